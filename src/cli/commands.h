@@ -1,0 +1,15 @@
+#pragma once
+// The subcommands of tivara-cli, one file each.
+
+namespace CLI {
+class App;
+}
+
+namespace tivara::cli {
+
+void addAoisCommand(CLI::App& app);
+void addSimulateCommand(CLI::App& app);
+void addAnalyzeCommand(CLI::App& app);
+void addLandmarksCommand(CLI::App& app);
+
+}  // namespace tivara::cli

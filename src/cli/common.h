@@ -1,0 +1,28 @@
+#pragma once
+// What every subcommand of tivara-cli shares: settings, output folder, failures.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "config/settings.h"
+
+namespace tivara::cli {
+
+// The work of a subcommand failed: main prints "tivara-cli: <message>" as one
+// line on standard error and exits with status 1.
+class CommandFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The settings for a subcommand: `configFile` when given (it must exist), else
+// cfg.ini in the working folder when present, else the defaults. Keys missing
+// from the file take their defaults, named in one warning on standard error;
+// the file is never rewritten. Output goes under `outputDir`, created when missing.
+std::unique_ptr<ConfigStore> loadSettings(const std::optional<std::filesystem::path>& configFile,
+                                          const std::filesystem::path& outputDir);
+
+}  // namespace tivara::cli

@@ -1,0 +1,28 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/common.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"tivara-cli: LRVT areas of interest, gaze data simulation and classification in batch"};
+    app.require_subcommand(1);
+    tivara::cli::addAoisCommand(app);
+    tivara::cli::addSimulateCommand(app);
+    tivara::cli::addAnalyzeCommand(app);
+    tivara::cli::addLandmarksCommand(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Bad arguments exit with 2; --help exits with 0.
+        int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    } catch (const tivara::cli::CommandFailed& e) {
+        std::cerr << "tivara-cli: " << e.what() << std::endl;
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "tivara-cli: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

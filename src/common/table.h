@@ -1,0 +1,95 @@
+#pragma once
+// Delimited tables: one header row, columns by name, each column with one kind.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tivara {
+
+// A file that cannot be read as a table, or written. The message says what and
+// where (file and line) in words a researcher understands.
+class TableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Integer: every entry a whole number written without a point, none missing.
+// Float: every entry a number or missing. Text: anything else.
+enum class ColumnKind { Integer, Float, Text };
+
+struct Column {
+    std::string name;
+    ColumnKind kind = ColumnKind::Text;
+    std::vector<std::int64_t> integers;  // Integer kind: one per row
+    std::vector<double> numbers;         // Integer and Float kinds: one per row, NaN where missing
+    std::vector<std::string> texts;      // Text kind: the field after unquoting, one per row
+    std::vector<std::uint8_t> missing;   // Text kind: 1 where the field is missing
+
+    bool isNumeric() const { return kind != ColumnKind::Text; }
+    bool isMissing(std::size_t row) const;
+};
+
+struct Table {
+    std::vector<Column> columns;
+    std::size_t rows = 0;
+
+    // The column with exactly this name (after trimming blanks around header
+    // names), or nullptr.
+    const Column* find(std::string_view name) const;
+};
+
+// The delimiter setting as one character: the two-character text "\t" is a tab.
+// Throws TableError naming the setting when it is empty or longer than one character.
+char parseDelimiter(std::string_view setting);
+
+// Reads a whole file: header row, RFC 4180 double quotes, CRLF or LF, optional
+// UTF-8 byte-order mark. A field is missing when blank or NA, NaN, nan. Throws
+// TableError for a file that cannot be opened, is empty, or has ragged rows.
+Table readTable(const std::filesystem::path& file, char delimiter);
+Table parseTable(std::string_view text, char delimiter, std::string_view sourceName = "text");
+
+// The line end of the platform: "\r\n" on Windows, "\n" elsewhere.
+std::string_view platformLineEnd();
+
+// Streams one table into a file. The rows go to a temporary file beside the
+// target, which commit() renames into place; without commit() nothing appears
+// under the target name, so no half-written file is passed off as complete.
+class TableWriter {
+public:
+    TableWriter(std::filesystem::path target, char delimiter = ',');
+    ~TableWriter();
+    TableWriter(const TableWriter&) = delete;
+    TableWriter& operator=(const TableWriter&) = delete;
+
+    void header(const std::vector<std::string>& names);
+    void text(std::string_view field);  // quoted when it holds the delimiter, a quote or a line break
+    void number(double value);          // shortest form, whole numbers with ".0"
+    void integer(std::int64_t value);
+    void missing();                     // an empty field
+    void endRow();
+    // Flushes, checks for write errors and renames into place; throws TableError.
+    void commit();
+
+private:
+    void separate();
+    void flushIfFull();
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    std::ofstream out_;
+    std::string buffer_;
+    char delimiter_;
+    bool rowStarted_ = false;
+    bool committed_ = false;
+};
+
+// Writes a whole table: header row, no index column; Integer columns as
+// integers, Float columns in shortest form, Text as text, missing values empty.
+void writeTable(const std::filesystem::path& file, const Table& table, char delimiter = ',');
+
+}  // namespace tivara

@@ -1,0 +1,145 @@
+#pragma once
+// The configuration store, its file cfg.ini and the check-box flag holders.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tivara {
+
+// A settings text that breaks the reading rules, a value refused when stored
+// (a lone "%"), a key that is missing or a value that does not convert. The
+// message names the file and line, or the section and key.
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Ordered sections of ordered key/value pairs, all text. Section names are
+// case-sensitive; keys are folded to lower case when stored or looked up.
+class Config {
+public:
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> entries;  // lower-case key, raw value
+    };
+
+    const std::vector<Section>& sections() const { return sections_; }
+    bool hasSection(std::string_view section) const;
+    bool has(std::string_view section, std::string_view key) const;
+
+    // The value as read: "%%" gives "%", "%(key)s" the value of that key in the
+    // same section. Throws ConfigError when the section or key is missing or the
+    // value cannot be interpolated.
+    std::string value(std::string_view section, std::string_view key) const;
+    // The value exactly as stored.
+    std::string raw(std::string_view section, std::string_view key) const;
+
+    // Stores a value; adds the section and key when missing, keeps the place of
+    // an existing key. Throws ConfigError naming the key for a lone "%".
+    void set(std::string_view section, std::string_view key, std::string value);
+    void addSection(std::string_view section);  // appended when missing
+    void clearSection(std::string_view section);
+
+    // The value of the key in the first of generalSettings, setupSettings,
+    // dataSettings, simulationSettings, settings, aoiSettings, analyzeSettings
+    // that has it; empty text when none has it.
+    std::string get(std::string_view key) const;
+
+    // The AOI radii in degrees from `radius` of aoiSettings, split at ";".
+    // Throws ConfigError for an empty or non-numeric piece.
+    std::vector<double> getRadiusAOI() const;
+
+    // Installs the seven default sections in place (getDefaultSettings).
+    void getDefaultSettings();
+    // True when every one of the 45 default keys is present.
+    bool hasAllDefaultKeys() const;
+
+    // Every section and key of `other` added or replaced here; nothing else changes.
+    void merge(const Config& other);
+
+    // The on-disk form: "[section]", "key = value" lines, an empty line after
+    // each section; values with line breaks as continuation lines.
+    std::string toIni(std::string_view lineEnd) const;
+    // Reads the on-disk form (":" or "=", comments, continuation lines). Throws
+    // ConfigError naming `sourceName` and the line for an unreadable text.
+    static Config parse(std::string_view text, std::string_view sourceName = "settings");
+    static Config readFile(const std::filesystem::path& file);  // throws ConfigError
+
+private:
+    Section* findSection(std::string_view section);
+    const Section* findSection(std::string_view section) const;
+
+    std::vector<Section> sections_;
+};
+
+// The check-box flags of one section, as text ("1" on, anything else off).
+class vCfg {
+public:
+    std::string lefteye, righteye, nose, mouth, forehead, ellipse;
+    bool hasEllipse = false;  // only the holder of aoiSettings keeps `ellipse`
+
+    // The flag named like `key`, compared without regard to case; nullopt for others.
+    std::optional<std::string> getKey(std::string_view key) const;
+    void setKey(std::string_view key, std::string val);
+};
+
+// A whole number written without a point ("1.0" is refused), a decimal number,
+// each with blanks around allowed; throws ConfigError naming `what`.
+long long toWholeNumber(std::string_view text, std::string_view what);
+double toDecimalNumber(std::string_view text, std::string_view what);
+
+// The program's settings: the configuration, its file, the two flag holders,
+// the output folder and the last time-stamped folder. One per program run;
+// tests make their own.
+class ConfigStore {
+public:
+    // cfgFile: cfg.ini in the working directory. persist false (the command
+    // line) reads the file but never rewrites it; snapshots still copy it.
+    ConfigStore(std::filesystem::path cfgFile, std::filesystem::path outputDir, bool persist = true);
+
+    Config config;
+    vCfg simCfg;
+    vCfg aoiCfg;
+
+    // Start-up load and validation. Returns messages for the status bar (an
+    // unreadable or replaced cfg.ini kept as cfg.ini.bak); never throws for a
+    // bad file.
+    std::vector<std::string> setConfig();
+    // Copies the holders into the configuration and rewrites cfg.ini (when
+    // persisting). Throws ConfigError when the file cannot be written.
+    void saveConfig();
+
+    std::string get(std::string_view key) const { return config.get(key); }
+    std::vector<double> getRadiusAOI() const { return config.getRadiusAOI(); }
+
+    vCfg* getCfg(std::string_view section);  // "aoiSettings" or "simulation", else nullptr
+    void check(std::string_view section, std::string_view key);
+    bool isChecked(std::string_view section, std::string_view key) const;  // what setCheckbox shows
+
+    // "Load settings...": merges the file into the configuration; nothing is
+    // validated or saved and the holders stay. Throws ConfigError (merging
+    // nothing) for a file that breaks the reading rules.
+    void loadConfigFile(const std::filesystem::path& file);
+
+    const std::filesystem::path& cfgFile() const { return cfgFile_; }
+    const std::filesystem::path& outputDir() const { return outputDir_; }
+    const std::optional<std::filesystem::path>& saveDir() const { return saveDir_; }
+
+    // Takes a time stamp, makes outputDir/<stamp> if missing, keeps it as saveDir.
+    // With waitForNewFolder (the command line) it waits for the next second
+    // rather than use a folder that already exists.
+    std::filesystem::path setSaveDir(bool waitForNewFolder = false);
+
+private:
+    std::filesystem::path cfgFile_;
+    std::filesystem::path outputDir_;
+    bool persist_;
+    std::optional<std::filesystem::path> saveDir_;
+};
+
+}  // namespace tivara

@@ -1,0 +1,37 @@
+#pragma once
+// Target point files and the snapshot of an action's configuration and points.
+
+#include <filesystem>
+#include <vector>
+
+#include "common/point.h"
+
+namespace tivara {
+
+class ConfigStore;
+
+// The rows of a target point file, every field of every row, as numbers.
+// `integral` is true when every value of the file was a whole number written
+// without a point; the snapshot then writes them without a point too.
+struct TargetPoints {
+    std::vector<std::vector<double>> rows;
+    bool integral = false;
+
+    static TargetPoints fromPoints(const std::vector<Point>& points);  // floating point
+    // The first two fields of every row; throws ConfigError for a row with fewer.
+    std::vector<Point> xy() const;
+};
+
+// Reads a comma-separated file with a header row; throws TableError.
+TargetPoints readTargetPoints(const std::filesystem::path& file);
+// Writes header "X,Y" and one line per point; throws ConfigError when a row is
+// not a pair (nothing is written then) and TableError when the file cannot be written.
+void writeTargetPoints(const std::filesystem::path& file, const TargetPoints& points);
+
+// The snapshot: a new time-stamped folder (it becomes saveDir), the
+// configuration saved, its copy cfg.ini and targetpoints.csv in that folder.
+// Returns the folder. Throws ConfigError/TableError; a point list that is not
+// pairs fails after the folder and its cfg.ini copy exist.
+std::filesystem::path saveSession(ConfigStore& store, const TargetPoints& points);
+
+}  // namespace tivara
