@@ -2,6 +2,7 @@
 // Delimited tables: one header row, columns by name, each column with one kind.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -14,7 +15,7 @@ namespace tivara {
 // A file that cannot be read as a table, or written. The message says what and
 // where (file and line) in words a researcher understands.
 class TableError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -38,8 +39,8 @@ struct Table {
     std::vector<Column> columns;
     std::size_t rows = 0;
 
-    // The column with exactly this name (after trimming blanks around header
-    // names), or nullptr.
+    // The first column with this name, blanks around both names trimmed
+    // (" x_0" matches "x_0"), or nullptr.
     const Column* find(std::string_view name) const;
 };
 
@@ -50,6 +51,19 @@ char parseDelimiter(std::string_view setting);
 // Reads a whole file: header row, RFC 4180 double quotes, CRLF or LF, optional
 // UTF-8 byte-order mark. A field is missing when blank or NA, NaN, nan. Throws
 // TableError for a file that cannot be opened, is empty, or has ragged rows.
+//
+// Details a caller may rely on:
+// - Numbers: optional sign, digits, optional point and fraction, optional exponent,
+//   blanks around; ".5", "5.", "+5" are numbers; "inf", "infinity" (any case, with
+//   sign) are infinite numbers; the whole field must be the number ("0.5abc" is text).
+// - Integer kind needs every entry as optional sign and digits only, within int64,
+//   and at least one row; a column without rows or with only missing entries is Float.
+// - Lines that are empty or hold only blanks are skipped; a final line may lack its
+//   line end; a lone CR also ends a line; a quoted field may span lines.
+// - A quote inside an unquoted field is an ordinary character; text after the
+//   closing quote of a quoted field is appended to the field.
+// - Header names may repeat or be empty; find() gives the first match.
+// - Error messages name the file (its file name) and the line where the row starts.
 Table readTable(const std::filesystem::path& file, char delimiter);
 Table parseTable(std::string_view text, char delimiter, std::string_view sourceName = "text");
 
@@ -57,39 +71,50 @@ Table parseTable(std::string_view text, char delimiter, std::string_view sourceN
 std::string_view platformLineEnd();
 
 // Streams one table into a file. The rows go to a temporary file beside the
-// target, which commit() renames into place; without commit() nothing appears
-// under the target name, so no half-written file is passed off as complete.
+// target ("<name>.tmp"), which commit() renames into place; without commit() the
+// temporary file is removed and nothing appears under the target name, so no
+// half-written file is passed off as complete. Errors (folder missing, no
+// permission, disk full) throw TableError naming the target and the reason.
+// A row whose field count differs from the header's throws std::logic_error.
 class TableWriter {
-public:
+  public:
     TableWriter(std::filesystem::path target, char delimiter = ',');
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
 
     void header(const std::vector<std::string>& names);
-    void text(std::string_view field);  // quoted when it holds the delimiter, a quote or a line break
-    void number(double value);          // shortest form, whole numbers with ".0"
+    void text(
+        std::string_view field);  // quoted when it holds the delimiter, a quote or a line break
+    void number(double value);    // shortest form, whole numbers with ".0"; NaN as "nan"
     void integer(std::int64_t value);
-    void missing();                     // an empty field
+    void missing();  // an empty field
     void endRow();
     // Flushes, checks for write errors and renames into place; throws TableError.
     void commit();
 
-private:
+  private:
     void separate();
     void flushIfFull();
+    void flush();
+    [[noreturn]] void fail(const std::string& reason);
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
-    std::ofstream out_;
+    std::FILE* out_ = nullptr;
     std::string buffer_;
     char delimiter_;
     bool rowStarted_ = false;
     bool committed_ = false;
+    std::size_t columns_ = 0;  // from header(); 0 before it
+    std::size_t fieldsInRow_ = 0;
+    std::size_t rowStart_ = 0;  // offset of the current row in buffer_
 };
 
 // Writes a whole table: header row, no index column; Integer columns as
 // integers, Float columns in shortest form, Text as text, missing values empty.
+// Throws TableError when the file cannot be written, std::invalid_argument when a
+// column does not hold `rows` values of its kind.
 void writeTable(const std::filesystem::path& file, const Table& table, char delimiter = ',');
 
 }  // namespace tivara
