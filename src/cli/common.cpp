@@ -1,1 +1,54 @@
-// Filled in as this part lands.
+#include "cli/common.h"
+
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "config/paths.h"
+
+namespace tivara::cli {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<ConfigStore> loadSettings(const std::optional<fs::path>& configFile,
+                                          const fs::path& outputDir) {
+    fs::path source = configFile ? *configFile : fs::path("cfg.ini");
+    Config config;
+    bool fromFile = false;
+    std::error_code ec;
+    if (configFile || fs::exists(source, ec)) {
+        try {
+            config = Config::readFile(source);
+        } catch (const ConfigError& e) {
+            throw CommandFailed(e.what());
+        }
+        fromFile = true;
+    }
+
+    const auto missing = config.missingDefaults();
+    for (const auto& d : missing) config.set(d.section, d.key, std::string(d.value));
+    if (fromFile && !missing.empty()) {
+        std::string names;
+        for (const auto& d : missing) {
+            if (!names.empty()) names += ", ";
+            names += std::string(d.key) + " [" + std::string(d.section) + "]";
+        }
+        std::cerr << "tivara-cli: warning: " << pathText(source) << " lacks " << missing.size()
+                  << (missing.size() == 1 ? " setting" : " settings")
+                  << ", which take their defaults: " << names << std::endl;
+    }
+
+    fs::create_directories(outputDir, ec);
+    if (ec || !fs::is_directory(outputDir)) {
+        throw CommandFailed("cannot make the output folder " + pathText(outputDir) + ": " +
+                            (ec ? ec.message() : std::string("it is not a folder")));
+    }
+
+    auto store = std::make_unique<ConfigStore>(source, outputDir, /*persist=*/false);
+    store->config = std::move(config);
+    store->makeHolders();
+    store->setWaitForNewFolder(true);
+    return store;
+}
+
+}  // namespace tivara::cli

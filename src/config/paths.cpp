@@ -1,1 +1,179 @@
-// Filled in as this part lands.
+#include "config/paths.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "common/timestamp.h"
+#include "config/settings.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace tivara {
+
+namespace fs = std::filesystem;
+
+std::string pathText(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+namespace {
+
+std::string uniqueSuffix() {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+#ifdef _WIN32
+    const long pid = _getpid();
+#else
+    const long pid = ::getpid();
+#endif
+    std::string suffix = ".";
+    suffix += std::to_string(pid);
+    suffix += '-';
+    suffix += std::to_string(seed);
+    suffix += '-';
+    suffix += std::to_string(counter++);
+    suffix += ".tmp";
+    return suffix;
+}
+
+// Writes the bytes, flushes them to disk and closes; throws ConfigError.
+void writeWhole(const fs::path& file, std::string_view bytes) {
+#ifdef _WIN32
+    FILE* f = _wfopen(file.c_str(), L"wb");
+#else
+    FILE* f = std::fopen(file.c_str(), "wb");
+#endif
+    if (!f) throw ConfigError(std::strerror(errno));
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = ok ? 0 : errno;
+    if (ok && std::fflush(f) != 0) ok = false, err = errno;
+#ifdef _WIN32
+    if (ok && _commit(_fileno(f)) != 0) ok = false, err = errno;
+#else
+    if (ok && ::fsync(::fileno(f)) != 0) ok = false, err = errno;
+#endif
+    if (std::fclose(f) != 0 && ok) ok = false, err = errno;
+    if (!ok) throw ConfigError(err ? std::strerror(err) : "write error");
+}
+
+}  // namespace
+
+void writeFileAtomically(const fs::path& file, std::string_view bytes) {
+    fs::path temp = file;
+    temp += uniqueSuffix();
+    try {
+        writeWhole(temp, bytes);
+    } catch (const ConfigError& e) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw ConfigError("cannot write " + pathText(file) + ": " + e.what());
+    }
+    std::error_code ec;
+    fs::rename(temp, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw ConfigError("cannot write " + pathText(file) + ": " + ec.message());
+    }
+}
+
+namespace {
+
+// Makes the folder and proves that a file can be written in it; the reason why
+// not, or empty text.
+std::string writableFolder(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return ec.message();
+    if (!fs::is_directory(dir, ec)) return "it is not a folder";
+    fs::path probe = dir / ".write-test";
+    probe += uniqueSuffix();
+    try {
+        writeWhole(probe, "");
+    } catch (const ConfigError& e) {
+        fs::remove(probe, ec);
+        return e.what();
+    }
+    fs::remove(probe, ec);
+    return {};
+}
+
+fs::path userDataDir() {
+#ifdef _WIN32
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local) return fs::path(local);
+    if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile && *profile) {
+        return fs::path(profile) / "AppData" / "Local";
+    }
+    return {};
+#else
+    if (const char* xdg = std::getenv("XDG_DATA_HOME");
+        xdg && *xdg && fs::path(xdg).is_absolute()) {
+        return fs::path(xdg);
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return fs::path(home) / ".local" / "share";
+    }
+    return {};
+#endif
+}
+
+}  // namespace
+
+fs::path prepareOutputDir(const fs::path& programDir, std::string& note) {
+    note.clear();
+    const fs::path beside = programDir / "output";
+    const std::string why = writableFolder(beside);
+    if (why.empty()) return beside;
+
+    const fs::path base = userDataDir();
+    if (base.empty()) {
+        throw ConfigError("the output folder " + pathText(beside) + " cannot be written (" + why +
+                          ") and there is no per-user data folder to use instead");
+    }
+    const fs::path fallback = base / "Tivara" / "output";
+    const std::string whyNot = writableFolder(fallback);
+    if (!whyNot.empty()) {
+        throw ConfigError("the output folder " + pathText(beside) + " cannot be written (" + why +
+                          "), nor " + pathText(fallback) + " (" + whyNot + ")");
+    }
+    note = "the output folder " + pathText(beside) + " cannot be written (" + why +
+           "); results go to " + pathText(fallback);
+    return fallback;
+}
+
+fs::path makeTimeStampedFolder(const fs::path& outputDir, bool waitForNewFolder) {
+    using namespace std::chrono;
+    std::error_code ec;
+    fs::create_directories(outputDir, ec);
+    if (ec) {
+        throw ConfigError("cannot make the output folder " + pathText(outputDir) + ": " +
+                          ec.message());
+    }
+    while (true) {
+        const auto now = system_clock::now();
+        const fs::path dir = outputDir / timeStamp(now);
+        const bool made = fs::create_directory(dir, ec);
+        if (ec) {
+            throw ConfigError("cannot make the folder " + pathText(dir) + ": " + ec.message());
+        }
+        if (made || !waitForNewFolder) return dir;
+        // The folder of this second exists already: wait for the next second.
+        const auto intoSecond = now.time_since_epoch() % seconds(1);
+        std::this_thread::sleep_for(seconds(1) - intoSecond + milliseconds(5));
+    }
+}
+
+}  // namespace tivara

@@ -1,1 +1,707 @@
-// Filled in as this part lands.
+#include "config/settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <span>
+#include <sstream>
+
+#include "common/table.h"
+#include "config/paths.h"
+
+namespace tivara {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\n\r\f\v";
+constexpr int kMaxInterpolationDepth = 10;
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string_view strip(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view rstrip(std::string_view text) {
+    const auto last = text.find_last_not_of(kBlanks);
+    if (last == std::string_view::npos) return {};
+    return text.substr(0, last + 1);
+}
+
+// Length of "%(name)s" at the start of `text`, or 0 when it is not one.
+std::size_t referenceLength(std::string_view text) {
+    if (text.size() < 4 || text[0] != '%' || text[1] != '(') return 0;
+    const auto close = text.find(')', 2);
+    if (close == std::string_view::npos || close == 2) return 0;
+    if (close + 1 >= text.size() || text[close + 1] != 's') return 0;
+    return close + 2;
+}
+
+// The position of the first "%" that is neither "%%" nor part of "%(name)s".
+std::optional<std::size_t> lonePercent(std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '%') continue;
+        if (i + 1 < value.size() && value[i + 1] == '%') {
+            ++i;
+        } else if (const auto n = referenceLength(value.substr(i))) {
+            i += n - 1;
+        } else {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Splits at "\r\n", "\r" and "\n".
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            lines.push_back(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+void checkSectionName(std::string_view section) {
+    if (section.empty() || section.find_first_of("\r\n") != std::string_view::npos ||
+        strip(section) != section) {
+        throw ConfigError("section name " + inQuotes(section) + " cannot be stored");
+    }
+}
+
+void checkKeyName(std::string_view key) {
+    if (key.empty() || key.find_first_of("=:\r\n") != std::string_view::npos || strip(key) != key ||
+        key.front() == '#' || key.front() == ';' || key.front() == '[') {
+        throw ConfigError("key name " + inQuotes(key) + " cannot be stored");
+    }
+}
+
+}  // namespace
+
+const std::vector<DefaultSetting>& defaultSettings() {
+    static const std::vector<DefaultSetting> table = {
+        {"generalSettings", "title", "Title"},
+        {"generalSettings", "axis", "1"},
+        {"generalSettings", "xLim", ""},
+        {"generalSettings", "yLim", ""},
+        {"dataSettings", "alpha", "1.0"},
+        {"dataSettings", "color", "#000000"},
+        {"dataSettings", "size", "5"},
+        {"dataSettings", "delimiter", ","},
+        {"dataSettings", "xColumn", "X"},
+        {"dataSettings", "yColumn", "Y"},
+        {"dataSettings", "originColumn", "Original_AOI"},
+        {"settings", "image", ""},
+        {"settings", "saveImage", ""},
+        {"settings", "openFace", ""},
+        {"settings", "gazeData", ""},
+        {"settings", "targetPoints", ""},
+        {"aoiSettings", "color", "#000000"},
+        {"aoiSettings", "colorEllipse", "#000000"},
+        {"aoiSettings", "colorCenterpoints", "#000000"},
+        {"aoiSettings", "leftEye", "1"},
+        {"aoiSettings", "rightEye", "1"},
+        {"aoiSettings", "nose", "1"},
+        {"aoiSettings", "mouth", "1"},
+        {"aoiSettings", "forehead", "1"},
+        {"aoiSettings", "ellipse", "1"},
+        {"aoiSettings", "radius", "2"},
+        {"aoiSettings", "lineWidth", "1"},
+        {"aoiSettings", "centerSize", "5"},
+        {"aoiSettings", "distanceAOI", "131"},
+        {"simulation", "leftEye", "1"},
+        {"simulation", "rightEye", "1"},
+        {"simulation", "nose", "1"},
+        {"simulation", "mouth", "1"},
+        {"simulation", "forehead", "1"},
+        {"simulationSettings", "sampleSize", "30"},
+        {"simulationSettings", "runsPerSample", "10"},
+        {"simulationSettings", "accuracy", "0.5"},
+        {"simulationSettings", "sd", "0.25"},
+        {"simulationSettings", "precision", "0.3"},
+        {"simulationSettings", "skew", "0.6"},
+        {"simulationSettings", "fps", "120"},
+        {"simulationSettings", "durationSeconds", "1"},
+        {"simulationSettings", "distribution", "Gamma"},
+        {"simulationSettings", "distanceSim", "131"},
+        {"analyzeSettings", "radiusAnalyze", "2.0"},
+    };
+    return table;
+}
+
+// ---- Config ----
+
+Config::Section* Config::findSection(std::string_view section) {
+    for (auto& s : sections_) {
+        if (s.name == section) return &s;
+    }
+    return nullptr;
+}
+
+const Config::Section* Config::findSection(std::string_view section) const {
+    for (const auto& s : sections_) {
+        if (s.name == section) return &s;
+    }
+    return nullptr;
+}
+
+bool Config::hasSection(std::string_view section) const {
+    return findSection(section) != nullptr;
+}
+
+bool Config::has(std::string_view section, std::string_view key) const {
+    const Section* s = findSection(section);
+    if (!s) return false;
+    const std::string k = lower(key);
+    return std::any_of(s->entries.begin(), s->entries.end(),
+                       [&](const auto& e) { return e.first == k; });
+}
+
+std::string Config::raw(std::string_view section, std::string_view key) const {
+    const Section* s = findSection(section);
+    if (!s) throw ConfigError("there is no section [" + std::string(section) + "]");
+    const std::string k = lower(key);
+    for (const auto& [name, value] : s->entries) {
+        if (name == k) return value;
+    }
+    throw ConfigError("section [" + std::string(section) + "] has no key " + inQuotes(k));
+}
+
+std::string Config::value(std::string_view section, std::string_view key) const {
+    const std::string start = raw(section, key);
+    const Section& s = *findSection(section);
+    const std::string k = lower(key);
+    std::string out;
+
+    // Follows "%(name)s" into the values of the same section, as far as depth allows.
+    auto expand = [&](auto& self, std::string_view rest, int depth) -> void {
+        if (depth > kMaxInterpolationDepth) {
+            throw ConfigError("the value of " + inQuotes(k) + " in section [" + s.name +
+                              "] refers to other keys too deeply (a loop?)");
+        }
+        while (!rest.empty()) {
+            const auto p = rest.find('%');
+            if (p == std::string_view::npos) {
+                out += rest;
+                return;
+            }
+            out += rest.substr(0, p);
+            rest.remove_prefix(p);
+            if (rest.size() > 1 && rest[1] == '%') {
+                out += '%';
+                rest.remove_prefix(2);
+                continue;
+            }
+            const auto n = referenceLength(rest);
+            if (n == 0) {
+                throw ConfigError("the value of " + inQuotes(k) + " in section [" + s.name +
+                                  "] has a lone \"%\"");
+            }
+            const std::string ref = lower(rest.substr(2, n - 4));
+            rest.remove_prefix(n);
+            const auto it = std::find_if(s.entries.begin(), s.entries.end(),
+                                         [&](const auto& e) { return e.first == ref; });
+            if (it == s.entries.end()) {
+                throw ConfigError("the value of " + inQuotes(k) + " in section [" + s.name +
+                                  "] refers to " + inQuotes(ref) + ", which that section lacks");
+            }
+            if (it->second.find('%') == std::string::npos) {
+                out += it->second;
+            } else {
+                self(self, it->second, depth + 1);
+            }
+        }
+    };
+    expand(expand, start, 1);
+    return out;
+}
+
+void Config::set(std::string_view section, std::string_view key, std::string value) {
+    checkSectionName(section);
+    checkKeyName(key);
+    const std::string k = lower(key);
+    if (const auto pos = lonePercent(value)) {
+        throw ConfigError(std::string(key) + " " + inQuotes(value) +
+                          " has a lone \"%\" at position " + std::to_string(*pos + 1) +
+                          ": write \"%%\" for a per-cent sign");
+    }
+    addSection(section);
+    Section& s = *findSection(section);
+    for (auto& entry : s.entries) {
+        if (entry.first == k) {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    s.entries.emplace_back(k, std::move(value));
+}
+
+void Config::addSection(std::string_view section) {
+    if (!findSection(section)) {
+        checkSectionName(section);
+        sections_.push_back(Section{std::string(section), {}});
+    }
+}
+
+void Config::clearSection(std::string_view section) {
+    if (Section* s = findSection(section)) s->entries.clear();
+}
+
+std::string Config::get(std::string_view key) const {
+    static constexpr std::string_view order[] = {
+        "generalSettings", "setupSettings", "dataSettings",    "simulationSettings",
+        "settings",        "aoiSettings",   "analyzeSettings",
+    };
+    for (std::string_view section : order) {
+        if (has(section, key)) return value(section, key);
+    }
+    return {};
+}
+
+std::vector<double> Config::getRadiusAOI() const {
+    const std::string text = value("aoiSettings", "radius");
+    std::vector<double> radii;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = text.find(';', start);
+        const std::string_view piece =
+            std::string_view(text).substr(start, end == std::string::npos ? end : end - start);
+        if (strip(piece).empty()) {
+            throw ConfigError("radius " + inQuotes(text) + " has an empty piece (radius " +
+                              std::to_string(radii.size() + 1) +
+                              "); write the radii in degrees separated by \";\"");
+        }
+        radii.push_back(toDecimalNumber(piece, "radius"));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return radii;
+}
+
+void Config::getDefaultSettings() {
+    std::string_view current;
+    for (const auto& d : defaultSettings()) {
+        if (d.section != current) {
+            current = d.section;
+            if (hasSection(current)) {
+                clearSection(current);
+            } else {
+                addSection(current);
+            }
+        }
+        set(d.section, d.key, std::string(d.value));
+    }
+}
+
+bool Config::hasAllDefaultKeys() const {
+    return missingDefaults().empty();
+}
+
+std::vector<DefaultSetting> Config::missingDefaults() const {
+    std::vector<DefaultSetting> missing;
+    for (const auto& d : defaultSettings()) {
+        if (!has(d.section, d.key)) missing.push_back(d);
+    }
+    return missing;
+}
+
+void Config::merge(const Config& other) {
+    for (const auto& section : other.sections_) {
+        addSection(section.name);
+        Section& mine = *findSection(section.name);
+        for (const auto& [key, value] : section.entries) {
+            auto it = std::find_if(mine.entries.begin(), mine.entries.end(),
+                                   [&](const auto& e) { return e.first == key; });
+            if (it != mine.entries.end()) {
+                it->second = value;
+            } else {
+                mine.entries.emplace_back(key, value);
+            }
+        }
+    }
+}
+
+std::string Config::toIni(std::string_view lineEnd) const {
+    std::string out;
+    for (const auto& section : sections_) {
+        out += '[';
+        out += section.name;
+        out += ']';
+        out += lineEnd;
+        for (const auto& [key, value] : section.entries) {
+            out += key;
+            out += " = ";
+            const auto lines = splitLines(value);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (i > 0) {
+                    out += lineEnd;
+                    out += '\t';
+                }
+                out += lines[i];
+            }
+            out += lineEnd;
+        }
+        out += lineEnd;
+    }
+    return out;
+}
+
+Config Config::parse(std::string_view text, std::string_view sourceName) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+
+    struct Pending {
+        std::string section;
+        std::string key;
+        std::vector<std::string> lines;
+        std::size_t lineNo;
+    };
+    Config config;
+    std::set<std::string> sectionsSeen;
+    std::set<std::pair<std::string, std::string>> keysSeen;
+    std::optional<std::string> section;
+    std::optional<Pending> pending;
+    std::size_t indentLevel = 0;
+
+    auto fail = [&](std::size_t lineNo, const std::string& why) {
+        throw ConfigError(std::string(sourceName) + ", line " + std::to_string(lineNo) + ": " +
+                          why);
+    };
+    auto finish = [&] {
+        if (!pending) return;
+        std::string joined;
+        for (std::size_t i = 0; i < pending->lines.size(); ++i) {
+            if (i > 0) joined += '\n';
+            joined += pending->lines[i];
+        }
+        joined = std::string(rstrip(joined));
+        if (lonePercent(joined)) {
+            fail(pending->lineNo, "the value of " + inQuotes(pending->key) +
+                                      " has a lone \"%\" (a per-cent sign is written \"%%\")");
+        }
+        Section& s = *config.findSection(pending->section);
+        s.entries.emplace_back(pending->key, std::move(joined));
+        pending.reset();
+    };
+
+    const auto lines = splitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t lineNo = i + 1;
+        const std::string_view line = lines[i];
+        const std::string_view content = strip(line);
+        if (!content.empty() && (content.front() == '#' || content.front() == ';')) continue;
+        if (content.empty()) {
+            if (pending) pending->lines.emplace_back();
+            continue;
+        }
+        const std::size_t indent = line.find_first_not_of(kBlanks);
+        if (pending && indent > indentLevel) {
+            pending->lines.emplace_back(content);
+            continue;
+        }
+        finish();
+        indentLevel = indent;
+        const auto close = content.rfind(']');
+        if (content.front() == '[' && close != std::string_view::npos && close > 1) {
+            std::string name(content.substr(1, close - 1));
+            if (!sectionsSeen.insert(name).second) {
+                fail(lineNo, "section [" + name + "] appears a second time");
+            }
+            config.addSection(name);
+            section = std::move(name);
+            continue;
+        }
+        if (!section) fail(lineNo, "a key line comes before the first [section] line");
+        const auto sep = content.find_first_of("=:");
+        if (sep == std::string_view::npos) {
+            fail(lineNo, "the line " + inQuotes(content) + " has no \"=\" or \":\" after its key");
+        }
+        const std::string key = lower(rstrip(content.substr(0, sep)));
+        if (key.empty()) fail(lineNo, "the line " + inQuotes(content) + " has no key");
+        if (!keysSeen.emplace(*section, key).second) {
+            fail(lineNo,
+                 "key " + inQuotes(key) + " appears a second time in section [" + *section + "]");
+        }
+        pending = Pending{*section, key, {std::string(strip(content.substr(sep + 1)))}, lineNo};
+    }
+    finish();
+    return config;
+}
+
+namespace {
+
+std::string readText(const fs::path& file) {
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    if (!fs::exists(status)) {
+        throw ConfigError("the settings file " + pathText(file) + " does not exist");
+    }
+    if (fs::is_directory(status)) {
+        throw ConfigError(pathText(file) + " is a folder, not a settings file");
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw ConfigError("the settings file " + pathText(file) +
+                          " cannot be opened: " + std::strerror(errno));
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw ConfigError("the settings file " + pathText(file) + " cannot be read");
+    return text;
+}
+
+}  // namespace
+
+Config Config::readFile(const fs::path& file) {
+    return parse(readText(file), pathText(file));
+}
+
+// ---- vCfg ----
+
+namespace {
+
+template <typename Holder>
+auto* flagOf(Holder& holder, std::string_view key) {
+    const std::string k = lower(key);
+    if (k == "lefteye") return &holder.lefteye;
+    if (k == "righteye") return &holder.righteye;
+    if (k == "nose") return &holder.nose;
+    if (k == "mouth") return &holder.mouth;
+    if (k == "forehead") return &holder.forehead;
+    if (k == "ellipse" && holder.hasEllipse) return &holder.ellipse;
+    return static_cast<decltype(&holder.lefteye)>(nullptr);
+}
+
+}  // namespace
+
+std::optional<std::string> vCfg::getKey(std::string_view key) const {
+    if (const std::string* flag = flagOf(*this, key)) return *flag;
+    return std::nullopt;
+}
+
+void vCfg::setKey(std::string_view key, std::string val) {
+    if (std::string* flag = flagOf(*this, key)) *flag = std::move(val);
+}
+
+// ---- number conversions ----
+
+long long toWholeNumber(std::string_view text, std::string_view what) {
+    const std::string_view t = strip(text);
+    const auto fail = [&](std::string_view why) -> long long {
+        throw ConfigError(std::string(what) + " " + inQuotes(text) + " is " + std::string(why));
+    };
+    std::string_view digits = t;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return fail("not a whole number");
+    }
+    long long value = 0;
+    const std::string_view number = t.front() == '+' ? t.substr(1) : t;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || end != number.data() + number.size()) {
+        return fail("out of range for a whole number");
+    }
+    return value;
+}
+
+double toDecimalNumber(std::string_view text, std::string_view what) {
+    const std::string_view t = strip(text);
+    const auto fail = [&](std::string_view why) -> double {
+        throw ConfigError(std::string(what) + " " + inQuotes(text) + " is " + std::string(why));
+    };
+    // sign, digits with an optional point (at least one digit), optional exponent
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const std::size_t mantissa = i;
+    std::size_t digitCount = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digitCount;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digitCount;
+    }
+    if (digitCount == 0) {
+        const std::string word = lower(t.substr(mantissa));
+        if (word == "nan" || word == "inf" || word == "infinity") {
+            return fail("not a finite decimal number");
+        }
+        return fail("not a decimal number");
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        const std::size_t expStart = i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+        if (i == expStart) return fail("not a decimal number");
+    }
+    if (i != t.size()) return fail("not a decimal number");
+
+    const std::string_view number = t.front() == '+' ? t.substr(1) : t;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
+        return fail("out of range for a decimal number");
+    }
+    return value;
+}
+
+// ---- ConfigStore ----
+
+ConfigStore::ConfigStore(fs::path cfgFile, fs::path outputDir, bool persist)
+    : cfgFile_(std::move(cfgFile)), outputDir_(std::move(outputDir)), persist_(persist) {
+    aoiCfg.hasEllipse = true;
+}
+
+std::string ConfigStore::keepBackup() {
+    fs::path backup = cfgFile_;
+    backup += ".bak";
+    // A copy written whole keeps cfg.ini in place until the start-up save
+    // replaces it; a file that cannot be read is moved aside instead.
+    try {
+        std::ifstream in(cfgFile_, std::ios::binary);
+        if (!in) throw ConfigError(std::strerror(errno));
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        if (in.bad()) throw ConfigError("read error");
+        writeFileAtomically(backup, bytes);
+        return "the old file is kept as " + pathText(backup);
+    } catch (const std::exception&) {
+        std::error_code ec;
+        fs::rename(cfgFile_, backup, ec);
+        if (!ec) return "the old file is kept as " + pathText(backup);
+        return "the old file could not be kept as " + pathText(backup) + " (" + ec.message() + ")";
+    }
+}
+
+std::vector<std::string> ConfigStore::setConfig() {
+    std::vector<std::string> messages;
+    config = Config{};
+    std::error_code ec;
+    const bool exists = fs::exists(cfgFile_, ec);
+    bool backedUp = false;
+    bool blank = true;
+    if (exists) {
+        try {
+            const std::string text = readText(cfgFile_);
+            blank = strip(text).empty();
+            config = Config::parse(text, pathText(cfgFile_));
+        } catch (const ConfigError& e) {
+            config = Config{};
+            blank = false;
+            backedUp = true;
+            messages.push_back(pathText(cfgFile_) + " could not be read (" + e.what() +
+                               "); the default settings are used and " + keepBackup());
+        }
+    }
+    const auto missing = config.missingDefaults();
+    if (!missing.empty()) {
+        if (exists && !backedUp && !blank) {
+            std::string names;
+            const std::size_t shown = std::min<std::size_t>(missing.size(), 3);
+            for (std::size_t i = 0; i < shown; ++i) {
+                if (i > 0) names += ", ";
+                names +=
+                    std::string(missing[i].key) + " of [" + std::string(missing[i].section) + "]";
+            }
+            if (missing.size() > shown) {
+                names += " and " + std::to_string(missing.size() - shown) + " more";
+            }
+            messages.push_back(pathText(cfgFile_) + " lacked " + names +
+                               "; its seven standard sections were reset to the defaults and " +
+                               keepBackup());
+        }
+        config.getDefaultSettings();
+    }
+    makeHolders();
+    return messages;
+}
+
+std::vector<std::string> ConfigStore::startUp() {
+    std::vector<std::string> messages = setConfig();
+    try {
+        saveConfig();
+    } catch (const ConfigError& e) {
+        messages.push_back(std::string("the settings could not be saved: ") + e.what());
+    }
+    return messages;
+}
+
+void ConfigStore::makeHolders() {
+    auto fill = [&](vCfg& holder, std::string_view section) {
+        for (const auto& d : defaultSettings()) {
+            if (d.section != section) continue;
+            holder.setKey(d.key, config.has(section, d.key) ? config.raw(section, d.key)
+                                                            : std::string(d.value));
+        }
+    };
+    simCfg = vCfg{};
+    aoiCfg = vCfg{};
+    aoiCfg.hasEllipse = true;
+    fill(simCfg, "simulation");
+    fill(aoiCfg, "aoiSettings");
+}
+
+void ConfigStore::saveConfig() {
+    static constexpr std::string_view aoiFlags[] = {"leftEye", "rightEye", "nose",
+                                                    "mouth",   "forehead", "ellipse"};
+    for (std::string_view key : aoiFlags) config.set("aoiSettings", key, *aoiCfg.getKey(key));
+    for (std::string_view key : std::span(aoiFlags).first(5)) {
+        config.set("simulation", key, *simCfg.getKey(key));
+    }
+    if (persist_) writeFileAtomically(cfgFile_, config.toIni(platformLineEnd()));
+}
+
+vCfg* ConfigStore::getCfg(std::string_view section) {
+    if (section == "aoiSettings") return &aoiCfg;
+    if (section == "simulation") return &simCfg;
+    return nullptr;
+}
+
+void ConfigStore::check(std::string_view section, std::string_view key) {
+    vCfg* holder = getCfg(section);
+    if (!holder) throw ConfigError("section [" + std::string(section) + "] has no check boxes");
+    holder->setKey(key, holder->getKey(key) == "1" ? "0" : "1");
+}
+
+bool ConfigStore::isChecked(std::string_view section, std::string_view key) const {
+    const vCfg* holder = section == "aoiSettings"  ? &aoiCfg
+                         : section == "simulation" ? &simCfg
+                                                   : nullptr;
+    return holder && holder->getKey(key) == "1";
+}
+
+void ConfigStore::loadConfigFile(const fs::path& file) {
+    config.merge(Config::readFile(file));
+}
+
+fs::path ConfigStore::setSaveDir(bool waitForNewFolder) {
+    saveDir_ = makeTimeStampedFolder(outputDir_, waitForNewFolder);
+    return *saveDir_;
+}
+
+}  // namespace tivara

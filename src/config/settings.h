@@ -15,14 +15,28 @@ namespace tivara {
 // (a lone "%"), a key that is missing or a value that does not convert. The
 // message names the file and line, or the section and key.
 class ConfigError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
+// One of the 45 settings that a fresh cfg.ini holds, in file order. The key is
+// written as the program names it (`xLim`); the file holds it in lower case.
+struct DefaultSetting {
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+};
+const std::vector<DefaultSetting>& defaultSettings();
+
 // Ordered sections of ordered key/value pairs, all text. Section names are
 // case-sensitive; keys are folded to lower case when stored or looked up.
+//
+// What the file form can hold: a value is read with the blanks around each of
+// its lines dropped, trailing empty lines dropped, and "\r\n" or "\r" read as
+// "\n"; a value line that starts with "#" or ";" after its blanks reads as a
+// comment. Every value that was read from a file writes back unchanged.
 class Config {
-public:
+  public:
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> entries;  // lower-case key, raw value
@@ -34,20 +48,24 @@ public:
 
     // The value as read: "%%" gives "%", "%(key)s" the value of that key in the
     // same section. Throws ConfigError when the section or key is missing or the
-    // value cannot be interpolated.
+    // value cannot be interpolated (a reference to a missing key, too deep).
     std::string value(std::string_view section, std::string_view key) const;
-    // The value exactly as stored.
+    // The value exactly as stored. Throws ConfigError when missing.
     std::string raw(std::string_view section, std::string_view key) const;
 
     // Stores a value; adds the section and key when missing, keeps the place of
-    // an existing key. Throws ConfigError naming the key for a lone "%".
+    // an existing key. Throws ConfigError naming the key for a lone "%" (one
+    // that is neither "%%" nor part of "%(name)s"), and for a section or key
+    // name that the file form cannot hold (empty, a line break; for keys also
+    // "=", ":", blanks around or a leading "#", ";", "[").
     void set(std::string_view section, std::string_view key, std::string value);
     void addSection(std::string_view section);  // appended when missing
     void clearSection(std::string_view section);
 
-    // The value of the key in the first of generalSettings, setupSettings,
-    // dataSettings, simulationSettings, settings, aoiSettings, analyzeSettings
-    // that has it; empty text when none has it.
+    // The value (interpolated) of the key in the first of generalSettings,
+    // setupSettings, dataSettings, simulationSettings, settings, aoiSettings,
+    // analyzeSettings that has it; empty text when none has it. Throws
+    // ConfigError when the value found cannot be interpolated.
     std::string get(std::string_view key) const;
 
     // The AOI radii in degrees from `radius` of aoiSettings, split at ";".
@@ -58,19 +76,24 @@ public:
     void getDefaultSettings();
     // True when every one of the 45 default keys is present.
     bool hasAllDefaultKeys() const;
+    // The default settings whose section or key is missing here, in table order.
+    std::vector<DefaultSetting> missingDefaults() const;
 
     // Every section and key of `other` added or replaced here; nothing else changes.
     void merge(const Config& other);
 
     // The on-disk form: "[section]", "key = value" lines, an empty line after
-    // each section; values with line breaks as continuation lines.
+    // each section; values with line breaks as continuation lines starting
+    // with a tab.
     std::string toIni(std::string_view lineEnd) const;
     // Reads the on-disk form (":" or "=", comments, continuation lines). Throws
-    // ConfigError naming `sourceName` and the line for an unreadable text.
+    // ConfigError naming `sourceName` and the line for an unreadable text: a key
+    // or section given twice, a key line before the first section or without a
+    // separator, a value with a lone "%".
     static Config parse(std::string_view text, std::string_view sourceName = "settings");
     static Config readFile(const std::filesystem::path& file);  // throws ConfigError
 
-private:
+  private:
     Section* findSection(std::string_view section);
     const Section* findSection(std::string_view section) const;
 
@@ -79,7 +102,7 @@ private:
 
 // The check-box flags of one section, as text ("1" on, anything else off).
 class vCfg {
-public:
+  public:
     std::string lefteye, righteye, nose, mouth, forehead, ellipse;
     bool hasEllipse = false;  // only the holder of aoiSettings keeps `ellipse`
 
@@ -88,8 +111,10 @@ public:
     void setKey(std::string_view key, std::string val);
 };
 
-// A whole number written without a point ("1.0" is refused), a decimal number,
-// each with blanks around allowed; throws ConfigError naming `what`.
+// A whole number written without a point ("1.0" is refused), a decimal number
+// (sign, digits, point, fraction, exponent; "nan" and "inf" refused), each with
+// blanks around allowed; throws ConfigError naming `what`, e.g.
+// `sampleSize "1.5" is not a whole number`.
 long long toWholeNumber(std::string_view text, std::string_view what);
 double toDecimalNumber(std::string_view text, std::string_view what);
 
@@ -97,10 +122,11 @@ double toDecimalNumber(std::string_view text, std::string_view what);
 // the output folder and the last time-stamped folder. One per program run;
 // tests make their own.
 class ConfigStore {
-public:
+  public:
     // cfgFile: cfg.ini in the working directory. persist false (the command
     // line) reads the file but never rewrites it; snapshots still copy it.
-    ConfigStore(std::filesystem::path cfgFile, std::filesystem::path outputDir, bool persist = true);
+    ConfigStore(std::filesystem::path cfgFile, std::filesystem::path outputDir,
+                bool persist = true);
 
     Config config;
     vCfg simCfg;
@@ -110,14 +136,21 @@ public:
     // unreadable or replaced cfg.ini kept as cfg.ini.bak); never throws for a
     // bad file.
     std::vector<std::string> setConfig();
+    // setConfig followed by the start-up save; a save that fails adds its
+    // message instead of throwing.
+    std::vector<std::string> startUp();
     // Copies the holders into the configuration and rewrites cfg.ini (when
-    // persisting). Throws ConfigError when the file cannot be written.
+    // persisting), whole or not at all. Throws ConfigError when the file cannot
+    // be written.
     void saveConfig();
+    // Makes the holders from the configuration (the last step of setConfig).
+    void makeHolders();
 
     std::string get(std::string_view key) const { return config.get(key); }
     std::vector<double> getRadiusAOI() const { return config.getRadiusAOI(); }
 
     vCfg* getCfg(std::string_view section);  // "aoiSettings" or "simulation", else nullptr
+    // Toggles the flag; throws ConfigError for a section without holder.
     void check(std::string_view section, std::string_view key);
     bool isChecked(std::string_view section, std::string_view key) const;  // what setCheckbox shows
 
@@ -129,16 +162,24 @@ public:
     const std::filesystem::path& cfgFile() const { return cfgFile_; }
     const std::filesystem::path& outputDir() const { return outputDir_; }
     const std::optional<std::filesystem::path>& saveDir() const { return saveDir_; }
+    bool persists() const { return persist_; }
 
     // Takes a time stamp, makes outputDir/<stamp> if missing, keeps it as saveDir.
     // With waitForNewFolder (the command line) it waits for the next second
-    // rather than use a folder that already exists.
+    // rather than use a folder that already exists. Throws ConfigError.
     std::filesystem::path setSaveDir(bool waitForNewFolder = false);
+    // Whether snapshots (saveSession) wait for a new folder; the command line's
+    // store does.
+    void setWaitForNewFolder(bool wait) { waitForNewFolder_ = wait; }
+    bool waitsForNewFolder() const { return waitForNewFolder_; }
 
-private:
+  private:
+    std::string keepBackup();
+
     std::filesystem::path cfgFile_;
     std::filesystem::path outputDir_;
     bool persist_;
+    bool waitForNewFolder_ = false;
     std::optional<std::filesystem::path> saveDir_;
 };
 

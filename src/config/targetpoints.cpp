@@ -1,1 +1,108 @@
-// Filled in as this part lands.
+#include "config/targetpoints.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/table.h"
+#include "config/paths.h"
+#include "config/settings.h"
+
+namespace tivara {
+
+namespace fs = std::filesystem;
+
+TargetPoints TargetPoints::fromPoints(const std::vector<Point>& points) {
+    TargetPoints out;
+    out.rows.reserve(points.size());
+    for (const Point& p : points) out.rows.push_back({p.x, p.y});
+    return out;
+}
+
+std::vector<Point> TargetPoints::xy() const {
+    std::vector<Point> points;
+    points.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].size() < 2) {
+            throw ConfigError("target point " + std::to_string(i + 1) + " has " +
+                              std::to_string(rows[i].size()) + " value" +
+                              (rows[i].size() == 1 ? "" : "s") + "; x and y are needed");
+        }
+        points.push_back({rows[i][0], rows[i][1]});
+    }
+    return points;
+}
+
+TargetPoints readTargetPoints(const fs::path& file) {
+    const Table table = readTable(file, ',');
+    TargetPoints points;
+    points.integral = true;
+    points.rows.assign(table.rows, std::vector<double>(table.columns.size()));
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        const Column& column = table.columns[c];
+        // Rows hold one line each: the header is line 1.
+        auto fail = [&](std::size_t row, const std::string& why) {
+            throw TableError(pathText(file) + ", line " + std::to_string(row + 2) + ": " + why +
+                             " in column " + std::to_string(c + 1) +
+                             "; a target point needs numbers for x and y");
+        };
+        if (column.kind == ColumnKind::Text) {
+            // Numbers in a form the table reader leaves as text ("+5") still count.
+            for (std::size_t r = 0; r < table.rows; ++r) {
+                if (column.isMissing(r)) fail(r, "a value is missing");
+                const std::string& text = column.texts[r];
+                try {
+                    points.rows[r][c] = toDecimalNumber(text, "");
+                } catch (const ConfigError&) {
+                    fail(r, "\"" + text + "\" is not a number");
+                }
+                try {
+                    (void)toWholeNumber(text, "");
+                } catch (const ConfigError&) {
+                    points.integral = false;
+                }
+            }
+            continue;
+        }
+        if (column.kind != ColumnKind::Integer) points.integral = false;
+        for (std::size_t r = 0; r < table.rows; ++r) {
+            const double v = column.numbers[r];
+            if (std::isnan(v)) fail(r, "a value is missing");
+            if (!std::isfinite(v)) fail(r, "a value is not a finite number");
+            points.rows[r][c] = v;
+        }
+    }
+    return points;
+}
+
+void writeTargetPoints(const fs::path& file, const TargetPoints& points) {
+    for (std::size_t i = 0; i < points.rows.size(); ++i) {
+        if (points.rows[i].size() != 2) {
+            throw ConfigError("target point " + std::to_string(i + 1) + " has " +
+                              std::to_string(points.rows[i].size()) +
+                              " values; target points are written as X,Y pairs");
+        }
+    }
+    TableWriter writer(file);
+    writer.header({"X", "Y"});
+    for (const auto& row : points.rows) {
+        for (double v : row) {
+            if (points.integral) {
+                writer.integer(static_cast<std::int64_t>(v));
+            } else {
+                writer.number(v);
+            }
+        }
+        writer.endRow();
+    }
+    writer.commit();
+}
+
+fs::path saveSession(ConfigStore& store, const TargetPoints& points) {
+    const fs::path dir = store.setSaveDir(store.waitsForNewFolder());
+    store.saveConfig();
+    writeFileAtomically(dir / "cfg.ini", store.config.toIni(platformLineEnd()));
+    writeTargetPoints(dir / "targetpoints.csv", points);
+    return dir;
+}
+
+}  // namespace tivara
