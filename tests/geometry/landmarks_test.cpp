@@ -1,0 +1,266 @@
+#include "geometry/landmarks.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace tivara {
+namespace {
+
+const fs::path kStandIns = fs::path(TIVARA_FIXTURES_DIR) / "landmarks";
+
+std::string standIn(const std::string& variant = "") {
+    return (kStandIns / (variant.empty() ? "FaceLandmarkImg" : "FaceLandmarkImg-" + variant))
+        .string();
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each test runs in a fresh working directory holding face.png, and leaves the
+// environment variables of the stand-in program as it found them.
+class LandmarksTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        dir_ = fs::temp_directory_path() /
+               ("tivara-landmarks-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", "face.png");
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+        ::unsetenv("TIVARA_LANDMARKS_VALUES");
+        ::unsetenv("TIVARA_LANDMARKS_ARGS_FILE");
+    }
+
+    // Lets the stand-in write these landmark values (all others 0).
+    void useValues(const std::vector<std::pair<int, Point>>& landmarks) {
+        std::vector<Point> all(68);
+        for (const auto& [k, p] : landmarks) all[k] = p;
+        std::ofstream out(dir_ / "values.landmarks");
+        for (Point p : all) out << p.x << ' ';
+        out << '\n';
+        for (Point p : all) out << p.y << ' ';
+        out << '\n';
+        out.close();
+        ::setenv("TIVARA_LANDMARKS_VALUES", (dir_ / "values.landmarks").c_str(), 1);
+    }
+
+    fs::path dir_;
+    fs::path previous_;
+};
+
+void expectWorkedExample(const Landmarks& lm) {
+    EXPECT_EQ(lm.points[0], (Point{230.25, 301}));
+    EXPECT_EQ(lm.points[1], (Point{370.4, 301}));
+    EXPECT_EQ(lm.points[2], (Point{300, 380}));
+    EXPECT_EQ(lm.points[3], (Point{300, 450}));
+    EXPECT_EQ(lm.ellipse.center, (Point{300, 335}));
+    EXPECT_NEAR(lm.ellipse.radX, 150.748, 5e-4);
+    EXPECT_NEAR(lm.ellipse.radY, 225.002, 5e-4);
+    EXPECT_EQ(lm.forehead, (Point{300, 260}));
+}
+
+TEST(MirrorPointByPoint, ReflectsThroughTheFixedPoint) {
+    struct Case {
+        Point point, fixed, expected;
+    };
+    const Case cases[] = {
+        {{10, 20}, {10, 5}, {10, -10}},            // same x
+        {{10, 20}, {4, 20}, {-2, 20}},             // same y
+        {{301, 560}, {300, 335}, {299, 110}},      // worked example: the face top
+        {{301.5, 560}, {300, 335}, {298.5, 110}},  // the exact half is kept for rounding
+        {{0, 0}, {0, 0}, {0, 0}},                  // the point itself
+        {{-3, 7}, {2, -1}, {7, -9}},
+    };
+    for (const Case& c : cases) {
+        const Point r = mirrorPointByPoint(c.point, c.fixed);
+        EXPECT_DOUBLE_EQ(r.x, c.expected.x) << c.point.x << "," << c.point.y;
+        EXPECT_DOUBLE_EQ(r.y, c.expected.y) << c.point.x << "," << c.point.y;
+    }
+}
+
+TEST_F(LandmarksTest, WorkedExampleWithAndWithoutBlanksInTheHeader) {
+    ::setenv("TIVARA_LANDMARKS_VALUES", (kStandIns / "worked.landmarks").c_str(), 1);
+    for (const std::string variant : {"", "compact"}) {
+        SCOPED_TRACE(variant.empty() ? "blanks" : variant);
+        const auto lm = getLandmarksOF("face.png", standIn(variant));
+        ASSERT_TRUE(lm.has_value());
+        expectWorkedExample(*lm);
+    }
+    EXPECT_EQ(readFile("processed/face.csv").substr(0, 27), "face,confidence,x_0,x_1,x_2");
+}
+
+TEST_F(LandmarksTest, SampleFaceGivesItsTargetPoints) {
+    // face_targets.csv of the shared sample data, derived from the same landmarks.
+    const auto lm = getLandmarksOF("face.png", standIn());
+    ASSERT_TRUE(lm.has_value());
+    EXPECT_EQ(lm->points[0], (Point{155.5, 229.5}));
+    EXPECT_EQ(lm->points[1], (Point{290.0, 234.5}));
+    EXPECT_EQ(lm->points[2], (Point{225.0, 300.0}));
+    EXPECT_EQ(lm->points[3], (Point{222.0, 340.0}));
+    EXPECT_EQ(lm->forehead, (Point{222.0, 192.0}));
+    EXPECT_EQ(lm->ellipse.center, (Point{222, 257}));                      // from (222.75, 257)
+    EXPECT_DOUBLE_EQ(lm->ellipse.radX, std::sqrt(122.0 * 122 + 17 * 17));  // landmark 0 is nearer
+    EXPECT_DOUBLE_EQ(lm->ellipse.radY, std::sqrt(6.0 * 6 + 195 * 195));
+}
+
+TEST_F(LandmarksTest, CentreTruncatesTowardZeroAndForeheadRoundsHalfToEven) {
+    // Centre (300.325, 335.25) truncates to (300, 335); the face top is (298.5, 110.5),
+    // rounded to (298, 110); the forehead y 259.83 rounds to 260 (261 if halves went up).
+    useValues({{36, {200.5, 300}},
+               {39, {260, 302}},
+               {42, {340, 302}},
+               {45, {400.8, 300}},
+               {30, {300, 380}},
+               {51, {300, 450}},
+               {8, {301.5, 559.5}},
+               {33, {0, 410}},
+               {0, {150, 320}},
+               {16, {455, 318}}});
+    const auto lm = getLandmarksOF("face.png", standIn());
+    ASSERT_TRUE(lm.has_value());
+    EXPECT_EQ(lm->ellipse.center, (Point{300, 335}));
+    EXPECT_EQ(lm->forehead, (Point{300, 260}));
+    EXPECT_NEAR(lm->ellipse.radY, std::hypot(1.5, 224.5), 1e-12);
+}
+
+TEST_F(LandmarksTest, NegativeCentreTruncatesTowardZero) {
+    // Centre (-0.75, -17.5) becomes (0, -17), not (-1, -18), and holds no negative zero.
+    useValues({{36, {-2, 0}},
+               {39, {-1, 0}},
+               {42, {0, 0}},
+               {45, {0, 0}},
+               {8, {0, -2.5}},
+               {33, {0, -12.5}},
+               {0, {-10, 0}},
+               {16, {10, 0}}});
+    const auto lm = getLandmarksOF("face.png", standIn());
+    ASSERT_TRUE(lm.has_value());
+    EXPECT_EQ(lm->ellipse.center, (Point{0, -17}));
+    EXPECT_FALSE(std::signbit(lm->ellipse.center.x));
+}
+
+TEST_F(LandmarksTest, ProgramThatCannotStartGivesTheEmptyResult) {
+    std::ofstream("not-executable") << "#!/bin/sh\n";
+    fs::create_directory("a-folder");
+    for (const std::string program :
+         {"", "does-not-exist", "./does-not-exist", "./not-executable", "./a-folder"}) {
+        EXPECT_FALSE(getLandmarksOF("face.png", program).has_value()) << program;
+    }
+    EXPECT_FALSE(fs::exists("processed"));
+}
+
+TEST_F(LandmarksTest, ArgumentsReachTheProgramUnchangedAndWithoutAShell) {
+    fs::create_directory("sub dir");
+    const std::string image = "sub dir/my face; $(touch pwned) `touch pwned2`.png";
+    fs::copy_file("face.png", image);
+    ::setenv("TIVARA_LANDMARKS_ARGS_FILE", (dir_ / "args.txt").c_str(), 1);
+    const auto lm = getLandmarksOF(image, standIn());
+    ASSERT_TRUE(lm.has_value());
+    EXPECT_EQ(readFile("args.txt"), "-f\n" + image + "\n");
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists("pwned2"));
+    EXPECT_EQ(lm->forehead, (Point{222.0, 192.0}));
+}
+
+TEST_F(LandmarksTest, NoLandmarkFileIsAFailureNamingTheFile) {
+    try {
+        getLandmarksOF("face.png", standIn("none"));
+        FAIL() << "expected LandmarkError";
+    } catch (const LandmarkError& e) {
+        EXPECT_NE(std::string(e.what()).find("processed/face.csv"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(LandmarksTest, LeftoverFileFromAnEarlierRunIsNotRead) {
+    ASSERT_TRUE(getLandmarksOF("face.png", standIn("worked")).has_value());
+    ASSERT_TRUE(fs::exists("processed/face.csv"));
+    try {
+        getLandmarksOF("face.png", standIn("none"));
+        FAIL() << "expected LandmarkError";
+    } catch (const LandmarkError& e) {
+        EXPECT_NE(std::string(e.what()).find("earlier run"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::exists("processed/face.csv"));  // nothing is deleted
+}
+
+TEST_F(LandmarksTest, RewrittenFileIsReadEvenWithTheSameContent) {
+    ASSERT_TRUE(getLandmarksOF("face.png", standIn()).has_value());
+    // An old time stamp keeps the rewrite apart from the first write on coarse clocks.
+    const fs::path file = "processed/face.csv";
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
+    const std::string before = readFile(file);
+    const auto lm = getLandmarksOF("face.png", standIn());
+    ASSERT_TRUE(lm.has_value());
+    EXPECT_EQ(readFile(file), before);
+    // A changed file from a fresh run replaces the leftover values.
+    const auto worked = getLandmarksOF("face.png", standIn("worked"));
+    ASSERT_TRUE(worked.has_value());
+    expectWorkedExample(*worked);
+}
+
+TEST_F(LandmarksTest, FirstFaceIsUsed) {
+    ::setenv("TIVARA_LANDMARKS_VALUES", (kStandIns / "worked.landmarks").c_str(), 1);
+    const auto lm = getLandmarksOF("face.png", standIn("two-faces"));
+    ASSERT_TRUE(lm.has_value());
+    expectWorkedExample(*lm);
+}
+
+TEST_F(LandmarksTest, UnusableFileIsAFailureNamingFileAndColumn) {
+    struct Case {
+        std::string variant;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"no-column", {"processed/face.csv", "\"x_36\""}},
+        {"not-a-number", {"processed/face.csv", "\"x_36\""}},
+        {"header-only", {"processed/face.csv", "no face"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("processed");
+        try {
+            getLandmarksOF("face.png", standIn(c.variant));
+            ADD_FAILURE() << c.variant << ": expected LandmarkError";
+        } catch (const LandmarkError& e) {
+            for (const std::string& m : c.mentions) {
+                EXPECT_NE(std::string(e.what()).find(m), std::string::npos)
+                    << c.variant << ": " << e.what();
+            }
+        }
+    }
+}
+
+TEST_F(LandmarksTest, ImageNameWithSeveralDots) {
+    fs::create_directory("images");
+    fs::copy_file("face.png", "images/face01.png");
+    fs::copy_file("face.png", "images/face01.front.png");
+    ASSERT_TRUE(getLandmarksOF("images/face01.png", standIn("worked")).has_value());
+    ASSERT_TRUE(fs::exists("processed/face01.csv"));
+    // The program names its file face01.front.csv; the leftover face01.csv is not read.
+    const auto lm = getLandmarksOF("images/face01.front.png", standIn());
+    ASSERT_TRUE(lm.has_value());
+    EXPECT_EQ(lm->forehead, (Point{222.0, 192.0}));
+    EXPECT_TRUE(fs::exists("processed/face01.front.csv"));
+}
+
+}  // namespace
+}  // namespace tivara
