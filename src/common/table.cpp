@@ -363,8 +363,10 @@ char parseDelimiter(std::string_view setting) {
         for (char c : setting) {
             if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
         }
-        throw TableError("the delimiter setting \"" + std::string(setting) + "\" has " +
-                         std::to_string(chars) + " characters" + usage);
+        throw TableError("the delimiter setting \"" + std::string(setting) + "\" " +
+                         (chars == 1 ? std::string("is not a plain ASCII character")
+                                     : "has " + std::to_string(chars) + " characters") +
+                         usage);
     }
     const char c = setting[0];
     if (c == '"' || c == '\n' || c == '\r') {

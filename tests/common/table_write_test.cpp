@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <limits>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include "common/table.h"
+#include "table_test_util.h"
+
+namespace tivara {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+std::string lines(std::initializer_list<std::string> ls) {
+    std::string out;
+    for (const auto& l : ls) {
+        out += l;
+        out += platformLineEnd();
+    }
+    return out;
+}
+
+TEST(TableWriter, WritesHeaderAndRowsOnlyOnCommit) {
+    TempDir dir;
+    const auto file = dir / "vpn1.csv";
+    {
+        TableWriter w(file);
+        w.header({"vpn", "X", "label", "n"});
+        w.number(1.0);
+        w.number(412.7316470981435);
+        w.text("plain");
+        w.integer(-3);
+        w.endRow();
+        w.number(-0.0);
+        w.number(1e-05);
+        w.text("a,b \"c\"");
+        w.missing();
+        w.endRow();
+        w.number(std::numeric_limits<double>::quiet_NaN());
+        w.number(-std::numeric_limits<double>::infinity());
+        w.text("two\nlines");
+        w.integer(250);
+        w.endRow();
+        EXPECT_FALSE(std::filesystem::exists(file));
+        w.commit();
+    }
+    EXPECT_EQ(readFile(file),
+              lines({"vpn,X,label,n", "1.0,412.7316470981435,plain,-3",
+                     "-0.0,1e-05,\"a,b \"\"c\"\"\",", "nan,-inf,\"two\nlines\",250"}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "vpn1.csv.tmp"));
+}
+
+TEST(TableWriter, QuotesTextThatHoldsTheDelimiterAQuoteOrALineBreak) {
+    TempDir dir;
+    const auto file = dir / "t.csv";
+    TableWriter w(file, ';');
+    w.header({"a;b", "c,d"});
+    for (const char* s : {"x;y", "x,y", "q\"", "cr\r", "lf\n", ""}) {
+        w.text(s);
+        w.text("ok");
+        w.endRow();
+    }
+    w.commit();
+    EXPECT_EQ(readFile(file), lines({"\"a;b\";c,d", "\"x;y\";ok", "x,y;ok", "\"q\"\"\";ok",
+                                     "\"cr\r\";ok", "\"lf\n\";ok", ";ok"}));
+}
+
+TEST(TableWriter, WithoutCommitLeavesNoFileAndKeepsAnOldOne) {
+    TempDir dir;
+    const auto file = dir / "FixationPoints.csv";
+    writeFile(file, "old\n");
+    {
+        TableWriter w(file);
+        w.header({"vpn"});
+        w.number(1.0);
+        w.endRow();
+    }  // e.g. an exception left the writer
+    EXPECT_EQ(readFile(file), "old\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "FixationPoints.csv.tmp"));
+
+    TableWriter w(file);
+    w.header({"vpn"});
+    w.commit();
+    EXPECT_EQ(readFile(file), lines({"vpn"}));  // commit replaces the old file
+}
+
+TEST(TableWriter, RowsMustMatchTheHeader) {
+    TempDir dir;
+    TableWriter w(dir / "t.csv");
+    w.header({"a", "b"});
+    w.number(1.0);
+    EXPECT_THROW(w.endRow(), std::logic_error);
+}
+
+TEST(TableWriter, LargeOutputIsWrittenInBlocksAndReadsBack) {
+    TempDir dir;
+    const auto file = dir / "big.csv";
+    const int n = 200000;  // several flushes of the write buffer
+    {
+        TableWriter w(file);
+        w.header({"i", "x"});
+        for (int i = 0; i < n; ++i) {
+            w.integer(i);
+            w.number(i / 7.0);
+            w.endRow();
+        }
+        w.commit();
+    }
+    const Table t = readTable(file, ',');
+    ASSERT_EQ(t.rows, static_cast<std::size_t>(n));
+    for (int i = 0; i < n; i += 997) {
+        ASSERT_EQ(t.find("i")->integers[i], i);
+        ASSERT_EQ(t.find("x")->numbers[i], i / 7.0);
+    }
+}
+
+TEST(TableWriter, ErrorsNameTheTargetAndTheReason) {
+    TempDir dir;
+    const auto inMissingFolder = dir / "no" / "such" / "vpn1.csv";
+    try {
+        TableWriter w(inMissingFolder);
+        ADD_FAILURE() << "no error";
+    } catch (const TableError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot write " + inMissingFolder.string() + ": No such file or directory");
+    }
+}
+
+#ifndef _WIN32
+TEST(TableWriter, ReadOnlyFolderIsAnError) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    TempDir dir;
+    const auto locked = dir / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_THROW(TableWriter(locked / "t.csv"), TableError);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+// A file size limit makes writes fail as a full disk does.
+TEST(TableWriter, FullDiskThrowsAndLeavesNothingBehind) {
+    TempDir dir;
+    const auto file = dir / "vpn1.csv";
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    std::string message;
+    try {
+        TableWriter w(file);
+        w.header({"X"});
+        for (int i = 0; i < 200000; ++i) {
+            w.number(i + 0.25);
+            w.endRow();
+        }
+        w.commit();
+    } catch (const TableError& e) {
+        message = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message.rfind("cannot write " + file.string() + ": ", 0), 0u) << message;
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(dir / "vpn1.csv.tmp"));
+}
+#endif
+
+TEST(WriteTable, WritesEachKindAsItWasRead) {
+    TempDir dir;
+    const std::string input =
+        "gpX,gpY,originalAOI,note, blank\n"
+        "513,513,1.0,\"a,b\",\n"
+        "-2,,2,NA,\n"
+        "7,1e-05,nose,\"say \"\"hi\"\"\",\n";
+    const Table t = parseTable(input, ',');
+    const auto file = dir / "classified_radius2.0.csv";
+    writeTable(file, t);
+    EXPECT_EQ(readFile(file), lines({"gpX,gpY,originalAOI,note, blank", "513,513.0,1.0,\"a,b\",",
+                                     "-2,,2,,", "7,1e-05,nose,\"say \"\"hi\"\"\","}));
+
+    const Table back = readTable(file, ',');
+    ASSERT_EQ(back.columns.size(), t.columns.size());
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        EXPECT_EQ(back.columns[i].kind, t.columns[i].kind) << t.columns[i].name;
+    }
+    EXPECT_EQ(back.find("note")->texts[2], "say \"hi\"");
+}
+
+TEST(WriteTable, OneColumnOfMissingValuesSurvivesARoundTrip) {
+    TempDir dir;
+    Table t;
+    t.rows = 3;
+    Column c;
+    c.name = "x";
+    c.kind = ColumnKind::Float;
+    c.numbers = {1.5, std::nan(""), 2.0};
+    t.columns.push_back(c);
+    const auto file = dir / "one.csv";
+    writeTable(file, t);
+    EXPECT_EQ(readFile(file), lines({"x", "1.5", "\"\"", "2.0"}));
+    const Table back = readTable(file, ',');
+    ASSERT_EQ(back.rows, 3u);
+    EXPECT_TRUE(back.columns[0].isMissing(1));
+}
+
+TEST(WriteTable, RefusesColumnsOfTheWrongLength) {
+    TempDir dir;
+    Table t;
+    t.rows = 2;
+    Column c;
+    c.name = "foundAOI";
+    c.kind = ColumnKind::Integer;
+    c.integers = {1};
+    t.columns.push_back(c);
+    EXPECT_THROW(writeTable(dir / "t.csv", t), std::invalid_argument);
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.csv"));
+}
+
+}  // namespace
+}  // namespace tivara
