@@ -182,7 +182,7 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
         try {
             return landmarksFromTable(readTable(c.file, ','), file);
         } catch (const TableError& e) {
-            throw LandmarkError(e.what());
+            throw LandmarkError("The landmark file " + file + " cannot be read: " + e.what());
         }
     }
     if (!stale.empty()) {

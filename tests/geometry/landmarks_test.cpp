@@ -226,24 +226,31 @@ TEST_F(LandmarksTest, FirstFaceIsUsed) {
 }
 
 TEST_F(LandmarksTest, UnusableFileIsAFailureNamingFileAndColumn) {
+    {
+        std::ofstream ragged("ragged");
+        ragged << "#!/bin/bash\nmkdir -p processed\nprintf 'face, x_0\\n0, 1, 2\\n' "
+                  ">processed/face.csv\n";
+    }
+    fs::permissions("ragged", fs::perms::owner_exec, fs::perm_options::add);
     struct Case {
-        std::string variant;
+        std::string program;
         std::vector<std::string> mentions;
     };
     const Case cases[] = {
-        {"no-column", {"processed/face.csv", "\"x_36\""}},
-        {"not-a-number", {"processed/face.csv", "\"x_36\""}},
-        {"header-only", {"processed/face.csv", "no face"}},
+        {standIn("no-column"), {"processed/face.csv", "\"x_36\""}},
+        {standIn("not-a-number"), {"processed/face.csv", "\"x_36\""}},
+        {standIn("header-only"), {"processed/face.csv", "no face"}},
+        {"./ragged", {"processed/face.csv", "cannot be read"}},
     };
     for (const Case& c : cases) {
         fs::remove_all("processed");
         try {
-            getLandmarksOF("face.png", standIn(c.variant));
-            ADD_FAILURE() << c.variant << ": expected LandmarkError";
+            getLandmarksOF("face.png", c.program);
+            ADD_FAILURE() << c.program << ": expected LandmarkError";
         } catch (const LandmarkError& e) {
             for (const std::string& m : c.mentions) {
                 EXPECT_NE(std::string(e.what()).find(m), std::string::npos)
-                    << c.variant << ": " << e.what();
+                    << c.program << ": " << e.what();
             }
         }
     }
