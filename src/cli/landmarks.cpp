@@ -1,1 +1,106 @@
-// Filled in as this part lands.
+// tivara-cli landmarks: the face target points and face ellipse of an image.
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/common.h"
+#include "common/numfmt.h"
+#include "config/targetpoints.h"
+#include "geometry/landmarks.h"
+
+namespace tivara::cli {
+
+namespace {
+
+struct LandmarksOptions {
+    std::optional<std::filesystem::path> config;
+    std::optional<std::string> image;
+    std::filesystem::path out = "targetpoints.csv";
+};
+
+std::string setting(const Config& config, const char* key) {
+    return config.has("settings", key) ? config.value("settings", key) : std::string();
+}
+
+void runLandmarks(const LandmarksOptions& options) {
+    // Nothing goes to an output folder, so none is made: the working folder stands in.
+    auto store = loadSettings(options.config, std::filesystem::current_path());
+    std::string image;
+    std::string openFace;
+    try {
+        image = options.image ? *options.image : setting(store->config, "image");
+        openFace = setting(store->config, "openFace");
+    } catch (const std::exception& e) {
+        throw CommandFailed(e.what());
+    }
+    if (openFace.empty())
+        throw CommandFailed(
+            "no landmark program is set: give openFace in [settings] of the "
+            "settings file");
+    if (image.empty())
+        throw CommandFailed(
+            "no face image: give --image or image in [settings] of the settings "
+            "file");
+
+    std::optional<Landmarks> found;
+    try {
+        found = getLandmarksOF(image, openFace);
+    } catch (const std::exception& e) {
+        throw CommandFailed(e.what());
+    }
+    if (!found)
+        throw CommandFailed("the landmark program \"" + openFace + "\" could not be started");
+
+    std::vector<Point> points(found->points.begin(), found->points.end());
+    points.push_back(found->forehead);
+    try {
+        writeTargetPoints(options.out, TargetPoints::fromPoints(points));
+    } catch (const std::exception& e) {
+        throw CommandFailed(e.what());
+    }
+
+    const FaceEllipse& e = found->ellipse;
+    std::string line = "ellipse";
+    for (double centre : {e.center.x, e.center.y}) {
+        line += ' ';
+        // The centre holds whole numbers; anything else is shown as it is.
+        if (std::isfinite(centre) && centre == std::trunc(centre) && std::abs(centre) < 1e15)
+            appendInteger(line, static_cast<std::int64_t>(centre));
+        else
+            appendShortest(line, centre);
+    }
+    line += ' ';
+    appendShortest(line, e.radX);
+    line += ' ';
+    appendShortest(line, e.radY);
+    std::cout << line << std::endl;
+}
+
+}  // namespace
+
+void addLandmarksCommand(CLI::App& app) {
+    auto options = std::make_shared<LandmarksOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "landmarks",
+        "Run the landmark program (openFace) once; write the four face target points and the "
+        "forehead point as a target point file and print the face ellipse as "
+        "\"ellipse CX CY RADX RADY\"");
+    sub->add_option("--config", options->config,
+                    "settings file (default: cfg.ini in the working folder, else the defaults); "
+                    "read, never rewritten");
+    sub->add_option("--image", options->image, "face image (default: image in [settings])");
+    sub->add_option("--out", options->out,
+                    "target point file to write, replaced when present "
+                    "(default: targetpoints.csv in the working folder)");
+    sub->callback([options] { runLandmarks(*options); });
+}
+
+}  // namespace tivara::cli

@@ -1,0 +1,128 @@
+// Classifying and writing a large gaze data file.
+//
+//   analysis_bench                        the benchmarks (1 000 000 samples)
+//   analysis_bench --make-gaze FILE [N]   writes a participant-style gaze file
+//                                         and targets.csv beside it, for timing
+//                                         `tivara-cli analyze` as a whole process
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "analysis/analyzeAccPrec_ET.h"
+#include "common/numfmt.h"
+
+namespace fs = std::filesystem;
+using namespace tivara;
+
+namespace {
+
+constexpr std::size_t kSamples = 1'000'000;
+
+// Samples around four face target points in the simulation's file format.
+void makeGazeFile(const fs::path& file, std::size_t samples) {
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> spread(0.0, 25.0);
+    const double tx[] = {230.25, 370.4, 300.0, 300.0};
+    const double ty[] = {301.0, 301.0, 380.0, 450.0};
+    TableWriter out(file);
+    out.header({"vpn", "run", "X", "Y", "Original_AOI", "Ellipse", "Found_AOI_rad_2.0"});
+    for (std::size_t i = 0; i < samples; ++i) {
+        const int aoi = static_cast<int>(i % 4);
+        out.number(static_cast<double>(1 + i / 12000));
+        out.number(static_cast<double>(1 + (i / 1200) % 10));
+        out.number(tx[aoi] + spread(random));
+        out.number(ty[aoi] + spread(random));
+        out.number(aoi + 1.0);
+        out.number(1.0);
+        out.number(aoi + 1.0);
+        out.endRow();
+    }
+    out.commit();
+    TableWriter targets(file.parent_path() / "targets.csv");
+    targets.header({"X", "Y"});
+    for (int k = 0; k < 4; ++k) {
+        targets.number(tx[k]);
+        targets.number(ty[k]);
+        targets.endRow();
+    }
+    targets.commit();
+}
+
+struct Fixture {
+    fs::path dir;
+    fs::path gaze;
+    Fixture() {
+        dir = fs::temp_directory_path() /
+              ("tivara_analysis_bench_" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(dir);
+        gaze = dir / "vpn1.csv";
+        makeGazeFile(gaze, kSamples);
+    }
+    ~Fixture() { fs::remove_all(dir); }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+Config defaults() {
+    Config config;
+    config.getDefaultSettings();
+    return config;
+}
+
+LandmarkProvider ellipse() {
+    return [] { return std::optional<FaceEllipse>(FaceEllipse{{300, 335}, 150.75, 225.0}); };
+}
+
+// Read, classify and write: what `analyze` does after loading its settings.
+void BM_ReadClassifyWrite(benchmark::State& state) {
+    const Config config = defaults();
+    const TargetPoints targets = readTargetPoints(fixture().dir / "targets.csv");
+    for (auto _ : state) {
+        const Table gaze = readTable(fixture().gaze, ',');
+        const AnalysisResult result =
+            analyzeGazePoints(gaze, targets, config, fixture().dir / "out", ellipse());
+        benchmark::DoNotOptimize(result.shares);
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_ReadClassifyWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Classify and write only, the table already in memory.
+void BM_ClassifyWrite(benchmark::State& state) {
+    const Config config = defaults();
+    const TargetPoints targets = readTargetPoints(fixture().dir / "targets.csv");
+    const Table gaze = readTable(fixture().gaze, ',');
+    for (auto _ : state) {
+        const AnalysisResult result =
+            analyzeGazePoints(gaze, targets, config, fixture().dir / "out", ellipse());
+        benchmark::DoNotOptimize(result.shares);
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_ClassifyWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--make-gaze") == 0) {
+        const std::size_t samples = argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : kSamples;
+        makeGazeFile(argv[2], samples);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Classification of a gaze data file against target points: the classified
+// table and the shares of correctly, falsely and not classified samples.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "common/table.h"
+#include "config/settings.h"
+#include "config/targetpoints.h"
+#include "geometry/landmarks.h"
+
+namespace tivara {
+
+// The analysis ended without a result; the message is one line for the status
+// bar or standard error. Nothing was written.
+class AnalysisError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Fractions of all samples; they add up to 1.
+struct ClassificationShares {
+    double correct = 0.0;
+    double falselyClassified = 0.0;
+    double notClassified = 0.0;
+};
+
+struct AnalysisResult {
+    // None when the gaze table has no samples; `note` then says so.
+    std::optional<ClassificationShares> shares;
+    std::filesystem::path classifiedTable;  // the file written
+    std::size_t samples = 0;
+    std::string note;
+};
+
+// Yields the face ellipse. nullopt: the landmark program could not be started
+// (the analysis ends, nothing written); an exception: the lookup failed, its
+// message is kept.
+using LandmarkProvider = std::function<std::optional<FaceEllipse>()>;
+
+// The face ellipse from the landmark program (`openFace`) run on `image` of
+// section settings, both read from `config` when called; `config` must outlive
+// the provider. An empty `openFace` counts as a program that cannot be started;
+// an empty `image` throws.
+LandmarkProvider faceEllipseOF(const Config& config);
+
+// Classifies every row of `gazeTable` (columns `xColumn`, `yColumn`,
+// `originColumn` of dataSettings) against the first two values of every target
+// point, at `radiusAnalyze` degrees (analyzeSettings) and `distanceAOI`
+// centimetres (aoiSettings), and writes
+// <outputDir>/<time stamp>/Classification/classified_radius<r>.csv.
+//
+// Settings, columns, coordinates and target points are checked before
+// `landmarks` is called; every failure throws AnalysisError and leaves nothing
+// on disk. `waitForNewFolder` as for makeTimeStampedFolder: the GUI shares a
+// second's folder, the command line waits for a new one.
+AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
+                                 const Config& config, const std::filesystem::path& outputDir,
+                                 const LandmarkProvider& landmarks, bool waitForNewFolder = false);
+// The same with the store's configuration and output folder.
+AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
+                                 const ConfigStore& store, const LandmarkProvider& landmarks,
+                                 bool waitForNewFolder = false);
+
+// "classified_radius2.0.csv" for a radius of 2 degrees.
+std::string classifiedTableName(double radiusAnalyze);
+
+// A share as the chart and the command line show it: fraction × 100 as a
+// double, rounded to one decimal from its exact binary value with exact halves
+// to the even digit, and "%": 0.9 → "90.0%", 0.0125 → "1.2%", 0.0135 → "1.4%".
+std::string shareLabel(double fraction);
+
+}  // namespace tivara

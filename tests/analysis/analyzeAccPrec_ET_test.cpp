@@ -1,0 +1,409 @@
+#include "analysis/analyzeAccPrec_ET.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/numfmt.h"
+#include "geometry/voronoi_functions.h"
+
+namespace fs = std::filesystem;
+using namespace tivara;
+
+namespace {
+
+class TempDir {
+  public:
+    TempDir() {
+        static int count = 0;
+        path_ = fs::temp_directory_path() /
+                ("tivara_analysis_" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
+                 std::to_string(++count));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+Config defaultConfig() {
+    Config config;
+    config.getDefaultSettings();
+    return config;
+}
+
+TargetPoints targets(std::vector<std::vector<double>> rows) {
+    TargetPoints t;
+    t.rows = std::move(rows);
+    return t;
+}
+
+LandmarkProvider fixedEllipse(FaceEllipse e, int* calls = nullptr) {
+    return [e, calls]() -> std::optional<FaceEllipse> {
+        if (calls) ++*calls;
+        return e;
+    };
+}
+
+// The AOI radius at the defaults: 2 degrees at 131 cm.
+const double kRadius = degToPx(2.0, 1310.0);
+
+// Target points on a line, 300 px apart, and a wide face ellipse around the middle one.
+const std::vector<std::vector<double>> kTargets = {{0, 0}, {300, 0}, {600, 0}};
+const FaceEllipse kEllipse{{300, 0}, 400, 200};
+
+struct Outcome {
+    int found, inEllipse, cc, fc, notC;
+};
+
+struct Case {
+    const char* name;
+    std::string csv;  // gaze data, header X,Y,Original_AOI
+    std::vector<Outcome> expected;
+};
+
+std::vector<Case> edgeCases() {
+    const std::string onRadius = shortestDouble(kRadius);
+    const std::string beyond =
+        shortestDouble(std::nextafter(kRadius, std::numeric_limits<double>::infinity()));
+    return {
+        {"sample exactly on the radius is inside",
+         "X,Y,Original_AOI\n" + onRadius + ",0,1\n",
+         {{1, 1, 1, 0, 0}}},
+        {"sample just beyond the radius is in no AOI",
+         "X,Y,Original_AOI\n" + beyond + ",0,1\n",
+         {{0, 1, 0, 0, 1}}},
+        {"source 0 in no AOI is correct, source -1 is not classified",
+         "X,Y,Original_AOI\n1000,1000,0\n1000,1000,-1\n",
+         {{0, 0, 1, 0, 0}, {0, 0, 0, 0, 1}}},
+        {"AOI 3 with source 2 is false, AOI 2 with source 2.0 is correct",
+         "X,Y,Original_AOI\n600,10,2.0\n300,10,2.0\n",
+         {{3, 1, 0, 1, 0}, {2, 1, 1, 0, 0}}},
+        {"text source never equals: false in an AOI, else not classified",
+         "X,Y,Original_AOI\n300,10,nose\n1000,1000,nose\n",
+         {{2, 1, 0, 1, 0}, {0, 0, 0, 0, 1}}},
+        {"missing x or y gives no AOI and outside the ellipse",
+         "X,Y,Original_AOI\n,10,1\n300,,0\n",
+         {{0, 0, 0, 0, 1}, {0, 0, 1, 0, 0}}},
+        {"ellipse centre is outside, its boundary inside",
+         "X,Y,Original_AOI\n300,0,2\n700,0,2\n",
+         {{2, 0, 1, 0, 0}, {0, 1, 0, 0, 1}}},
+    };
+}
+
+AnalysisResult analyze(const std::string& csv, const TargetPoints& points, const Config& config,
+                       const fs::path& out, int* calls = nullptr) {
+    return analyzeGazePoints(parseTable(csv, ','), points, config, out,
+                             fixedEllipse(kEllipse, calls));
+}
+
+std::vector<Outcome> readOutcomes(const fs::path& file) {
+    const Table table = readTable(file, ',');
+    const char* names[] = {"foundAOI", "inEllipse", "CC", "FC", "notC"};
+    std::vector<Outcome> out(table.rows);
+    for (int c = 0; c < 5; ++c) {
+        const Column* column = table.find(names[c]);
+        EXPECT_NE(column, nullptr) << names[c];
+        if (!column) return {};
+        EXPECT_EQ(column->kind, ColumnKind::Integer) << names[c];
+        for (std::size_t r = 0; r < table.rows; ++r) {
+            int* fields[] = {&out[r].found, &out[r].inEllipse, &out[r].cc, &out[r].fc,
+                             &out[r].notC};
+            *fields[c] = static_cast<int>(column->integers[r]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(AnalyzeGazePoints, ClassifiesTheEdgeCases) {
+    for (const Case& c : edgeCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const AnalysisResult result =
+            analyze(c.csv, targets(kTargets), defaultConfig(), dir.path());
+        const std::vector<Outcome> got = readOutcomes(result.classifiedTable);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t r = 0; r < got.size(); ++r) {
+            SCOPED_TRACE("row " + std::to_string(r + 1));
+            EXPECT_EQ(got[r].found, c.expected[r].found);
+            EXPECT_EQ(got[r].inEllipse, c.expected[r].inEllipse);
+            EXPECT_EQ(got[r].cc, c.expected[r].cc);
+            EXPECT_EQ(got[r].fc, c.expected[r].fc);
+            EXPECT_EQ(got[r].notC, c.expected[r].notC);
+        }
+    }
+}
+
+TEST(AnalyzeGazePoints, OnlyTheFirstTwoTargetValuesCount) {
+    TempDir dir;
+    const std::string csv = "X,Y,Original_AOI\n300,10,2\n600,10,2\n";
+    const AnalysisResult plain = analyze(csv, targets(kTargets), defaultConfig(), dir.path() / "a");
+    const AnalysisResult extra =
+        analyze(csv, targets({{0, 0, 900, 7}, {300, 0, -5, 1}, {600, 0, 0, 0}}), defaultConfig(),
+                dir.path() / "b");
+    EXPECT_EQ(readFile(plain.classifiedTable), readFile(extra.classifiedTable));
+}
+
+TEST(AnalyzeGazePoints, WritesColumnsInOrderKeepingTheirKinds) {
+    TempDir dir;
+    // X integers, Y floating point with a whole number and a missing value, source as read.
+    const std::string csv =
+        "Y,Original_AOI,X,other\n"
+        "0.0,1.0,513,a\n"
+        "10.25,,300,b\n"
+        ",3,600,c\n";
+    const AnalysisResult result = analyze(csv, targets(kTargets), defaultConfig(), dir.path());
+    EXPECT_EQ(result.classifiedTable.filename(), "classified_radius2.0.csv");
+    EXPECT_EQ(lines(readFile(result.classifiedTable)),
+              (std::vector<std::string>{
+                  "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC",
+                  "513,0.0,1.0,0,1,0,0,1",
+                  "300,10.25,,2,1,0,1,0",
+                  "600,,3.0,0,0,0,0,1",
+              }));
+
+    TempDir textDir;
+    const AnalysisResult text = analyze("X,Y,Original_AOI\n300.5,1e-05,nose\n300,0,\n",
+                                        targets(kTargets), defaultConfig(), textDir.path());
+    EXPECT_EQ(lines(readFile(text.classifiedTable)),
+              (std::vector<std::string>{
+                  "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC",
+                  "300.5,1e-05,nose,2,1,0,1,0",
+                  "300.0,0.0,,2,0,0,1,0",
+              }));
+}
+
+TEST(AnalyzeGazePoints, ReturnsSharesAndWritesIntoANewClassificationFolder) {
+    TempDir dir;
+    Config config = defaultConfig();
+    config.set("analyzeSettings", "radiusAnalyze", "2.5");
+    // correct, false, not classified, not classified
+    const std::string csv = "X,Y,Original_AOI\n0,0,1\n600,0,1\n1000,0,1\n2000,0,2\n";
+    const AnalysisResult result = analyze(csv, targets(kTargets), config, dir.path());
+    ASSERT_TRUE(result.shares);
+    EXPECT_DOUBLE_EQ(result.shares->correct, 0.25);
+    EXPECT_DOUBLE_EQ(result.shares->falselyClassified, 0.25);
+    EXPECT_DOUBLE_EQ(result.shares->notClassified, 0.5);
+    EXPECT_EQ(result.samples, 4u);
+    EXPECT_TRUE(result.note.empty());
+
+    EXPECT_EQ(result.classifiedTable.filename(), "classified_radius2.5.csv");
+    EXPECT_EQ(result.classifiedTable.parent_path().filename(), "Classification");
+    const fs::path stamped = result.classifiedTable.parent_path().parent_path();
+    EXPECT_EQ(stamped.parent_path(), dir.path());
+    // No snapshot beside it: only the Classification folder.
+    std::vector<fs::path> entries(fs::directory_iterator(stamped), fs::directory_iterator());
+    EXPECT_EQ(entries, std::vector<fs::path>{stamped / "Classification"});
+}
+
+TEST(AnalyzeGazePoints, StoreOverloadUsesItsConfigurationAndOutputFolder) {
+    TempDir dir;
+    ConfigStore store(dir.path() / "cfg.ini", dir.path() / "out", false);
+    store.config.getDefaultSettings();
+    store.config.set("dataSettings", "xColumn", "gx");
+    const AnalysisResult result =
+        analyzeGazePoints(parseTable("gx,Y,Original_AOI\n0,0,1\n", ','), targets(kTargets), store,
+                          fixedEllipse(kEllipse));
+    ASSERT_TRUE(result.shares);
+    EXPECT_EQ(result.shares->correct, 1.0);
+    EXPECT_EQ(result.classifiedTable.parent_path().parent_path().parent_path(), dir.path() / "out");
+}
+
+TEST(AnalyzeGazePoints, ReadsBackASimulationParticipantFile) {
+    TempDir dir;
+    // A participant file as the simulation writes it: every value floating point.
+    const fs::path file = dir.path() / "vpn1.csv";
+    std::ofstream(file) << "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_2.0\n"
+                           "1.0,1.0,412.7316470981435,301.22040917624394,1.0,1.0,1.0\n"
+                           "1.0,1.0,470.99871209312214,303.1450125474932,1.0,1.0,2.0\n"
+                           "1.0,2.0,20.5,20.25,2.0,0.0,-1.0\n"
+                           "1.0,2.0,600.0,0.5,3.0,1.0,0.0\n";
+    const AnalysisResult result = analyzeGazePoints(
+        readTable(file, ','), targets({{420, 300}, {480, 300}, {450, 380}, {450, 440}}),
+        defaultConfig(), dir.path() / "out", fixedEllipse({{450, 335}, 150, 225}));
+    ASSERT_TRUE(result.shares);
+    EXPECT_DOUBLE_EQ(result.shares->correct, 0.25);
+    EXPECT_DOUBLE_EQ(result.shares->falselyClassified, 0.25);
+    EXPECT_DOUBLE_EQ(result.shares->notClassified, 0.5);
+    EXPECT_EQ(lines(readFile(result.classifiedTable)),
+              (std::vector<std::string>{
+                  "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC",
+                  "412.7316470981435,301.22040917624394,1.0,1,1,1,0,0",
+                  "470.99871209312214,303.1450125474932,1.0,2,1,0,1,0",
+                  "20.5,20.25,2.0,0,0,0,0,1",
+                  "600.0,0.5,3.0,0,0,0,0,1",
+              }));
+}
+
+TEST(AnalyzeGazePoints, EmptyGazeTableWritesTheHeaderAndNoShares) {
+    TempDir dir;
+    const AnalysisResult result =
+        analyze("X,Y,Original_AOI\n", targets(kTargets), defaultConfig(), dir.path());
+    EXPECT_FALSE(result.shares);
+    EXPECT_EQ(result.samples, 0u);
+    EXPECT_NE(result.note.find("no samples"), std::string::npos) << result.note;
+    EXPECT_EQ(lines(readFile(result.classifiedTable)),
+              std::vector<std::string>{"gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC"});
+}
+
+TEST(AnalyzeGazePoints, FailuresEndTheAnalysisWithNothingWritten) {
+    struct Failure {
+        const char* name;
+        std::string section, key, value;  // a setting to change, if any
+        std::string csv;
+        std::vector<std::vector<double>> targetRows;
+        bool landmarksRun;    // whether the lookup is reached
+        std::string message;  // part of the message
+    };
+    const std::string good = "X,Y,Original_AOI\n300,0,2\n";
+    const std::vector<Failure> failures = {
+        {"x column missing", "", "", "", "x,Y,Original_AOI\n1,2,3\n", kTargets, false,
+         "no column \"X\""},
+        {"y column missing", "dataSettings", "yColumn", "gazeY", good, kTargets, false,
+         "no column \"gazeY\""},
+        {"source column missing", "", "", "", "X,Y,AOI\n1,2,3\n", kTargets, false,
+         "no column \"Original_AOI\""},
+        {"source column not set", "dataSettings", "originColumn", "", good, kTargets, false,
+         "originColumn"},
+        {"radius not a number", "analyzeSettings", "radiusAnalyze", "two", good, kTargets, false,
+         "radiusAnalyze"},
+        {"distance not a number", "aoiSettings", "distanceAOI", "131cm", good, kTargets, false,
+         "distanceAOI"},
+        {"distance zero", "aoiSettings", "distanceAOI", "0", good, kTargets, false, "distanceAOI"},
+        {"coordinate text", "", "", "", "X,Y,Original_AOI\n300,0,2\n3oo,0,2\n", kTargets, false,
+         "\"3oo\" in data row 2"},
+        {"target point with one value", "", "", "", good, {{0, 0}, {5}}, false, "target point 2"},
+        {"target point missing a value",
+         "",
+         "",
+         "",
+         good,
+         {{0, std::numeric_limits<double>::quiet_NaN()}},
+         false,
+         "target point 1"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        TempDir dir;
+        Config config = defaultConfig();
+        if (!f.section.empty()) config.set(f.section, f.key, f.value);
+        int calls = 0;
+        try {
+            analyze(f.csv, targets(f.targetRows), config, dir.path() / "out", &calls);
+            ADD_FAILURE() << "no error";
+        } catch (const AnalysisError& e) {
+            EXPECT_NE(std::string(e.what()).find(f.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(calls, f.landmarksRun ? 1 : 0);
+        EXPECT_FALSE(fs::exists(dir.path() / "out"));
+    }
+}
+
+TEST(AnalyzeGazePoints, LandmarkLookupFailureEndsTheAnalysisWithNothingWritten) {
+    const Table gaze = parseTable("X,Y,Original_AOI\n300,0,2\n", ',');
+    struct LookupCase {
+        const char* name;
+        std::string openFace;
+        LandmarkProvider provider;
+        std::string message;
+    };
+    const std::vector<LookupCase> cases = {
+        {"program could not be started", "/opt/of/FaceLandmarkImg",
+         [] { return std::optional<FaceEllipse>(); },
+         "\"/opt/of/FaceLandmarkImg\" could not be started"},
+        {"no program set", "", [] { return std::optional<FaceEllipse>(); }, "openFace"},
+        {"program ran without a usable file", "x",
+         []() -> std::optional<FaceEllipse> { throw LandmarkError("no column \" x_8\""); },
+         "face landmarks could not be read: no column \" x_8\""},
+    };
+    for (const LookupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Config config = defaultConfig();
+        config.set("settings", "openFace", c.openFace);
+        try {
+            analyzeGazePoints(gaze, targets(kTargets), config, dir.path() / "out", c.provider);
+            ADD_FAILURE() << "no error";
+        } catch (const AnalysisError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(dir.path() / "out"));
+    }
+}
+
+TEST(AnalyzeGazePoints, UnwritableOutputEndsWithoutResult) {
+    TempDir dir;
+    const fs::path blocked = dir.path() / "output";
+    std::ofstream(blocked) << "a file where the output folder should be\n";
+    EXPECT_THROW(
+        analyze("X,Y,Original_AOI\n300,0,2\n", targets(kTargets), defaultConfig(), blocked),
+        AnalysisError);
+    EXPECT_TRUE(fs::is_regular_file(blocked));
+}
+
+TEST(FaceEllipseOF, WithoutProgramOrImageGivesNoEllipse) {
+    Config config = defaultConfig();
+    EXPECT_FALSE(faceEllipseOF(config)());  // openFace empty: cannot be started
+    config.set("settings", "openFace", "/no/such/FaceLandmarkImg");
+    EXPECT_THROW(faceEllipseOF(config)(), LandmarkError);  // image empty
+}
+
+TEST(ShareLabel, RoundsTheExactPercentValueHalvesToEven) {
+    const struct {
+        double fraction;
+        const char* label;
+    } cases[] = {
+        {0.613, "61.3%"},
+        {0.9, "90.0%"},
+        {0.0, "0.0%"},
+        {1.0, "100.0%"},
+        {1.0 / 3, "33.3%"},
+        {2.0 / 3, "66.7%"},
+        // 0.0125 * 100 is exactly 1.25: a true half, to the even digit.
+        {0.0125, "1.2%"},
+        {0.0025, "0.2%"},
+        {0.0075, "0.8%"},
+        // 0.0135 * 100 is 1.35000000000000008882 and 0.0175 * 100 is 1.7500000000000002.
+        {0.0135, "1.4%"},
+        {0.0175, "1.8%"},
+        {0.99995, "100.0%"},
+        {0.0005, "0.1%"},
+        {0.00049999, "0.0%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shareLabel(c.fraction), c.label) << c.fraction;
+}
+
+TEST(ClassifiedTableName, RadiusInShortestFormWithAFraction) {
+    EXPECT_EQ(classifiedTableName(2.0), "classified_radius2.0.csv");
+    EXPECT_EQ(classifiedTableName(1.5), "classified_radius1.5.csv");
+    EXPECT_EQ(classifiedTableName(0.1), "classified_radius0.1.csv");
+}
