@@ -578,6 +578,7 @@ ConfigStore::ConfigStore(fs::path cfgFile, fs::path outputDir, bool persist)
 }
 
 std::string ConfigStore::keepBackup() {
+    if (!persist_) return "the file itself is left as it was";
     fs::path backup = cfgFile_;
     backup += ".bak";
     // A copy written whole keeps cfg.ini in place until the start-up save

@@ -1,0 +1,220 @@
+// Target point files, snapshots, time-stamped folders and the output folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/table.h"
+#include "config/paths.h"
+#include "config/settings.h"
+#include "config/targetpoints.h"
+#include "test_util.h"
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readAll;
+using test::TempDir;
+using test::withLineEnds;
+using test::writeAll;
+
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct FormCase {
+    const char* name;
+    const char* file;
+    const char* snapshot;
+};
+
+class NumberForms : public ::testing::TestWithParam<FormCase> {};
+
+// A file read and written back keeps whole numbers whole only when the whole
+// table is whole.
+TEST_P(NumberForms, FollowTheWholeTable) {
+    TempDir dir;
+    writeAll(dir / "in.csv", GetParam().file);
+    const TargetPoints points = readTargetPoints(dir / "in.csv");
+    writeTargetPoints(dir / "out.csv", points);
+    EXPECT_EQ(readAll(dir / "out.csv"), withLineEnds(GetParam().snapshot));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TargetPoints, NumberForms,
+    ::testing::Values(
+        FormCase{"AllWhole", "x,y\n100,200\n150,300\n", "X,Y\n100,200\n150,300\n"},
+        FormCase{"OneDecimal", "X,Y\n100,200.5\n150,300\n", "X,Y\n100.0,200.5\n150.0,300.0\n"},
+        FormCase{"WholeWithPoint", "X,Y\n100.0,200\n", "X,Y\n100.0,200.0\n"},
+        FormCase{"NegativeAndSigned", "X,Y\n-3,+4\n", "X,Y\n-3,4\n"},
+        FormCase{"ShortestForm", "X,Y\n0.1,412.7316470981435\n", "X,Y\n0.1,412.7316470981435\n"},
+        FormCase{"CrLfAndBlanks", "X,Y\r\n 1 , 2 \r\n", "X,Y\n1,2\n"},
+        FormCase{"HeaderOnly", "X,Y\n", "X,Y\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TargetPoints, ComputedPointsAreFloatingPoint) {
+    TempDir dir;
+    writeTargetPoints(dir / "p.csv", TargetPoints::fromPoints({{250, 300}, {1.5, -2}}));
+    EXPECT_EQ(readAll(dir / "p.csv"), withLineEnds("X,Y\n250.0,300.0\n1.5,-2.0\n"));
+}
+
+TEST(TargetPoints, ReaderReturnsEveryField) {
+    TempDir dir;
+    writeAll(dir / "three.csv", "X,Y,Label\n1,2,3\n4,5.5,6\n");
+    const TargetPoints points = readTargetPoints(dir / "three.csv");
+    EXPECT_EQ(points.rows, (std::vector<std::vector<double>>{{1, 2, 3}, {4, 5.5, 6}}));
+    EXPECT_FALSE(points.integral);
+    EXPECT_EQ(points.xy(), (std::vector<Point>{{1, 2}, {4, 5.5}}));
+
+    writeAll(dir / "one.csv", "X\n1\n");
+    const TargetPoints single = readTargetPoints(dir / "one.csv");
+    EXPECT_THROW((void)single.xy(), ConfigError);
+}
+
+TEST(TargetPoints, BadFilesAreRefusedNamingTheLine) {
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"X,Y\n1,2\n3,\n", "line 3"},
+        {"X,Y\n1,2\n3,4\nfive,6\n", "line 4"},
+        {"X,Y\n1,NA\n", "line 2"},
+        {"X,Y\n1,2\n3,inf\n", "line 3"},
+    };
+    for (const auto& [text, where] : files) {
+        writeAll(dir / "bad.csv", text);
+        try {
+            (void)readTargetPoints(dir / "bad.csv");
+            FAIL() << text;
+        } catch (const TableError& e) {
+            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("bad.csv"), std::string::npos) << e.what();
+        }
+    }
+    writeAll(dir / "empty.csv", "");
+    EXPECT_THROW((void)readTargetPoints(dir / "empty.csv"), TableError);
+    EXPECT_THROW((void)readTargetPoints(dir / "missing.csv"), TableError);
+}
+
+TEST(TargetPoints, AListThatIsNotPairsWritesNothing) {
+    TempDir dir;
+    TargetPoints points;
+    points.rows = {{1, 2}, {3, 4, 5}};
+    EXPECT_THROW(writeTargetPoints(dir / "p.csv", points), ConfigError);
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+class Snapshot : public ::testing::Test {
+  protected:
+    TempDir dir;
+    ConfigStore store{dir / "cfg.ini", dir / "output"};
+    void SetUp() override { ASSERT_TRUE(store.startUp().empty()); }
+};
+
+TEST_F(Snapshot, WritesFolderConfigCopyAndPoints) {
+    store.check("simulation", "nose");
+    const fs::path folder = saveSession(store, TargetPoints::fromPoints({{250, 300}}));
+    EXPECT_EQ(folder.parent_path(), dir / "output");
+    EXPECT_TRUE(std::regex_match(folder.filename().string(),
+                                 std::regex(R"(\d\d\.\d\d\.\d{4}_\d\d_\d\d_\d\d)")));
+    EXPECT_EQ(store.saveDir(), folder);
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+    // The working cfg.ini was saved first, with the holders' flags, and the copy matches it.
+    EXPECT_EQ(readAll(folder / "cfg.ini"), readAll(dir / "cfg.ini"));
+    EXPECT_EQ(Config::readFile(folder / "cfg.ini").raw("simulation", "nose"), "0");
+    EXPECT_EQ(readAll(folder / "targetpoints.csv"), withLineEnds("X,Y\n250.0,300.0\n"));
+}
+
+TEST_F(Snapshot, TwiceInOneSecondReplacesTheFirst) {
+    // Retried when the two calls happen to fall into two seconds.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        store.config.set("generalSettings", "title", "first");
+        const fs::path a = saveSession(store, TargetPoints::fromPoints({{1, 1}}));
+        store.config.set("generalSettings", "title", "second");
+        const fs::path b = saveSession(store, TargetPoints::fromPoints({{2, 2}, {3, 3}}));
+        if (a != b) continue;
+        EXPECT_EQ(entries(a), (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+        EXPECT_EQ(Config::readFile(a / "cfg.ini").raw("generalSettings", "title"), "second");
+        EXPECT_EQ(readAll(a / "targetpoints.csv"), withLineEnds("X,Y\n2.0,2.0\n3.0,3.0\n"));
+        return;
+    }
+    FAIL() << "no two snapshots fell into one second";
+}
+
+TEST_F(Snapshot, AThreeColumnListLeavesOnlyTheConfigCopy) {
+    writeAll(dir / "three.csv", "X,Y,Z\n1,2,3\n");
+    const TargetPoints points = readTargetPoints(dir / "three.csv");
+    EXPECT_THROW(saveSession(store, points), ConfigError);
+    ASSERT_TRUE(store.saveDir().has_value());
+    EXPECT_EQ(entries(*store.saveDir()), std::vector<std::string>{"cfg.ini"});
+}
+
+TEST_F(Snapshot, AnEmptyListWritesTheHeaderOnly) {
+    const fs::path folder = saveSession(store, TargetPoints{});
+    EXPECT_EQ(readAll(folder / "targetpoints.csv"), withLineEnds("X,Y\n"));
+}
+
+TEST(SnapshotNoPersist, CopiesTheInMemoryConfigurationOnly) {
+    TempDir dir;
+    writeAll(dir / "cfg.ini", "[mine]\nkept = as it was\n");
+    ConfigStore store(dir / "cfg.ini", dir / "output", /*persist=*/false);
+    store.setConfig();
+    store.config.set("generalSettings", "title", "in memory");
+    const fs::path folder = saveSession(store, TargetPoints::fromPoints({{1, 2}}));
+    EXPECT_EQ(readAll(dir / "cfg.ini"), "[mine]\nkept = as it was\n");
+    EXPECT_EQ(Config::readFile(folder / "cfg.ini").raw("generalSettings", "title"), "in memory");
+}
+
+TEST(TimeStampedFolder, WaitingNeverReturnsAnExistingFolder) {
+    TempDir dir;
+    const fs::path a = makeTimeStampedFolder(dir / "out", true);
+    const fs::path b = makeTimeStampedFolder(dir / "out", true);
+    const fs::path c = makeTimeStampedFolder(dir / "out", false);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(entries(dir / "out").size(), c == b ? 2u : 3u);
+    EXPECT_TRUE(fs::is_directory(a) && fs::is_directory(b));
+}
+
+TEST(TimeStampedFolder, AFolderThatCannotBeMadeIsAnError) {
+    TempDir dir;
+    writeAll(dir / "file", "");
+    EXPECT_THROW(makeTimeStampedFolder(dir / "file"), ConfigError);
+}
+
+TEST(OutputDir, IsMadeBesideTheProgram) {
+    TempDir dir;
+    std::string note = "stale";
+    EXPECT_EQ(prepareOutputDir(dir.path(), note), dir / "output");
+    EXPECT_TRUE(note.empty());
+    EXPECT_TRUE(fs::is_directory(dir / "output"));
+    EXPECT_TRUE(entries(dir / "output").empty());  // the write probe is gone
+}
+
+#ifndef _WIN32
+TEST(OutputDir, FallsBackToTheUserDataFolderAndSaysSo) {
+    TempDir dir;
+    TempDir data;
+    writeAll(dir / "output", "a file where the folder should be");
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    std::string note;
+    const fs::path out = prepareOutputDir(dir.path(), note);
+    if (old) {
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(out, data / "Tivara" / "output");
+    EXPECT_TRUE(fs::is_directory(out));
+    EXPECT_NE(note.find(pathText(dir / "output")), std::string::npos) << note;
+    EXPECT_NE(note.find(pathText(out)), std::string::npos) << note;
+}
+#endif
+
+}  // namespace
+}  // namespace tivara

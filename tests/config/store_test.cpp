@@ -1,0 +1,311 @@
+// The settings store: start-up load and validation with backups, saving,
+// the check-box holders and "Load settings...".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "test_util.h"
+
+#ifdef __linux__
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readAll;
+using test::TempDir;
+using test::withLineEnds;
+using test::writeAll;
+
+constexpr const char* kDefaultFile = R"([generalSettings]
+title = Title
+axis = 1
+xlim = 
+ylim = 
+
+[dataSettings]
+alpha = 1.0
+color = #000000
+size = 5
+delimiter = ,
+xcolumn = X
+ycolumn = Y
+origincolumn = Original_AOI
+
+[settings]
+image = 
+saveimage = 
+openface = 
+gazedata = 
+targetpoints = 
+
+[aoiSettings]
+color = #000000
+colorellipse = #000000
+colorcenterpoints = #000000
+lefteye = 1
+righteye = 1
+nose = 1
+mouth = 1
+forehead = 1
+ellipse = 1
+radius = 2
+linewidth = 1
+centersize = 5
+distanceaoi = 131
+
+[simulation]
+lefteye = 1
+righteye = 1
+nose = 1
+mouth = 1
+forehead = 1
+
+[simulationSettings]
+samplesize = 30
+runspersample = 10
+accuracy = 0.5
+sd = 0.25
+precision = 0.3
+skew = 0.6
+fps = 120
+durationseconds = 1
+distribution = Gamma
+distancesim = 131
+
+[analyzeSettings]
+radiusanalyze = 2.0
+
+)";
+
+// Everything in a folder except the entries named.
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Store : public ::testing::Test {
+  protected:
+    TempDir dir;
+    fs::path cfg = dir / "cfg.ini";
+    fs::path bak = dir / "cfg.ini.bak";
+    ConfigStore store{cfg, dir / "output"};
+};
+
+TEST_F(Store, FirstStartLeavesTheDefaultFileByteForByte) {
+    const auto messages = store.startUp();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultFile));
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"cfg.ini"});  // no backup, no temp
+    EXPECT_EQ(store.config.sections().size(), 7u);
+}
+
+TEST_F(Store, AFileLackingOneKeyIsResetKeptAsBackupAndReported) {
+    // A whole file in mixed order except radiusAnalyze, with stored paths and a
+    // section of the user's own.
+    std::string text = kDefaultFile;
+    text.replace(text.find("radiusanalyze = 2.0\n"), 20, "");
+    text.replace(text.find("image = \n"), 9, "image = C:/faces/a.png\n");
+    text += "[myNotes]\nLabel = kept\n";
+    writeAll(cfg, text);
+    writeAll(bak, "an older backup");
+
+    const auto messages = store.startUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("radiusAnalyze"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("cfg.ini.bak"), std::string::npos) << messages[0];
+    EXPECT_EQ(readAll(bak), text);
+
+    EXPECT_EQ(store.config.raw("settings", "image"), "");
+    EXPECT_EQ(store.config.raw("analyzeSettings", "radiusAnalyze"), "2.0");
+    EXPECT_EQ(readAll(cfg),
+              withLineEnds(std::string(kDefaultFile) + "[myNotes]\nlabel = kept\n\n"));
+}
+
+TEST_F(Store, AnUnreadableFileIsKeptAsBackupAndTheDefaultsAreUsed) {
+    const std::string text = "[generalSettings]\ntitle = 100%\n";
+    writeAll(cfg, text);
+    const auto messages = store.setConfig();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("line 2"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("cfg.ini.bak"), std::string::npos) << messages[0];
+    EXPECT_EQ(readAll(bak), text);
+    EXPECT_EQ(readAll(cfg), text);  // untouched until the start-up save
+    EXPECT_EQ(store.config.raw("generalSettings", "title"), "Title");
+    store.saveConfig();
+    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultFile));
+}
+
+TEST_F(Store, ACompleteFileIsRewrittenInTheWritersFormWithoutBackup) {
+    std::string text = std::string("# my settings\n") + kDefaultFile;
+    text.replace(text.find("xlim = \n"), 8, "xLim : 0, 450   \n");
+    text.replace(text.find("title = Title"), 13, "TITLE=Faces\n  second line");
+    writeAll(cfg, text);
+    const auto messages = store.startUp();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(fs::exists(bak));
+    EXPECT_EQ(store.get("xlim"), "0, 450");
+    EXPECT_EQ(store.get("title"), "Faces\nsecond line");
+    std::string expected = kDefaultFile;
+    expected.replace(expected.find("xlim = \n"), 8, "xlim = 0, 450\n");
+    expected.replace(expected.find("title = Title"), 13, "title = Faces\n\tsecond line");
+    EXPECT_EQ(readAll(cfg), withLineEnds(expected));
+}
+
+TEST_F(Store, ABlankFileNeedsNoBackup) {
+    writeAll(cfg, "\n  \n");
+    EXPECT_TRUE(store.startUp().empty());
+    EXPECT_FALSE(fs::exists(bak));
+    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultFile));
+}
+
+TEST(StoreSave, AStartUpSaveThatCannotWriteIsReported) {
+    TempDir dir;
+    writeAll(dir / "blocker", "a file where a folder should be");
+    ConfigStore store(dir / "blocker" / "cfg.ini", dir / "output");
+    const auto messages = store.startUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be saved"), std::string::npos) << messages[0];
+    EXPECT_EQ(store.config.raw("generalSettings", "title"), "Title");
+    EXPECT_THROW(store.saveConfig(), ConfigError);
+}
+
+#ifdef __linux__
+// A file size limit makes the write fail half-way, as a full disk would.
+TEST_F(Store, AFailedSaveLeavesTheOldFileWhole) {
+    store.startUp();
+    const std::string before = readAll(cfg);
+    store.config.set("generalSettings", "title", std::string(100000, 'x'));
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(store.saveConfig(), ConfigError);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(readAll(cfg), before);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"cfg.ini"});
+}
+#endif
+
+TEST_F(Store, HoldersAreTheAuthorityForTheFlags) {
+    writeAll(cfg, [] {
+        std::string text = kDefaultFile;
+        // simulation's nose off, aoiSettings' mouth set to something other than 0/1
+        text.replace(text.find("nose = 1\nmouth = 1\nforehead = 1\n\n[simulationSettings]"), 8,
+                     "nose = 0");
+        text.replace(text.find("mouth = 1\nforehead = 1\nellipse"), 9, "mouth = x");
+        return text;
+    }());
+    store.setConfig();
+    EXPECT_EQ(store.simCfg.getKey("nose"), "0");
+    EXPECT_EQ(store.aoiCfg.getKey("MOUTH"), "x");
+    EXPECT_FALSE(store.isChecked("aoiSettings", "mouth"));
+    EXPECT_TRUE(store.isChecked("aoiSettings", "ellipse"));
+    EXPECT_FALSE(store.simCfg.getKey("ellipse").has_value());
+    EXPECT_FALSE(store.aoiCfg.getKey("radius").has_value());
+
+    store.check("aoiSettings", "mouth");  // anything but "1" becomes "1"
+    store.check("simulation", "leftEye");
+    store.check("aoiSettings", "noSuchFlag");  // changes nothing
+    EXPECT_EQ(store.aoiCfg.mouth, "1");
+    EXPECT_EQ(store.simCfg.lefteye, "0");
+    // Only the holders changed; the configuration follows at the next save.
+    EXPECT_EQ(store.config.raw("simulation", "leftEye"), "1");
+    EXPECT_EQ(store.config.raw("aoiSettings", "mouth"), "x");
+    EXPECT_THROW(store.check("settings", "image"), ConfigError);
+    EXPECT_EQ(store.getCfg("settings"), nullptr);
+    EXPECT_EQ(store.getCfg("simulation"), &store.simCfg);
+
+    // A value stored into the configuration is overwritten by the holder at save.
+    store.config.set("aoiSettings", "ellipse", "0");
+    store.saveConfig();
+    const Config saved = Config::readFile(cfg);
+    EXPECT_EQ(saved.raw("aoiSettings", "mouth"), "1");
+    EXPECT_EQ(saved.raw("aoiSettings", "ellipse"), "1");
+    EXPECT_EQ(saved.raw("simulation", "leftEye"), "0");
+    EXPECT_EQ(saved.raw("simulation", "nose"), "0");
+    EXPECT_FALSE(saved.has("simulation", "ellipse"));
+}
+
+TEST_F(Store, LoadSettingsMergesWithoutSavingOrTouchingTheHolders) {
+    store.startUp();
+    store.check("aoiSettings", "nose");  // 1 -> 0, in memory only
+    const std::string before = readAll(cfg);
+
+    TempDir other;
+    std::string snapshot = kDefaultFile;
+    snapshot.replace(snapshot.find("image = \n"), 9, "image = D:/img/face.png\n");
+    snapshot.replace(snapshot.find("accuracy = 0.5"), 14, "accuracy = 0.8");
+    snapshot.replace(snapshot.find("lefteye = 1"), 11, "lefteye = 0");
+    snapshot += "[setupSettings]\ncolor = #ff0000\n";
+    writeAll(other / "cfg.ini", snapshot);
+
+    store.loadConfigFile(other / "cfg.ini");
+    EXPECT_EQ(store.get("image"), "D:/img/face.png");
+    EXPECT_EQ(store.get("accuracy"), "0.8");
+    EXPECT_EQ(store.get("color"), "#ff0000");
+    EXPECT_EQ(store.config.raw("aoiSettings", "leftEye"), "0");
+    EXPECT_TRUE(store.isChecked("aoiSettings", "leftEye"));  // the holder stays
+    EXPECT_FALSE(store.isChecked("aoiSettings", "nose"));
+    EXPECT_EQ(readAll(cfg), before);  // nothing saved
+
+    store.saveConfig();
+    const Config saved = Config::readFile(cfg);
+    EXPECT_EQ(saved.raw("aoiSettings", "leftEye"), "1");
+    EXPECT_EQ(saved.raw("aoiSettings", "nose"), "0");
+    EXPECT_EQ(saved.raw("settings", "image"), "D:/img/face.png");
+    EXPECT_EQ(saved.raw("setupSettings", "color"), "#ff0000");
+}
+
+TEST_F(Store, LoadSettingsRefusesABrokenFileAndMergesNothing) {
+    store.startUp();
+    const std::string before = store.config.toIni("\n");
+    TempDir other;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"[settings]\nimage = x.png\n[newSection]\na = 1\nbroken line\n", "line 5"},
+        {"[settings]\nimage = x.png\ntitle = 5%\n", "line 3"},
+        {"image = x.png\n", "line 1"},
+    };
+    for (const auto& [text, where] : files) {
+        writeAll(other / "bad.ini", text);
+        try {
+            store.loadConfigFile(other / "bad.ini");
+            FAIL() << text;
+        } catch (const ConfigError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("bad.ini"), std::string::npos) << message;
+            EXPECT_NE(message.find(where), std::string::npos) << message;
+        }
+        EXPECT_EQ(store.config.toIni("\n"), before);
+    }
+    EXPECT_THROW(store.loadConfigFile(other / "missing.ini"), ConfigError);
+    EXPECT_THROW(store.loadConfigFile(other.path()), ConfigError);
+}
+
+TEST(StoreSave, WithoutPersistNothingRewritesTheFile) {
+    TempDir dir;
+    writeAll(dir / "cfg.ini", "[generalSettings]\ntitle = mine\n");
+    ConfigStore store(dir / "cfg.ini", dir / "output", /*persist=*/false);
+    store.startUp();
+    store.config.set("generalSettings", "title", "changed");
+    store.saveConfig();
+    EXPECT_EQ(readAll(dir / "cfg.ini"), "[generalSettings]\ntitle = mine\n");
+    EXPECT_FALSE(fs::exists(dir / "cfg.ini.bak"));
+    EXPECT_EQ(store.config.raw("generalSettings", "title"), "changed");
+}
+
+}  // namespace
+}  // namespace tivara
