@@ -89,8 +89,7 @@ std::string inQuotes(std::string_view text) {
 }
 
 void checkSectionName(std::string_view section) {
-    if (section.empty() || section.find_first_of("\r\n") != std::string_view::npos ||
-        strip(section) != section) {
+    if (section.empty() || section.find_first_of("\r\n") != std::string_view::npos) {
         throw ConfigError("section name " + inQuotes(section) + " cannot be stored");
     }
 }
@@ -572,6 +571,17 @@ double toDecimalNumber(std::string_view text, std::string_view what) {
 
 // ---- ConfigStore ----
 
+namespace {
+
+// Messages name files with their full path, so the user can find them.
+std::string shownPath(const fs::path& path) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    return pathText(ec ? path : full);
+}
+
+}  // namespace
+
 ConfigStore::ConfigStore(fs::path cfgFile, fs::path outputDir, bool persist)
     : cfgFile_(std::move(cfgFile)), outputDir_(std::move(outputDir)), persist_(persist) {
     aoiCfg.hasEllipse = true;
@@ -590,12 +600,12 @@ std::string ConfigStore::keepBackup() {
                                 std::istreambuf_iterator<char>());
         if (in.bad()) throw ConfigError("read error");
         writeFileAtomically(backup, bytes);
-        return "the old file is kept as " + pathText(backup);
+        return "the old file is kept as " + shownPath(backup);
     } catch (const std::exception&) {
         std::error_code ec;
         fs::rename(cfgFile_, backup, ec);
-        if (!ec) return "the old file is kept as " + pathText(backup);
-        return "the old file could not be kept as " + pathText(backup) + " (" + ec.message() + ")";
+        if (!ec) return "the old file is kept as " + shownPath(backup);
+        return "the old file could not be kept as " + shownPath(backup) + " (" + ec.message() + ")";
     }
 }
 
@@ -615,24 +625,31 @@ std::vector<std::string> ConfigStore::setConfig() {
             config = Config{};
             blank = false;
             backedUp = true;
-            messages.push_back(pathText(cfgFile_) + " could not be read (" + e.what() +
+            messages.push_back(shownPath(cfgFile_) + " could not be read (" + e.what() +
                                "); the default settings are used and " + keepBackup());
         }
     }
     const auto missing = config.missingDefaults();
     if (!missing.empty()) {
         if (exists && !backedUp && !blank) {
-            std::string names;
-            const std::size_t shown = std::min<std::size_t>(missing.size(), 3);
-            for (std::size_t i = 0; i < shown; ++i) {
-                if (i > 0) names += ", ";
-                names +=
-                    std::string(missing[i].key) + " of [" + std::string(missing[i].section) + "]";
+            std::string what;
+            if (missing.size() == 1) {
+                what = "the setting " + std::string(missing[0].key) + " of [" +
+                       std::string(missing[0].section) + "]";
+            } else {
+                what = std::to_string(missing.size()) + " settings (";
+                const std::size_t shown = std::min<std::size_t>(missing.size(), 3);
+                for (std::size_t i = 0; i < shown; ++i) {
+                    if (i > 0) what += ", ";
+                    what += std::string(missing[i].key) + " of [" +
+                            std::string(missing[i].section) + "]";
+                }
+                if (missing.size() > shown) {
+                    what += " and " + std::to_string(missing.size() - shown) + " more";
+                }
+                what += ")";
             }
-            if (missing.size() > shown) {
-                names += " and " + std::to_string(missing.size() - shown) + " more";
-            }
-            messages.push_back(pathText(cfgFile_) + " lacked " + names +
+            messages.push_back(shownPath(cfgFile_) + " lacked " + what +
                                "; its seven standard sections were reset to the defaults and " +
                                keepBackup());
         }

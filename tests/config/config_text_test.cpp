@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CrLfLineEnds", "[s]\r\nkey = v\r\n  w\r\n", "s", "key", "v\nw"},
         ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[s]\nkey = v\n", "s", "key", "v"},
         ReadCase{"SectionNameKeptAsWritten", "[Mixed Case]\nkey = v\n", "Mixed Case", "key", "v"},
+        ReadCase{"SectionNameWithBlanks", "[ spaced ]\nkey = v\n", " spaced ", "key", "v"},
         ReadCase{"PercentKeptRaw", "[s]\nkey = 100%% of %(other)s\nother = x\n", "s", "key",
                  "100%% of %(other)s"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -199,7 +200,7 @@ TEST(Config, NamesTheFileFormCannotHoldAreRefused) {
     for (const char* key : {"", "a=b", "a:b", " a", "a ", "#a", ";a", "[a", "a\nb"}) {
         EXPECT_THROW(config.set("s", key, "v"), ConfigError) << key;
     }
-    for (const char* section : {"", "a\nb", " s"}) {
+    for (const char* section : {"", "a\nb", "a\rb"}) {
         EXPECT_THROW(config.set(section, "k", "v"), ConfigError) << section;
     }
     EXPECT_TRUE(config.sections().empty());
