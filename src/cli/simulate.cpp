@@ -1,1 +1,190 @@
-// Filled in as this part lands.
+// tivara-cli simulate: gaze data for target points from a file, given points or the landmark
+// program.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/common.h"
+#include "config/settings.h"
+#include "simulation/simulateAccPrec_ET.h"
+
+namespace tivara::cli {
+
+namespace {
+
+struct SimulateOptions {
+    std::optional<std::filesystem::path> config;
+    std::string targets;
+    std::string points;
+    bool openFace = false;
+    std::filesystem::path output = "output";
+    std::uint64_t seed = 0;
+    bool seeded = false;
+};
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    text = trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "x,y;x,y;...": points in image pixels. The empty text gives no points.
+std::vector<Point> parsePoints(std::string_view text, std::string& error) {
+    std::vector<Point> points;
+    if (trim(text).empty()) return points;
+    std::size_t start = 0;
+    for (int index = 1;; ++index) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        const std::string_view piece = text.substr(start, end - start);
+        const std::size_t comma = piece.find(',');
+        const auto x =
+            comma == std::string_view::npos ? std::nullopt : parseNumber(piece.substr(0, comma));
+        const auto y =
+            comma == std::string_view::npos ? std::nullopt : parseNumber(piece.substr(comma + 1));
+        if (!x || !y) {
+            error = "point " + std::to_string(index) + " (\"" + std::string(trim(piece)) +
+                    "\") is not two numbers \"x,y\"";
+            return {};
+        }
+        points.push_back({*x, *y});
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    return points;
+}
+
+// One line on standard error, rewritten in place as participants are done.
+class ProgressLine {
+  public:
+    void operator()(long long i, long long max) {
+        if (i > max) {
+            std::cerr << "\rsimulate: all participants written" << std::string(12, ' ') << '\n';
+            open_ = false;
+        } else {
+            std::cerr << "\rsimulate: participant " << i << " of " << max << std::flush;
+            open_ = true;
+        }
+    }
+    // Ends an unfinished line so that an error message starts on its own.
+    void close() {
+        if (open_) std::cerr << '\n';
+        open_ = false;
+    }
+
+  private:
+    bool open_ = false;
+};
+
+RandomEngine makeEngine(const SimulateOptions& options) {
+    if (options.seeded) return RandomEngine(options.seed);
+    std::random_device device;
+    std::seed_seq seq{device(), device(), device(), device(), device(), device()};
+    return RandomEngine(seq);
+}
+
+void runSimulate(const SimulateOptions& options) {
+    auto progressLine = std::make_shared<ProgressLine>();
+    try {
+        std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
+        SimulationState state;
+        RandomEngine rng = makeEngine(options);
+        const ProgressCallback progress = [progressLine](long long i, long long max) {
+            (*progressLine)(i, max);
+        };
+
+        std::filesystem::path resultDir;
+        if (options.openFace) {
+            resultDir = startAccPrecOF(*store, state, rng, progress);
+        } else if (!options.targets.empty()) {
+            // As the GUI's file picker does: the chosen file becomes the setting,
+            // in memory only, so the snapshot records it.
+            store->config.set("settings", "targetPoints", options.targets);
+            resultDir = startAccPrecTargets(*store, state, rng, progress);
+        } else {
+            std::string error;
+            const std::vector<Point> points = parsePoints(options.points, error);
+            resultDir = startAccPrecManual(*store, state, rng, progress, points);
+        }
+        std::cout << resultDir.string() << std::endl;
+    } catch (const CommandFailed&) {
+        progressLine->close();
+        throw;
+    } catch (const std::exception& e) {
+        progressLine->close();
+        throw CommandFailed(e.what());
+    }
+}
+
+}  // namespace
+
+void addSimulateCommand(CLI::App& app) {
+    auto options = std::make_shared<SimulateOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "simulate",
+        "Simulate gaze data of virtual participants around target points; writes the snapshot, "
+        "one vpn<N>.csv per participant and FixationPoints.csv, and prints the result folder");
+
+    cmd->add_option("--config", options->config,
+                    "settings file (default: cfg.ini in the working folder if present, else the "
+                    "defaults); never rewritten")
+        ->type_name("FILE");
+
+    CLI::Option_group* source =
+        cmd->add_option_group("target points", "where the target points come from (one of)");
+    source->add_option("--targets", options->targets, "target point file (header row, x,y rows)")
+        ->type_name("FILE");
+    source
+        ->add_option("--points", options->points,
+                     "target points in image pixels, \"x,y;x,y;...\" (as clicked)")
+        ->type_name("\"x,y;...\"")
+        ->check(
+            [](const std::string& text) {
+                std::string error;
+                parsePoints(text, error);
+                return error;
+            },
+            "POINTS");
+    source->add_flag("--openface", options->openFace,
+                     "face landmarks of the configured image from the configured landmark "
+                     "program, filtered by the simulation flags of the settings");
+    source->require_option(1);
+
+    cmd->add_option("--output", options->output,
+                    "folder under which the time-stamped folder is made (default: output)")
+        ->type_name("DIR");
+    cmd->add_option_function<std::uint64_t>(
+           "--seed",
+           [options](std::uint64_t seed) {
+               options->seed = seed;
+               options->seeded = true;
+           },
+           "seed of the random generator; the same seed gives the same files")
+        ->type_name("N");
+
+    cmd->callback([options] { runSimulate(*options); });
+}
+
+}  // namespace tivara::cli

@@ -1,0 +1,187 @@
+#pragma once
+// Simulated gaze data: virtual participants, runs, classification, output files.
+//
+// Units: accuracies, precisions and AOI radii in degrees of visual angle;
+// positions in image pixels; viewing distances in millimetres; directions in
+// radians. Every random draw comes from the engine the caller passes in.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <random>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/point.h"
+
+namespace tivara {
+
+class ConfigStore;
+class vCfg;
+struct TargetPoints;
+
+// A simulation that cannot start or cannot go on. The message is one line: what
+// failed, the setting or the participant, run and target point concerned, and
+// which files were written before.
+class SimulationError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+using RandomEngine = std::mt19937_64;
+
+// Called with (0, size) before the first participant, (i, size) after
+// participant i is drawn (before its file is written), and (2, 1) at the end.
+using ProgressCallback = std::function<void(long long i, long long max)>;
+
+// Upper bounds of the loops that wait for an acceptable draw. Past them the
+// simulation ends with a SimulationError instead of running forever.
+inline constexpr long long kMaxCloudAttempts = 1'000'000;
+inline constexpr long long kMaxAccuracyRedraws = 1'000'000;
+inline constexpr long long kMaxClampDraws = 1'000'000;
+
+// The simulation settings as numbers, read once per simulation.
+struct Settings {
+    long long size = 0;           // sampleSize: virtual participants
+    long long runs = 0;           // runsPerSample
+    double accuracy = 0.0;        // mean accuracy of the sample, degrees
+    double precision = 0.0;       // mean precision of the sample, degrees
+    long long fps = 0;            // gaze samples per second
+    long long duration = 0;       // durationSeconds: length of one run
+    double distance = 0.0;        // distanceSim × 10: viewing distance in mm
+    double skew = 0.0;            // skewness of the "Gamma" accuracy distribution
+    double sd = 0.0;              // spread of the participants' accuracies, degrees
+    std::vector<double> LRVTrad;  // AOI radii in degrees, in stored order
+
+    long long samplesPerRun() const { return fps * duration; }
+};
+
+// Converts the settings of simulationSettings and the AOI radii. Throws
+// ConfigError naming the key for a value that does not convert.
+Settings readSettings(const ConfigStore& store);
+
+// Refuses settings under which the simulation cannot end or makes no sense,
+// for the named accuracy distribution; the message names the setting and the
+// limit. Throws SimulationError.
+void checkSettings(const Settings& cfg, std::string_view distribution);
+
+// The five face target points of the landmark mode.
+struct AOIs {
+    Point lefteye, righteye, nose, mouth, forehead;
+
+    AOIs() = default;
+    // Left eye, right eye, nose, mouth in this order.
+    explicit AOIs(const std::array<Point, 4>& landmarks);
+    void setFH(Point fh) { forehead = fh; }
+};
+
+// The target points of the landmark mode: left eye, right eye, nose, mouth,
+// forehead, each only when its flag in `simCfg` is exactly "1".
+std::vector<Point> getLMtoSimulate(const AOIs& landmarks, const vCfg& simCfg);
+
+// A normal draw, drawn again while it lies more than maxDev from the mean or
+// outside [minValue, maxValue] (deviation and bounds inclusive). Throws
+// SimulationError for a negative sd or after kMaxClampDraws draws.
+double normalClamp(RandomEngine& rng, double mean, double sd, double maxDev,
+                   double minValue = -std::numeric_limits<double>::infinity(),
+                   double maxValue = std::numeric_limits<double>::infinity());
+
+// Pearson type III with location m, scale s and skewness k: mean m, standard
+// deviation s, skewness k. Normal for k = 0; m for s = 0.
+double drawPearson3(RandomEngine& rng, double m, double s, double k);
+
+// One participant accuracy from the distribution "Gamma", "Normal" or
+// "Uniform" (upper bound exclusive). Throws SimulationError for another name or
+// settings that checkSettings refuses.
+double drawAccuracy(RandomEngine& rng, std::string_view distribution, const Settings& cfg);
+
+// What the face ellipse and the participant counter are while simulations run.
+// One per program; the GUI and the command line each own theirs.
+struct SimulationState {
+    bool createEllipse = false;  // true in the landmark mode only
+    Point center;                // face ellipse centre, pixels
+    double rMin = 0.0;           // horizontal semi-axis, pixels
+    double rMax = 0.0;           // vertical semi-axis, pixels
+    long long currentParticipant = 0;
+    std::filesystem::path resultDir;  // the last result folder made
+    bool running = false;             // a second simulation is refused while set
+
+    // Optional: told the drawn values of every run (participant number, run
+    // from 1, run accuracy and run precision in degrees) once its samples exist.
+    std::function<void(long long vpn, long long run, double accuracy, double precision)> onRun;
+};
+
+// Samples of one run. Tables are stored column by column: the entry of sample
+// s (from 0) of target point t (from 0) is at index t × samples + s.
+struct RunResult {
+    std::size_t samples = 0;                    // S = fps × duration
+    std::size_t targets = 0;                    // n
+    std::vector<double> x, y;                   // sample coordinates, pixels
+    std::vector<std::vector<std::int8_t>> aoi;  // one table of AOI codes per radius
+    std::vector<std::uint8_t> ellipse;          // 1 inside the face ellipse, else 0
+    std::vector<double> meanX, meanY;           // per target point
+
+    std::size_t at(std::size_t sample, std::size_t target) const {
+        return target * samples + sample;
+    }
+};
+
+// One run: for every target point in turn a cloud of S samples whose measured
+// accuracy and precision (population standard deviations) lie within 0.05
+// degrees of runAccuracy and runPrecision, then their AOI codes against the
+// first four target points for every radius. Throws SimulationError naming the
+// target point when no cloud passes within kMaxCloudAttempts.
+RunResult simulateAccPrec(RandomEngine& rng, double runAccuracy, double runPrecision,
+                          double direction, std::span<const Point> lm, const Settings& cfg,
+                          const SimulationState& state);
+
+// Makes saveDir/acc<accuracy>_prec<precision> (with its parents), keeps it in
+// state.resultDir and returns it.
+std::filesystem::path createOutputDir(SimulationState& state, const std::filesystem::path& saveDir,
+                                      double accuracy, double precision);
+
+// The column header "Found_AOI_rad_<r>" and the folder name "acc<a>_prec<p>".
+std::string foundAOIColumn(double radius);
+std::string resultFolderName(double accuracy, double precision);
+
+// Writes dir/vpn<N>.csv: rows by target point, run and sample. Through a
+// temporary file, so an error leaves no partial file under the final name.
+void saveSimulatedDataAgg(const std::filesystem::path& dir, long long vpnNr,
+                          std::span<const RunResult> runs, const Settings& cfg,
+                          std::size_t targetCount);
+
+// Writes dir/FixationPoints.csv: rows by target point, then by participant.
+// fixX[p][t], fixY[p][t]: participant p's fixation point for target point t.
+void getFixationPoints(const std::filesystem::path& dir,
+                       const std::vector<std::vector<double>>& fixX,
+                       const std::vector<std::vector<double>>& fixY, long long vpnNrStart,
+                       std::size_t targetCount);
+
+// Entry points. Each reads the settings from `store` when it needs them, writes
+// the snapshot and the result files, and returns the result folder. Failures
+// throw with a one-line message; files written before stay.
+//
+// Landmark mode: target points and face ellipse from the landmark program on
+// the configured image, filtered by store.simCfg.
+std::filesystem::path startAccPrecOF(ConfigStore& store, SimulationState& state, RandomEngine& rng,
+                                     const ProgressCallback& progress, long long vpnNrStart = 1);
+// Points picked by hand, in picking order.
+std::filesystem::path startAccPrecManual(ConfigStore& store, SimulationState& state,
+                                         RandomEngine& rng, const ProgressCallback& progress,
+                                         const std::vector<Point>& points,
+                                         long long vpnNrStart = 1);
+// The target point file named by `targetPoints` of section settings.
+std::filesystem::path startAccPrecTargets(ConfigStore& store, SimulationState& state,
+                                          RandomEngine& rng, const ProgressCallback& progress,
+                                          long long vpnNrStart = 1);
+// The common path; uses state.createEllipse and the face ellipse as set.
+std::filesystem::path startAccPrecSimulation(ConfigStore& store, SimulationState& state,
+                                             RandomEngine& rng, const ProgressCallback& progress,
+                                             const TargetPoints& lmArr, long long vpnNrStart = 1);
+
+}  // namespace tivara

@@ -1,0 +1,437 @@
+// Whole simulations through the entry points: files and their order, the
+// refusals, the bounds, and what stays on disk when a simulation ends early.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/table.h"
+#include "config/settings.h"
+#include "config/targetpoints.h"
+#include "geometry/landmarks.h"
+#include "geometry/voronoi_functions.h"
+#include "sim_test_util.h"
+#include "simulation/simulateAccPrec_ET.h"
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+using simtest::readCsv;
+using simtest::readText;
+using simtest::TempDir;
+using simtest::writeText;
+
+const std::string kFiveTargets = "X,Y\n155.5,229.5\n290,234.5\n225,300\n222,340\n222,192\n";
+
+std::vector<std::string> listNames(const fs::path& dir) {
+    std::set<std::string> names;
+    if (fs::exists(dir)) {
+        for (const auto& e : fs::directory_iterator(dir))
+            names.insert(e.path().filename().string());
+    }
+    return {names.begin(), names.end()};
+}
+
+class Simulation : public ::testing::Test {
+  protected:
+    void SetUp() override { store_ = makeStore(dir_.path() / "output"); }
+
+    std::unique_ptr<ConfigStore> makeStore(const fs::path& output) {
+        auto store = std::make_unique<ConfigStore>(dir_.path() / "cfg.ini", output, false);
+        store->setConfig();
+        return store;
+    }
+    void setSim(const std::string& key, const std::string& value) {
+        store_->config.set("simulationSettings", key, value);
+    }
+    fs::path writeTargets(const std::string& text) {
+        const fs::path file = dir_.path() / "targets.csv";
+        writeText(file, text);
+        store_->config.set("settings", "targetPoints", file.generic_string());
+        return file;
+    }
+    ProgressCallback recorder() {
+        return [this](long long i, long long max) { progress_.emplace_back(i, max); };
+    }
+    fs::path saveDir() const { return store_->saveDir().value(); }
+
+    TempDir dir_;
+    std::unique_ptr<ConfigStore> store_;
+    SimulationState state_;
+    RandomEngine rng_{101};
+    std::vector<std::pair<long long, long long>> progress_;
+};
+
+struct Cloud {
+    std::vector<double> x, y;
+};
+
+TEST_F(Simulation, DefaultsWithFiveTargetPointsWriteEveryFileInOrder) {
+    writeTargets(kFiveTargets);
+    const std::vector<Point> targets = {
+        {155.5, 229.5}, {290, 234.5}, {225, 300}, {222, 340}, {222, 192}};
+    std::map<std::pair<long long, long long>, std::pair<double, double>> drawn;
+    state_.onRun = [&](long long vpn, long long run, double a, double p) {
+        drawn[{vpn, run}] = {a, p};
+    };
+    // Each progress step sees the files of the participants before it, and no later ones.
+    const ProgressCallback progress = [&](long long i, long long max) {
+        progress_.emplace_back(i, max);
+        const auto names = listNames(state_.resultDir);
+        if (i <= max) {
+            EXPECT_EQ(names.size(), static_cast<std::size_t>(std::max(0LL, i - 1))) << i;
+        } else {
+            EXPECT_EQ(names.size(), 31u);
+            EXPECT_TRUE(fs::exists(state_.resultDir / "FixationPoints.csv"));
+        }
+    };
+
+    const fs::path result = startAccPrecTargets(*store_, state_, rng_, progress);
+
+    EXPECT_EQ(result, saveDir() / "acc0.5_prec0.3");
+    EXPECT_EQ(listNames(saveDir()),
+              (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "targetpoints.csv"}));
+    // A file of mixed whole and decimal numbers comes back with a point everywhere.
+    EXPECT_EQ(readText(saveDir() / "targetpoints.csv"),
+              "X,Y\n155.5,229.5\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
+    ASSERT_EQ(progress_.size(), 32u);
+    EXPECT_EQ(progress_.front(), std::make_pair(0LL, 30LL));
+    for (long long i = 1; i <= 30; ++i) EXPECT_EQ(progress_[i], std::make_pair(i, 30LL));
+    EXPECT_EQ(progress_.back(), std::make_pair(2LL, 1LL));
+    EXPECT_FALSE(state_.createEllipse);
+    EXPECT_FALSE(state_.running);
+
+    const auto fixation = readCsv(result / "FixationPoints.csv");
+    ASSERT_EQ(fixation.size(), 151u);
+    EXPECT_EQ(fixation[0], (std::vector<std::string>{"vpn", "X", "Y", "Original_AOI"}));
+
+    for (long long vpn = 1; vpn <= 30; ++vpn) {
+        SCOPED_TRACE("vpn " + std::to_string(vpn));
+        const auto rows = readCsv(result / ("vpn" + std::to_string(vpn) + ".csv"));
+        ASSERT_EQ(rows.size(), 6001u);
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"vpn", "run", "X", "Y", "Original_AOI",
+                                                     "Ellipse", "Found_AOI_rad_2.0"}));
+        std::map<std::pair<int, int>, Cloud> clouds;  // (target, run)
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const auto& row = rows[r];
+            ASSERT_EQ(row.size(), 7u);
+            const int target = static_cast<int>((r - 1) / 1200) + 1;
+            const int run = static_cast<int>((r - 1) % 1200 / 120) + 1;
+            ASSERT_EQ(row[0], std::to_string(vpn) + ".0");
+            ASSERT_EQ(row[1], std::to_string(run) + ".0");
+            ASSERT_EQ(row[4], std::to_string(target) + ".0");
+            ASSERT_EQ(row[5], "0.0");
+            ASSERT_TRUE(row[6] == "-1.0" || row[6] == "1.0" || row[6] == "2.0" || row[6] == "3.0" ||
+                        row[6] == "4.0")
+                << row[6];
+            clouds[{target, run}].x.push_back(std::stod(row[2]));
+            clouds[{target, run}].y.push_back(std::stod(row[3]));
+        }
+        // Every accepted cloud, measured again from the file, is within both tolerances.
+        std::vector<double> fixX(5, 0), fixY(5, 0);
+        for (const auto& [key, cloud] : clouds) {
+            const auto [target, run] = key;
+            const auto [a, p] = drawn.at({vpn, run});
+            const double n = static_cast<double>(cloud.x.size());
+            double mx = 0, my = 0, vx = 0, vy = 0;
+            for (std::size_t s = 0; s < cloud.x.size(); ++s) mx += cloud.x[s], my += cloud.y[s];
+            mx /= n;
+            my /= n;
+            for (std::size_t s = 0; s < cloud.x.size(); ++s) {
+                vx += (cloud.x[s] - mx) * (cloud.x[s] - mx);
+                vy += (cloud.y[s] - my) * (cloud.y[s] - my);
+            }
+            const Point t = targets[target - 1];
+            EXPECT_LE(std::abs(pxToDeg(std::hypot(mx - t.x, my - t.y), 1310) - a), 0.05 + 1e-12);
+            EXPECT_LE(std::abs(pxToDeg(std::sqrt(vx / n + vy / n), 1310) - p), 0.05 + 1e-12);
+            fixX[target - 1] += mx / 10;
+            fixY[target - 1] += my / 10;
+        }
+        // Fixation points: the mean of the run means, rows by target point then participant.
+        for (int t = 0; t < 5; ++t) {
+            const auto& row = fixation[1 + t * 30 + (vpn - 1)];
+            EXPECT_EQ(row[0], std::to_string(vpn) + ".0");
+            EXPECT_NEAR(std::stod(row[1]), fixX[t], 1e-9);
+            EXPECT_NEAR(std::stod(row[2]), fixY[t], 1e-9);
+            EXPECT_EQ(row[3], std::to_string(t + 1) + ".0");
+        }
+    }
+}
+
+TEST_F(Simulation, NoTargetPointsStillRunThroughEveryParticipant) {
+    writeTargets("X,Y\n");
+    setSim("sampleSize", "3");
+    setSim("accuracy", "1");
+    store_->config.set("aoiSettings", "radius", "1;2.5");
+    const fs::path result = startAccPrecTargets(*store_, state_, rng_, recorder(), 5);
+    EXPECT_EQ(result.filename(), "acc1.0_prec0.3");
+    EXPECT_EQ(listNames(result),
+              (std::vector<std::string>{"FixationPoints.csv", "vpn5.csv", "vpn6.csv", "vpn7.csv"}));
+    for (const char* name : {"vpn5.csv", "vpn6.csv", "vpn7.csv"}) {
+        EXPECT_EQ(readText(result / name),
+                  "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_1.0,Found_AOI_rad_2.5\n");
+    }
+    EXPECT_EQ(readText(result / "FixationPoints.csv"), "vpn,X,Y,Original_AOI\n");
+    EXPECT_EQ(progress_.size(), 5u);
+}
+
+TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
+    struct Case {
+        std::string section, key, value, message;
+    };
+    const std::vector<Case> cases = {
+        {"simulationSettings", "sampleSize", "1.0", "sampleSize"},
+        {"simulationSettings", "runsPerSample", "ten", "runsPerSample"},
+        {"simulationSettings", "accuracy", "", "accuracy"},
+        {"aoiSettings", "radius", "1;", "radius"},
+        {"simulationSettings", "sampleSize", "0", "sampleSize must be at least 1"},
+        {"simulationSettings", "runsPerSample", "-1", "runsPerSample must be at least 1"},
+        {"simulationSettings", "fps", "1", "fps x durationSeconds must be at least 2"},
+        {"simulationSettings", "precision", "-0.3", "precision must not be negative"},
+        {"simulationSettings", "sd", "-0.25", "sd must not be negative"},
+        {"simulationSettings", "distribution", "normal", "distribution must be"},
+        {"simulationSettings", "distanceSim", "0", "distanceSim must be above 0"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key + " = \"" + c.value + "\"");
+        auto store = makeStore(dir_.path() / ("case" + std::to_string(index++)));
+        store->config.set(c.section, c.key, c.value);
+        try {
+            startAccPrecManual(*store, state_, rng_, recorder(), {{100, 100}, {200, 100}});
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.message), std::string::npos) << what;
+            EXPECT_NE(what.find("written so far: the snapshot in"), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        }
+        // The snapshot exists; the result folder does not.
+        EXPECT_EQ(listNames(store->saveDir().value()),
+                  (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+        EXPECT_FALSE(state_.running);
+    }
+}
+
+TEST_F(Simulation, RedrawsOfNonPositiveAccuraciesAreBounded) {
+    writeTargets(kFiveTargets);
+    setSim("distribution", "Normal");
+    setSim("accuracy", "-10");
+    setSim("sd", "1");
+    try {
+        startAccPrecTargets(*store_, state_, rng_, recorder());
+        FAIL() << "no error";
+    } catch (const SimulationError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("participant 1: no accuracy above 0 after 1000000 draws from the "
+                            "Normal distribution"),
+                  std::string::npos)
+            << what;
+        EXPECT_NE(what.find("and the empty folder acc-10.0_prec0.3"), std::string::npos) << what;
+    }
+    EXPECT_TRUE(listNames(saveDir() / "acc-10.0_prec0.3").empty());
+}
+
+TEST_F(Simulation, ACloudThatCannotPassEndsNamingParticipantRunAndTarget) {
+    writeTargets(kFiveTargets);
+    setSim("accuracy", "100");
+    setSim("sd", "0");
+    setSim("fps", "2");
+    setSim("precision", "0.05");
+    try {
+        startAccPrecTargets(*store_, state_, rng_, recorder());
+        FAIL() << "no error";
+    } catch (const SimulationError& e) {
+        EXPECT_NE(std::string(e.what()).find("participant 1, run 1: target point 1: no gaze "
+                                             "sample cloud"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(Simulation, DistributionIsReadAtEveryRedraw) {
+    writeTargets("X,Y\n100,100\n");
+    setSim("distribution", "Normal");
+    setSim("accuracy", "0.01");
+    setSim("sd", "1");
+    setSim("sampleSize", "12");
+    setSim("runsPerSample", "1");
+    // As a dialog may between participants: the name becomes one that no distribution has.
+    const ProgressCallback progress = [&](long long i, long long) {
+        if (i == 1) store_->config.set("simulationSettings", "distribution", "Bogus");
+    };
+    try {
+        startAccPrecTargets(*store_, state_, rng_, progress);
+        FAIL() << "no error";
+    } catch (const SimulationError& e) {
+        const std::string what = e.what();
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(what, m, std::regex("^participant (\\d+): ")));
+        const int failed = std::stoi(m[1]);
+        EXPECT_GE(failed, 2);
+        EXPECT_NE(what.find("distribution must be \"Gamma\", \"Normal\" or \"Uniform\" (it is "
+                            "\"Bogus\")"),
+                  std::string::npos);
+        EXPECT_NE(what.find("vpn1.csv"), std::string::npos) << what;
+        EXPECT_EQ(listNames(state_.resultDir).size(), static_cast<std::size_t>(failed - 1));
+    }
+}
+
+TEST_F(Simulation, AFailedWriteLeavesNoPartialParticipantFile) {
+    writeTargets(kFiveTargets);
+    setSim("sampleSize", "3");
+    // While participant 2 is written, files may grow to 64 KiB only; its file needs about 270.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    const ProgressCallback progress = [&](long long i, long long) {
+        if (i == 2) {
+            struct rlimit small = saved;
+            small.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+    };
+    std::string what;
+    try {
+        startAccPrecTargets(*store_, state_, rng_, progress);
+    } catch (const SimulationError& e) {
+        what = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+
+    EXPECT_NE(what.find("participant 2: "), std::string::npos) << what;
+    EXPECT_NE(what.find("written so far: the snapshot in"), std::string::npos) << what;
+    EXPECT_NE(what.find("and vpn1.csv in acc0.5_prec0.3"), std::string::npos) << what;
+    EXPECT_EQ(listNames(state_.resultDir), std::vector<std::string>{"vpn1.csv"});
+    EXPECT_EQ(readCsv(state_.resultDir / "vpn1.csv").size(), 6001u);
+}
+
+TEST_F(Simulation, ASecondSimulationIsRefusedWhileOneRuns) {
+    setSim("sampleSize", "2");
+    bool refused = false;
+    const ProgressCallback progress = [&](long long i, long long) {
+        if (i != 1) return;
+        try {
+            startAccPrecManual(*store_, state_, rng_, {}, {{1, 1}});
+        } catch (const SimulationError& e) {
+            refused = std::string(e.what()) == "a simulation is already running";
+        }
+    };
+    const fs::path result = startAccPrecManual(*store_, state_, rng_, progress, {{10.5, 20}});
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(listNames(result).size(), 3u);
+    EXPECT_EQ(readText(saveDir() / "targetpoints.csv"), "X,Y\n10.5,20.0\n");
+}
+
+TEST_F(Simulation, TargetPointFileProblemsEndTheSimulation) {
+    // Missing setting or file: nothing is written.
+    EXPECT_THROW(startAccPrecTargets(*store_, state_, rng_, recorder()), SimulationError);
+    store_->config.set("settings", "targetPoints", (dir_.path() / "missing.csv").generic_string());
+    EXPECT_THROW(startAccPrecTargets(*store_, state_, rng_, recorder()), TableError);
+    EXPECT_TRUE(listNames(dir_.path() / "output").empty());
+    // A third column: the snapshot stops after its cfg.ini copy.
+    writeTargets("X,Y,Z\n1,2,3\n");
+    EXPECT_ANY_THROW(startAccPrecTargets(*store_, state_, rng_, recorder()));
+    EXPECT_EQ(listNames(saveDir()), std::vector<std::string>{"cfg.ini"});
+    EXPECT_TRUE(progress_.empty());
+    EXPECT_FALSE(state_.running);
+}
+
+// The stand-in landmark program runs in a working folder of its own.
+class LandmarkSimulation : public Simulation {
+  protected:
+    void SetUp() override {
+        Simulation::SetUp();
+        fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir_.path() / "face.png");
+        cwd_ = std::make_unique<simtest::WorkingDir>(dir_.path());
+        store_->config.set("settings", "image", "face.png");
+        store_->config.set(
+            "settings", "openFace",
+            (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg").generic_string());
+        setSim("sampleSize", "3");
+        setSim("runsPerSample", "4");
+        setSim("precision", "2.5");  // wide clouds reach beyond the ellipse
+    }
+    void TearDown() override { cwd_.reset(); }
+
+    std::unique_ptr<simtest::WorkingDir> cwd_;
+};
+
+TEST_F(LandmarkSimulation, CodesZeroInsideTheEllipseMinusOneOutsideAndTheForeheadIsNoAOI) {
+    const fs::path result = startAccPrecOF(*store_, state_, rng_, recorder());
+    EXPECT_TRUE(state_.createEllipse);
+    EXPECT_EQ(state_.center, (Point{222, 257}));
+    EXPECT_NEAR(state_.rMin, std::hypot(122, 17), 1e-9);
+    EXPECT_NEAR(state_.rMax, std::hypot(6, 195), 1e-9);
+    EXPECT_EQ(readText(saveDir() / "targetpoints.csv"),
+              "X,Y\n155.5,229.5\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
+
+    std::set<std::string> seen;  // "code/flag"
+    std::set<std::string> forehead;
+    for (int vpn = 1; vpn <= 3; ++vpn) {
+        const auto rows = readCsv(result / ("vpn" + std::to_string(vpn) + ".csv"));
+        ASSERT_EQ(rows.size(), 1u + 5 * 4 * 120);
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const auto& row = rows[r];
+            const Point p{std::stod(row[2]), std::stod(row[3])};
+            const bool inside = inEllipse(state_.center, state_.rMin, state_.rMax, p);
+            ASSERT_EQ(row[5], inside ? "1.0" : "0.0");
+            if (row[6] == "0.0") {
+                ASSERT_TRUE(inside);
+            }
+            if (row[6] == "-1.0") {
+                ASSERT_FALSE(inside);
+            }
+            ASSERT_NE(row[6], "5.0");
+            seen.insert((row[6] == "0.0" || row[6] == "-1.0" ? row[6] : "AOI") + "/" + row[5]);
+            if (row[4] == "5.0") forehead.insert(row[6]);
+        }
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"-1.0/0.0", "0.0/1.0", "AOI/0.0", "AOI/1.0"}));
+    EXPECT_TRUE(forehead.count("0.0")) << "forehead samples in no AOI keep 0 inside the ellipse";
+}
+
+TEST_F(LandmarkSimulation, SwitchedOffLandmarksAreSkippedAndTheRestRenumbered) {
+    store_->simCfg.lefteye = "0";
+    store_->simCfg.righteye = "0";
+    store_->simCfg.mouth = "0";
+    const fs::path result = startAccPrecOF(*store_, state_, rng_, recorder());
+    EXPECT_EQ(readText(saveDir() / "targetpoints.csv"), "X,Y\n225.0,300.0\n222.0,192.0\n");
+    const auto rows = readCsv(result / "vpn1.csv");
+    ASSERT_EQ(rows.size(), 1u + 2 * 4 * 120);
+    std::set<std::string> codes;
+    for (std::size_t r = 1; r < rows.size(); ++r) codes.insert(rows[r][6]);
+    for (const auto& c : codes)
+        EXPECT_TRUE(c == "-1.0" || c == "0.0" || c == "1.0" || c == "2.0") << c;
+    EXPECT_TRUE(codes.count("2.0")) << "the forehead is AOI 2 when fewer than four come first";
+}
+
+TEST_F(LandmarkSimulation, ALandmarkProgramThatCannotStartOrFailsWritesNothing) {
+    store_->config.set("settings", "openFace", (dir_.path() / "no-such-program").generic_string());
+    try {
+        startAccPrecOF(*store_, state_, rng_, recorder());
+        FAIL() << "no error";
+    } catch (const SimulationError& e) {
+        EXPECT_NE(std::string(e.what()).find("the landmark program could not be started"),
+                  std::string::npos);
+    }
+    store_->config.set(
+        "settings", "openFace",
+        (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg-none").generic_string());
+    EXPECT_THROW(startAccPrecOF(*store_, state_, rng_, recorder()), LandmarkError);
+    EXPECT_TRUE(listNames(dir_.path() / "output").empty());
+    EXPECT_TRUE(progress_.empty());
+}
+
+}  // namespace
+}  // namespace tivara

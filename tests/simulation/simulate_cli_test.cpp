@@ -1,0 +1,176 @@
+// tivara-cli simulate, run as a program in a working folder of its own.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim_test_util.h"
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+using simtest::readText;
+using simtest::TempDir;
+using simtest::writeText;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class SimulateCli : public ::testing::Test {
+  protected:
+    // Runs tivara-cli with shell-quoted arguments in the test's folder.
+    Outcome run(const std::string& args) {
+        const fs::path out = dir_.path() / "stdout.txt";
+        const fs::path err = dir_.path() / "stderr.txt";
+        const std::string command = "cd '" + dir_.path().string() + "' && '" TIVARA_CLI "' " +
+                                    args + " > '" + out.string() + "' 2> '" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        Outcome o;
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.out = readText(out);
+        o.err = readText(err);
+        return o;
+    }
+    // A settings file with small numbers, so every run is quick.
+    fs::path smallConfig(const std::string& extra = "") {
+        const fs::path file = dir_.path() / "small.ini";
+        writeText(file, "[simulationSettings]\nsamplesize = 4\nrunspersample = 3\n" + extra);
+        return file;
+    }
+    // Every file under the time-stamped folder, by its path below that folder.
+    static std::map<std::string, std::string> filesBelow(const fs::path& stampedDir) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(stampedDir)) {
+            if (e.is_regular_file()) {
+                files[fs::relative(e.path(), stampedDir).generic_string()] = readText(e.path());
+            }
+        }
+        return files;
+    }
+    static fs::path printedFolder(const Outcome& o) {
+        std::string line = o.out;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        return line;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(SimulateCli, TheSameSeedGivesTheSameFiles) {
+    smallConfig();
+    const std::string common = "simulate --config small.ini --points '100,100; 250.5,120;180,260'";
+    const Outcome a = run(common + " --seed 42 --output outA");
+    const Outcome b = run(common + " --seed 42 --output outB");
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+
+    const fs::path resultA = printedFolder(a);
+    EXPECT_EQ(resultA.filename(), "acc0.5_prec0.3");
+    EXPECT_EQ(resultA.parent_path().parent_path().filename(), "outA");
+    ASSERT_TRUE(fs::is_directory(dir_.path() / resultA));
+    EXPECT_NE(a.err.find("participant 4 of 4"), std::string::npos) << a.err;
+
+    const auto filesA = filesBelow(dir_.path() / resultA.parent_path());
+    const auto filesB = filesBelow(dir_.path() / printedFolder(b).parent_path());
+    EXPECT_EQ(filesA.size(), 7u);  // cfg.ini, targetpoints.csv, 4 participants, fixations
+    EXPECT_TRUE(filesA == filesB);
+    EXPECT_EQ(filesA.at("targetpoints.csv"), "X,Y\n100.0,100.0\n250.5,120.0\n180.0,260.0\n");
+
+    const Outcome c = run(common + " --output outC");
+    ASSERT_EQ(c.status, 0) << c.err;
+    const auto filesC = filesBelow(dir_.path() / printedFolder(c).parent_path());
+    EXPECT_NE(filesA.at("acc0.5_prec0.3/vpn1.csv"), filesC.at("acc0.5_prec0.3/vpn1.csv"));
+}
+
+TEST_F(SimulateCli, TargetFileAndDefaultsFromTheWorkingFolder) {
+    writeText(dir_.path() / "cfg.ini",
+              "[simulationSettings]\nsamplesize = 2\nrunspersample = 1\naccuracy = 1\n");
+    writeText(dir_.path() / "targets.csv", "x,y\n10,20\n30,40\n");
+    const Outcome first = run("simulate --targets targets.csv --seed 1");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const fs::path result = dir_.path() / printedFolder(first);
+    EXPECT_EQ(result.filename(), "acc1.0_prec0.3");
+    EXPECT_EQ(result.parent_path().parent_path(), dir_.path() / "output");
+    EXPECT_TRUE(fs::exists(result / "vpn2.csv"));
+    EXPECT_FALSE(fs::exists(result / "vpn3.csv"));
+    // The snapshot names the file used; the settings file itself stays as it was.
+    EXPECT_NE(readText(result.parent_path() / "cfg.ini").find("targetpoints = targets.csv"),
+              std::string::npos);
+    EXPECT_EQ(readText(dir_.path() / "cfg.ini"),
+              "[simulationSettings]\nsamplesize = 2\nrunspersample = 1\naccuracy = 1\n");
+    EXPECT_EQ(readText(result.parent_path() / "targetpoints.csv"), "X,Y\n10,20\n30,40\n");
+
+    // A second run at once gets a time-stamped folder of its own.
+    const Outcome second = run("simulate --targets targets.csv --seed 1");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(printedFolder(second), printedFolder(first));
+}
+
+TEST_F(SimulateCli, LandmarkMode) {
+    fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir_.path() / "face.png");
+    const std::string program =
+        (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg").generic_string();
+    smallConfig("\n[settings]\nimage = face.png\nopenface = " + program +
+                "\n\n[simulation]\nlefteye = 0\n");
+    const Outcome o = run("simulate --config small.ini --openface --seed 3");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const fs::path stamped = (dir_.path() / printedFolder(o)).parent_path();
+    EXPECT_EQ(readText(stamped / "targetpoints.csv"),
+              "X,Y\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
+}
+
+TEST_F(SimulateCli, BadArgumentsExitWithTwo) {
+    const std::vector<std::string> cases = {
+        "simulate",
+        "simulate --points '1,2' --targets t.csv",
+        "simulate --points '1,2;x,3'",
+        "simulate --points '1,2;'",
+        "simulate --points '1'",
+        "simulate --points '1,2' --seed abc",
+        "simulate --points '1,2' --unknown",
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args);
+        const Outcome o = run(args);
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_FALSE(o.err.empty());
+        EXPECT_FALSE(fs::exists(dir_.path() / "output" / "")) << "nothing is written";
+    }
+    const Outcome help = run("simulate --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--openface"), std::string::npos);
+}
+
+TEST_F(SimulateCli, FailuresExitWithOneAndOneLine) {
+    struct Case {
+        std::string args, message;
+    };
+    smallConfig("sd = -1\n");
+    writeText(dir_.path() / "whole.ini", "[simulationSettings]\nsamplesize = 4.0\n");
+    const std::vector<Case> cases = {
+        {"simulate --config small.ini --points '1,2'", "sd must not be negative"},
+        {"simulate --config whole.ini --points '1,2'", "sampleSize"},
+        {"simulate --targets missing.csv", "missing.csv"},
+        {"simulate --config nothere.ini --points '1,2'", "nothere.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(o.out.empty()) << o.out;
+        const std::string lastLine = o.err.substr(o.err.rfind('\n', o.err.size() - 2) + 1);
+        EXPECT_EQ(lastLine.rfind("tivara-cli: ", 0), 0u) << o.err;
+        EXPECT_NE(lastLine.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(lastLine.find('\n'), lastLine.size() - 1) << o.err;
+    }
+}
+
+}  // namespace
+}  // namespace tivara
