@@ -9,6 +9,10 @@
 
 #include "common/numfmt.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace tivara {
 
 namespace {
@@ -160,108 +164,6 @@ Number parseNumber(std::string_view field) {
     return out;
 }
 
-// Splits the text into rows and fields. Fields of unquoted text are views into
-// the text; quoted fields are unescaped into a scratch string.
-class Tokenizer {
-  public:
-    Tokenizer(std::string_view text, char delimiter, const std::string& name)
-        : p(text.data()), end(text.data() + text.size()), delim(delimiter), name_(name) {}
-
-    // Skips empty and blank lines; false at the end of the text.
-    bool startRow() {
-        for (;;) {
-            const char* q = p;
-            while (q < end && isBlank(*q) && *q != delim) ++q;
-            if (q == end) {
-                p = q;
-                return false;
-            }
-            if (*q == '\n' || *q == '\r') {
-                p = q;
-                consumeLineEnd();
-                continue;
-            }
-            rowLine = line;
-            return true;
-        }
-    }
-
-    bool atFieldEnd(const char* q) const {
-        return q == end || *q == delim || *q == '\n' || *q == '\r';
-    }
-
-    std::string_view field() {
-        if (p < end && *p == '"') return quotedField();
-        const char* start = p;
-        while (!atFieldEnd(p)) ++p;
-        return {start, static_cast<std::size_t>(p - start)};
-    }
-
-    // After a field: true when another field of the row follows.
-    bool nextField() {
-        if (p < end && *p == delim) {
-            ++p;
-            return true;
-        }
-        consumeLineEnd();
-        return false;
-    }
-
-    [[noreturn]] void fail(const std::string& what) const {
-        throw TableError(name_ + " line " + std::to_string(rowLine) + ": " + what);
-    }
-
-    const char* p;
-    const char* end;
-    const char delim;
-    std::size_t line = 1;
-    std::size_t rowLine = 1;
-
-  private:
-    void consumeLineEnd() {
-        if (p == end) return;
-        if (*p == '\r') {
-            ++p;
-            if (p < end && *p == '\n') ++p;
-        } else {
-            ++p;
-        }
-        ++line;
-    }
-
-    std::string_view quotedField() {
-        scratch_.clear();
-        const std::size_t startLine = line;
-        ++p;
-        for (;;) {
-            const char* q = static_cast<const char*>(std::memchr(p, '"', end - p));
-            if (q == nullptr) {
-                line = startLine;
-                rowLine = startLine;
-                fail("a quoted field is not closed");
-            }
-            for (const char* c = p; c < q; ++c) {
-                if (*c == '\n' || (*c == '\r' && (c + 1 == q || c[1] != '\n'))) ++line;
-            }
-            scratch_.append(p, q);
-            p = q + 1;
-            if (p < end && *p == '"') {
-                scratch_.push_back('"');
-                ++p;
-                continue;
-            }
-            break;
-        }
-        const char* rest = p;
-        while (!atFieldEnd(p)) ++p;
-        scratch_.append(rest, p);
-        return scratch_;
-    }
-
-    const std::string& name_;
-    std::string scratch_;
-};
-
 // Per column while reading: numbers as long as every entry is one.
 struct ColumnState {
     bool integerPossible = true;
@@ -278,6 +180,14 @@ struct ColumnState {
         std::vector<std::int64_t>().swap(c.integers);
         std::vector<double>().swap(c.numbers);
     }
+    void addNumber(Column& c, const Number& n) {
+        if (n.kind == NumberKind::Integer) {
+            if (integerPossible) c.integers.push_back(n.integer);
+        } else {
+            makeFloat(c);
+        }
+        c.numbers.push_back(n.value);
+    }
     void add(Column& c, std::string_view field) {
         if (text) return;
         if (isMissingText(field)) {
@@ -286,50 +196,390 @@ struct ColumnState {
             return;
         }
         const Number n = parseNumber(field);
-        switch (n.kind) {
-            case NumberKind::Integer:
-                if (integerPossible) c.integers.push_back(n.integer);
-                c.numbers.push_back(n.value);
-                break;
-            case NumberKind::Float:
-                makeFloat(c);
-                c.numbers.push_back(n.value);
-                break;
-            case NumberKind::NotNumber:
-                makeText(c);
-                break;
+        if (n.kind == NumberKind::NotNumber) {
+            makeText(c);
+        } else {
+            addNumber(c, n);
         }
+    }
+    // Drops what an unfinished row added.
+    void truncate(Column& c, std::size_t rows) {
+        if (text) {
+            if (c.texts.size() > rows) c.texts.resize(rows);
+            if (c.missing.size() > rows) c.missing.resize(rows);
+            return;
+        }
+        if (c.numbers.size() > rows) c.numbers.resize(rows);
+        if (c.integers.size() > rows) c.integers.resize(rows);
     }
 };
 
-// Fast path for the common unquoted number directly followed by the field's end.
-// False leaves the tokenizer untouched for the general path.
-bool addPlainNumber(Tokenizer& tok, ColumnState& state, Column& c) {
-    const char* q = tok.p;
-    if (q == tok.end) return false;
-    const char first = *q;
-    if (!(isDigit(first) || (first == '-' && q + 1 < tok.end && (isDigit(q[1]) || q[1] == '.')) ||
-          (first == '.' && q + 1 < tok.end && isDigit(q[1])))) {
-        return false;
+// Large columns fill faster in huge pages: far fewer page faults.
+template <class T>
+void adviseHugePages([[maybe_unused]] const std::vector<T>& v) {
+#ifdef __linux__
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t end = begin + v.capacity() * sizeof(T);
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = end & ~(kHuge - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+enum class Scan { Done, Fallback, Incomplete };
+
+// Reads text as rows of fields into columns. It is fed the text in pieces that
+// start at a row; a row that runs past the end of a piece that is not the last
+// one is left for the next piece, and what it added is taken back.
+class RowReader {
+  public:
+    RowReader(char delimiter, std::string name) : delim_(delimiter), name_(std::move(name)) {}
+
+    // Reads the header and the complete rows of [first, last); returns the end of
+    // the last complete row. In the text pass only Text columns take fields.
+    const char* feed(const char* first, const char* last, bool final) {
+        p_ = first;
+        end_ = last;
+        final_ = final;
+        if (!haveHeader_) {
+            if (!startRow()) {
+                if (final_) throw TableError(name_ + " is empty: a table needs a header row");
+                return p_;
+            }
+            std::vector<std::string> names;
+            const char* rowStart = p_;
+            for (;;) {
+                std::string_view f;
+                if (!field(f)) return rollbackHeader(rowStart);
+                names.emplace_back(f);
+                const int t = terminator();
+                if (t < 0) return rollbackHeader(rowStart);
+                if (t == 0) break;
+            }
+            if (!textPass_) {
+                for (std::string& n : names) {
+                    table_.columns.emplace_back();
+                    table_.columns.back().name = std::move(n);
+                }
+                states_.resize(table_.columns.size());
+            }
+            haveHeader_ = true;
+        }
+        while (startRow()) {
+            const char* rowStart = p_;
+            if (!readRow()) {
+                for (std::size_t i = 0; i < states_.size(); ++i) {
+                    if (textPass_ == states_[i].text) states_[i].truncate(table_.columns[i], rows_);
+                }
+                p_ = rowStart;
+                line_ = rowLine_;
+                return p_;
+            }
+            ++rows_;
+        }
+        return p_;
     }
-    if (state.integerPossible) {
-        std::int64_t n = 0;
-        const auto r = std::from_chars(q, tok.end, n);
-        if (r.ec == std::errc() && tok.atFieldEnd(r.ptr)) {
-            if (n == 0 && first == '-') return false;
-            c.integers.push_back(n);
-            c.numbers.push_back(static_cast<double>(n));
-            tok.p = r.ptr;
+
+    void startTextPass() {
+        textPass_ = true;
+        haveHeader_ = false;
+        rowsInFirstPass_ = rows_;
+        rows_ = 0;
+        line_ = 1;
+    }
+
+    Table& table() { return table_; }
+    std::size_t rows() const { return rows_; }
+    std::size_t rowsInFirstPass() const { return rowsInFirstPass_; }
+    std::vector<ColumnState>& states() { return states_; }
+    std::size_t line() const { return line_; }
+    const std::string& name() const { return name_; }
+
+    void reserve(std::size_t rows) {
+        for (std::size_t i = 0; i < states_.size(); ++i) {
+            Column& c = table_.columns[i];
+            if (states_[i].text) continue;
+            c.numbers.reserve(rows);
+            adviseHugePages(c.numbers);
+            if (states_[i].integerPossible) {
+                c.integers.reserve(rows);
+                adviseHugePages(c.integers);
+            }
+        }
+    }
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw TableError(name_ + " line " + std::to_string(rowLine_) + ": " + what);
+    }
+
+  private:
+    const char* rollbackHeader(const char* rowStart) {
+        p_ = rowStart;
+        line_ = rowLine_;
+        return p_;
+    }
+
+    // Skips empty and blank lines; false when no row starts in this piece.
+    bool startRow() {
+        for (;;) {
+            const char* q = p_;
+            while (q < end_ && isBlank(*q) && *q != delim_) ++q;
+            if (q == end_) {
+                if (final_) p_ = q;
+                return false;
+            }
+            if (*q == '\n' || *q == '\r') {
+                if (*q == '\r' && q + 1 == end_ && !final_) return false;
+                p_ = q;
+                consumeLineEnd();
+                continue;
+            }
+            rowLine_ = line_;
             return true;
         }
     }
-    double v = 0.0;
-    const auto r = std::from_chars(q, tok.end, v);
-    if (r.ec != std::errc() || !tok.atFieldEnd(r.ptr)) return false;
-    state.makeFloat(c);
-    c.numbers.push_back(v);
-    tok.p = r.ptr;
-    return true;
+
+    bool readRow() {
+        const std::size_t n = states_.size();
+        std::size_t i = 0;
+        for (;;) {
+            if (i < n && !textPass_ && !states_[i].text) {
+                Column& column = table_.columns[i];
+                Number number;
+                const Scan s = plainNumber(number);
+                if (s == Scan::Incomplete) return false;
+                if (s == Scan::Done) {
+                    states_[i].addNumber(column, number);
+                } else {
+                    std::string_view f;
+                    if (!field(f)) return false;
+                    states_[i].add(column, f);
+                }
+            } else {
+                std::string_view f;
+                if (!field(f)) return false;
+                if (textPass_ && i < n && states_[i].text) {
+                    Column& column = table_.columns[i];
+                    column.texts.emplace_back(f);
+                    column.missing.push_back(isMissingText(f) ? 1 : 0);
+                }
+            }
+            ++i;
+            const int t = terminator();
+            if (t < 0) return false;
+            if (t == 0) break;
+        }
+        if (i != n) fail(fieldCount(i) + " where the header has " + std::to_string(n));
+        return true;
+    }
+
+    // After a field: 1 when another field follows, 0 at the row's end, -1 when
+    // the piece ends before it is known.
+    int terminator() {
+        if (p_ == end_) return final_ ? 0 : -1;
+        if (*p_ == delim_) {
+            ++p_;
+            return 1;
+        }
+        if (*p_ == '\r' && p_ + 1 == end_ && !final_) return -1;
+        consumeLineEnd();
+        return 0;
+    }
+
+    void consumeLineEnd() {
+        if (*p_ == '\r') {
+            ++p_;
+            if (p_ < end_ && *p_ == '\n') ++p_;
+        } else {
+            ++p_;
+        }
+        ++line_;
+    }
+
+    bool atFieldEnd(const char* q) const {
+        return q == end_ || *q == delim_ || *q == '\n' || *q == '\r';
+    }
+
+    // An unquoted number directly followed by the field's end, read in one go;
+    // anything else falls back to the general path.
+    Scan plainNumber(Number& out) {
+        const char* q = p_;
+        const bool negative = q < end_ && *q == '-';
+        if (negative) ++q;
+        std::uint64_t mantissa = 0;
+        int digits = 0;
+        const char* intStart = q;
+        while (q < end_ && isDigit(*q)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+            ++q;
+        }
+        const int intDigits = static_cast<int>(q - intStart);
+        const std::uint64_t intPart = mantissa;
+        digits = intDigits;
+        int fracDigits = 0;
+        bool point = false;
+        unsigned fracNonZero = 0;
+        if (q < end_ && *q == '.') {
+            point = true;
+            ++q;
+            const char* fracStart = q;
+            while (q < end_ && isDigit(*q)) {
+                const unsigned d = static_cast<unsigned>(*q - '0');
+                mantissa = mantissa * 10 + d;
+                fracNonZero |= d;
+                ++q;
+            }
+            fracDigits = static_cast<int>(q - fracStart);
+            digits += fracDigits;
+        }
+        if (digits == 0) return q == end_ && !final_ ? Scan::Incomplete : Scan::Fallback;
+        int exponent = 0;
+        bool hasExponent = false;
+        if (q < end_ && (*q == 'e' || *q == 'E')) {
+            hasExponent = true;
+            ++q;
+            const bool expNegative = q < end_ && *q == '-';
+            if (q < end_ && (*q == '-' || *q == '+')) ++q;
+            const char* expStart = q;
+            while (q < end_ && isDigit(*q)) {
+                if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+                ++q;
+            }
+            if (q == expStart) return q == end_ && !final_ ? Scan::Incomplete : Scan::Fallback;
+            if (expNegative) exponent = -exponent;
+        }
+        if (q == end_ && !final_) return Scan::Incomplete;
+        if (!atFieldEnd(q)) return Scan::Fallback;
+        if (digits > 19) return Scan::Fallback;  // the mantissa may have wrapped
+
+        if (!point && !hasExponent) {
+            if (digits > 18) return Scan::Fallback;  // int64 range is checked there
+            const auto m = static_cast<std::int64_t>(mantissa);
+            out.kind = NumberKind::Integer;
+            out.integer = negative ? -m : m;
+            out.value = negative ? -static_cast<double>(m) : static_cast<double>(m);
+            p_ = q;
+            return Scan::Done;
+        }
+        out.kind = NumberKind::Float;
+        if (!hasExponent && fracNonZero == 0 && intDigits <= 15) {  // "1.0", "30.00"
+            const auto v = static_cast<double>(intPart);
+            out.value = negative ? -v : v;
+            p_ = q;
+            return Scan::Done;
+        }
+        const int scale = exponent - fracDigits;
+        // Both operands exact: one rounding gives the correctly rounded value.
+        if (mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            const auto m = static_cast<double>(mantissa);
+            const double v = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+            out.value = negative ? -v : v;
+        } else {
+            out.value = decimalValue(p_, q);
+        }
+        p_ = q;
+        return Scan::Done;
+    }
+
+    // The next field, unquoted; false when the piece ends inside it.
+    bool field(std::string_view& out) {
+        if (p_ < end_ && *p_ == '"') return quotedField(out);
+        const char* start = p_;
+        while (!atFieldEnd(p_)) ++p_;
+        out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+        return p_ < end_ || final_;
+    }
+
+    bool quotedField(std::string_view& out) {
+        scratch_.clear();
+        std::size_t lines = 0;
+        const char* q = p_ + 1;
+        for (;;) {
+            const char* quote = static_cast<const char*>(std::memchr(q, '"', end_ - q));
+            if (quote == nullptr) {
+                if (final_) fail("a quoted field is not closed");
+                return false;
+            }
+            for (const char* c = q; c < quote; ++c) {
+                if (*c == '\n' || (*c == '\r' && (c + 1 == quote || c[1] != '\n'))) ++lines;
+            }
+            scratch_.append(q, quote);
+            q = quote + 1;
+            if (q == end_ && !final_) return false;
+            if (q < end_ && *q == '"') {
+                scratch_.push_back('"');
+                ++q;
+                continue;
+            }
+            break;
+        }
+        const char* rest = q;
+        while (!atFieldEnd(q)) ++q;
+        if (q == end_ && !final_) return false;
+        scratch_.append(rest, q);
+        p_ = q;
+        line_ += lines;
+        out = scratch_;
+        return true;
+    }
+
+    const char delim_;
+    const std::string name_;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    bool final_ = false;
+    bool haveHeader_ = false;
+    bool textPass_ = false;
+    std::size_t line_ = 1;
+    std::size_t rowLine_ = 1;
+    std::size_t rows_ = 0;
+    std::size_t rowsInFirstPass_ = 0;
+    std::string scratch_;
+    Table table_;
+    std::vector<ColumnState> states_;
+};
+
+void checkNoNul(std::string_view piece, std::size_t firstLine, const std::string& name) {
+    const void* nul = std::memchr(piece.data(), '\0', piece.size());
+    if (nul == nullptr) return;
+    const auto offset = static_cast<const char*>(nul) - piece.data();
+    const auto line =
+        firstLine + static_cast<std::size_t>(std::count(piece.data(), piece.data() + offset, '\n'));
+    throw TableError(name + " line " + std::to_string(line) +
+                     ": a NUL byte; this is not a text table (binary, or not UTF-8 text)");
+}
+
+// Settles each column's kind once every row has been read.
+bool settleKinds(RowReader& reader) {
+    Table& table = reader.table();
+    table.rows = reader.rows();
+    bool anyText = false;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        Column& c = table.columns[i];
+        const ColumnState& s = reader.states()[i];
+        if (s.text) {
+            c.kind = ColumnKind::Text;
+            c.texts.reserve(table.rows);
+            c.missing.reserve(table.rows);
+            anyText = true;
+        } else if (s.integerPossible && table.rows > 0) {
+            c.kind = ColumnKind::Integer;
+        } else {
+            c.kind = ColumnKind::Float;
+            std::vector<std::int64_t>().swap(c.integers);
+        }
+        if (c.numbers.capacity() > c.numbers.size() + c.numbers.size() / 4 + 64) {
+            c.numbers.shrink_to_fit();
+        }
+        if (c.integers.capacity() > c.integers.size() + c.integers.size() / 4 + 64) {
+            c.integers.shrink_to_fit();
+        }
+    }
+    return anyText;
 }
 
 }  // namespace
@@ -376,101 +626,75 @@ char parseDelimiter(std::string_view setting) {
 }
 
 Table parseTable(std::string_view text, char delimiter, std::string_view sourceName) {
-    const std::string name(sourceName);
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-        const auto offset = static_cast<const char*>(nul) - text.data();
-        const auto line = 1 + std::count(text.data(), text.data() + offset, '\n');
-        throw TableError(name + " line " + std::to_string(line) +
-                         ": a NUL byte; this is not a text table (binary, or not UTF-8 text)");
+    RowReader reader(delimiter, std::string(sourceName));
+    checkNoNul(text, 1, reader.name());
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    reader.reserve(static_cast<std::size_t>(std::count(first, last, '\n')) + 1);
+    reader.feed(first, last, true);
+    if (settleKinds(reader)) {
+        reader.startTextPass();
+        reader.feed(first, last, true);
     }
-
-    Tokenizer tok(text, delimiter, name);
-    if (!tok.startRow()) throw TableError(name + " is empty: a table needs a header row");
-
-    Table table;
-    do {
-        table.columns.emplace_back();
-        table.columns.back().name = std::string(tok.field());
-    } while (tok.nextField());
-    const std::size_t nColumns = table.columns.size();
-
-    const std::size_t expectedRows = static_cast<std::size_t>(std::count(tok.p, tok.end, '\n')) + 1;
-    for (Column& c : table.columns) {
-        c.integers.reserve(expectedRows);
-        c.numbers.reserve(expectedRows);
-    }
-    std::vector<ColumnState> states(nColumns);
-    const char* dataStart = tok.p;
-    const std::size_t dataLine = tok.line;
-
-    std::size_t rows = 0;
-    while (tok.startRow()) {
-        std::size_t i = 0;
-        for (;;) {
-            if (i < nColumns) {
-                ColumnState& state = states[i];
-                Column& column = table.columns[i];
-                if (state.text) {
-                    tok.field();
-                } else if (!addPlainNumber(tok, state, column)) {
-                    state.add(column, tok.field());
-                }
-            } else {
-                tok.field();
-            }
-            ++i;
-            if (!tok.nextField()) break;
-        }
-        if (i != nColumns) {
-            tok.fail(fieldCount(i) + " where the header has " + std::to_string(nColumns));
-        }
-        ++rows;
-    }
-    table.rows = rows;
-
-    bool anyText = false;
-    for (std::size_t i = 0; i < nColumns; ++i) {
-        Column& c = table.columns[i];
-        const ColumnState& s = states[i];
-        if (s.text) {
-            c.kind = ColumnKind::Text;
-            c.texts.reserve(rows);
-            c.missing.reserve(rows);
-            anyText = true;
-        } else if (s.integerPossible && rows > 0) {
-            c.kind = ColumnKind::Integer;
-        } else {
-            c.kind = ColumnKind::Float;
-            std::vector<std::int64_t>().swap(c.integers);
-        }
-        if (c.numbers.capacity() > c.numbers.size() + c.numbers.size() / 4) {
-            c.numbers.shrink_to_fit();
-        }
-        if (c.integers.capacity() > c.integers.size() + c.integers.size() / 4) {
-            c.integers.shrink_to_fit();
-        }
-    }
-
-    if (anyText) {
-        Tokenizer again(std::string_view(dataStart, text.data() + text.size() - dataStart),
-                        delimiter, name);
-        again.line = dataLine;
-        while (again.startRow()) {
-            std::size_t i = 0;
-            do {
-                const std::string_view f = again.field();
-                Column& c = table.columns[i];
-                if (c.kind == ColumnKind::Text) {
-                    c.texts.emplace_back(f);
-                    c.missing.push_back(isMissingText(f) ? 1 : 0);
-                }
-                ++i;
-            } while (again.nextField());
-        }
-    }
-    return table;
+    return std::move(reader.table());
 }
+
+namespace {
+
+// Reads a file in pieces of whole rows, so that only one piece is in memory.
+class PieceReader {
+  public:
+    PieceReader(std::FILE* in, std::string shown) : in_(in), shown_(std::move(shown)) {}
+
+    // Feeds the whole file to the reader once.
+    void pass(RowReader& reader, std::uintmax_t fileSize) {
+        std::rewind(in_);
+        buffer_.clear();
+        bool atStart = true;
+        bool final = false;
+        std::size_t keep = 0;
+        std::size_t fedBytes = 0;
+        bool reserved = false;
+        while (!final) {
+            buffer_.resize(std::max(keep + kPiece, 2 * keep));
+            const std::size_t n = std::fread(buffer_.data() + keep, 1, buffer_.size() - keep, in_);
+            if (std::ferror(in_)) {
+                throw TableError("cannot read " + shown_ + ": " + std::strerror(errno));
+            }
+            final = n < buffer_.size() - keep;
+            buffer_.resize(keep + n);
+            std::string_view piece(buffer_);
+            if (atStart) {
+                if (piece.size() < 3 && !final) {
+                    keep = piece.size();
+                    continue;
+                }
+                if (piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
+                atStart = false;
+            }
+            checkNoNul(piece.substr(keep), reader.line(), reader.name());
+            const char* stop = reader.feed(piece.data(), piece.data() + piece.size(), final);
+            const auto used = static_cast<std::size_t>(stop - piece.data());
+            fedBytes += used;
+            if (!reserved && reader.rows() > 0 && fileSize > 0) {
+                const double perRow = static_cast<double>(fedBytes) / reader.rows();
+                reader.reserve(static_cast<std::size_t>(fileSize / perRow * 1.05) + 16);
+                reserved = true;
+            }
+            keep = piece.size() - used;
+            std::memmove(buffer_.data(), stop, keep);
+        }
+    }
+
+  private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::FILE* in_;
+    std::string shown_;
+    std::string buffer_;
+};
+
+}  // namespace
 
 Table readTable(const std::filesystem::path& file, char delimiter) {
     const std::string shown = displayName(file);
@@ -483,20 +707,23 @@ Table readTable(const std::filesystem::path& file, char delimiter) {
     if (in == nullptr) {
         throw TableError("cannot read " + shown + ": " + std::strerror(errno));
     }
-    std::string text;
-    char chunk[1 << 16];
-    const auto size = std::filesystem::file_size(file, ec);
-    if (!ec) text.reserve(static_cast<std::size_t>(size));
-    for (;;) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, in);
-        text.append(chunk, n);
-        if (n < sizeof chunk) break;
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{in};
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+
+    RowReader reader(delimiter, displayName(file.filename()));
+    PieceReader pieces(in, shown);
+    pieces.pass(reader, ec ? 0 : size);
+    if (settleKinds(reader)) {
+        reader.startTextPass();
+        pieces.pass(reader, 0);
+        if (reader.rows() != reader.rowsInFirstPass()) {
+            throw TableError("cannot read " + shown + ": it changed while being read");
+        }
     }
-    const bool failed = std::ferror(in) != 0;
-    const int err = errno;
-    std::fclose(in);
-    if (failed) throw TableError("cannot read " + shown + ": " + std::strerror(err));
-    return parseTable(text, delimiter, displayName(file.filename()));
+    return std::move(reader.table());
 }
 
 std::string_view platformLineEnd() {

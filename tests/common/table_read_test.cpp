@@ -29,6 +29,15 @@ std::string errorOf(std::string_view text, char delimiter = ',') {
     return "no error";
 }
 
+std::string errorOfFile(const std::filesystem::path& file) {
+    try {
+        readTable(file, ',');
+    } catch (const TableError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
 TEST(ReadTable, GivesColumnsByNameWithTheirKinds) {
     const Table t = parseTable(
         "vpn,X,Y,label\n"
@@ -336,6 +345,89 @@ TEST(ReadTableFile, ReadsAFileAndNamesItInErrors) {
                   "cannot read " + dir.path().string() + ": it is a folder, not a file");
     }
     EXPECT_THROW(readTable("", ','), TableError);
+}
+
+void expectSameTable(const Table& a, const Table& b) {
+    ASSERT_EQ(a.rows, b.rows);
+    ASSERT_EQ(a.columns.size(), b.columns.size());
+    for (std::size_t i = 0; i < a.columns.size(); ++i) {
+        const Column& x = a.columns[i];
+        const Column& y = b.columns[i];
+        SCOPED_TRACE(x.name);
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.kind, y.kind);
+        EXPECT_EQ(x.integers, y.integers);
+        ASSERT_EQ(x.numbers.size(), y.numbers.size());
+        for (std::size_t r = 0; r < x.numbers.size(); ++r) {
+            ASSERT_TRUE(x.numbers[r] == y.numbers[r] ||
+                        (std::isnan(x.numbers[r]) && std::isnan(y.numbers[r])))
+                << "row " << r;
+        }
+        EXPECT_EQ(x.texts, y.texts);
+        EXPECT_EQ(x.missing, y.missing);
+    }
+}
+
+// Files are read in pieces of whole rows; rows that straddle a piece boundary
+// (inside a quote, between CR and LF, inside "1.5e-3") must read as in one piece.
+TEST(ReadTableFile, RowsAcrossPieceBoundariesReadAsInOnePiece) {
+    TempDir dir;
+    const std::string header =
+        "\xEF\xBB\xBF"
+        "a,b,c\r\n";
+    const std::string tricky =
+        "1.5e-3,\"q \"\"x\"\"\r\nz\",  7\r\n"
+        "\r\n   \r\n"
+        "-2, plain, 8\r\n"
+        "3.25,\"\",9\rNA,\"tail\"x,10\n"
+        "-0.0,\"\"\"\",11\r\n";
+    const std::size_t piece = std::size_t{1} << 20;  // the reader's piece size
+    for (std::size_t shift = 0; shift < 48; ++shift) {
+        SCOPED_TRACE(shift);
+        // Filler rows that put the tricky rows just before, on and after the boundary.
+        std::string text = header;
+        const std::size_t target = piece - 24 + shift;
+        while (text.size() + 40 < target) text += "12345,f,6789012\r\n";
+        text += std::string(target - text.size() - 5, '0') + ",f,1\n";
+        text += tricky;
+        text += "word,f,12\r\n";  // a turns text only in the last row
+        const auto file = dir / "pieces.csv";
+        writeFile(file, text);
+        const Table fromFile = readTable(file, ',');
+        const Table inMemory = parseTable(text, ',', "pieces.csv");
+        EXPECT_EQ(fromFile.find("a")->kind, ColumnKind::Text);
+        EXPECT_EQ(fromFile.find("c")->kind, ColumnKind::Integer);
+        expectSameTable(fromFile, inMemory);
+        // Line numbers carry across the boundary too.
+        writeFile(file, text + "1,2\n");
+        EXPECT_EQ(errorOfFile(file), errorOf(text + "1,2\n").replace(0, 8, "pieces.csv"));
+        if (HasFailure()) break;
+    }
+}
+
+TEST(ReadTableFile, ErrorsInLaterPiecesNameTheirLine) {
+    TempDir dir;
+    std::string text = "x,y\n";
+    for (int i = 0; i < 200000; ++i) text += "1.25,2.5\n";
+    const auto ragged = dir / "ragged.csv";
+    writeFile(ragged, text + "1,2,3\n");
+    try {
+        readTable(ragged, ',');
+        ADD_FAILURE() << "no error";
+    } catch (const TableError& e) {
+        EXPECT_EQ(std::string(e.what()), "ragged.csv line 200002: 3 fields where the header has 2");
+    }
+    const auto open = dir / "open.csv";
+    writeFile(open, text + "\"1,2\n");
+    try {
+        readTable(open, ',');
+        ADD_FAILURE() << "no error";
+    } catch (const TableError& e) {
+        EXPECT_EQ(std::string(e.what()), "open.csv line 200002: a quoted field is not closed");
+    }
+    const auto binary = dir / "binary.csv";
+    writeFile(binary, text + std::string("\0\0\n", 3));
+    EXPECT_THROW(readTable(binary, ','), TableError);
 }
 
 TEST(ReadTableFile, ReadsASampleTargetPointFile) {

@@ -1,0 +1,99 @@
+// Costs of the shortest decimal form and of reading and writing large tables.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/numfmt.h"
+#include "common/table.h"
+
+namespace tivara {
+namespace {
+
+constexpr int kRows = 1000000;
+
+std::vector<double> randomCoordinates(std::size_t n) {
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> u(-100.0, 600.0);
+    std::vector<double> v(n);
+    for (double& x : v) x = u(rng);
+    return v;
+}
+
+void BM_ShortestRandomDouble(benchmark::State& state) {
+    const auto values = randomCoordinates(4096);
+    std::string out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        out.clear();
+        appendShortest(out, values[i++ & 4095]);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_ShortestRandomDouble);
+
+void BM_ShortestSmallWhole(benchmark::State& state) {
+    const double values[] = {1.0, -1.0, 0.0, 2.0, 30.0, 3.0, 4.0, 17.0};
+    std::string out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        out.clear();
+        appendShortest(out, values[i++ & 7]);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_ShortestSmallWhole);
+
+struct TempFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("tivara-bench-" + std::to_string(std::random_device{}()));
+    TempFolder() { std::filesystem::create_directories(path); }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+// A participant file: vpn, run, X, Y, Original_AOI, Ellipse, Found_AOI_rad_2.0.
+void writeParticipantFile(const std::filesystem::path& file, int rows) {
+    const auto xs = randomCoordinates(8192);
+    TableWriter w(file);
+    w.header({"vpn", "run", "X", "Y", "Original_AOI", "Ellipse", "Found_AOI_rad_2.0"});
+    for (int r = 0; r < rows; ++r) {
+        w.number(1.0);
+        w.number(static_cast<double>(1 + r % 10));
+        w.number(xs[r & 8191]);
+        w.number(xs[(r + 4000) & 8191]);
+        w.number(static_cast<double>(1 + r % 5));
+        w.number(static_cast<double>(r & 1));
+        w.number(static_cast<double>(r % 6 - 1));
+        w.endRow();
+    }
+    w.commit();
+}
+
+void BM_ReadMillionRowsSevenColumns(benchmark::State& state) {
+    TempFolder dir;
+    const auto file = dir.path / "vpn1.csv";
+    writeParticipantFile(file, kRows);
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+    for (auto _ : state) {
+        const Table t = readTable(file, ',');
+        benchmark::DoNotOptimize(t.rows);
+    }
+}
+BENCHMARK(BM_ReadMillionRowsSevenColumns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_WriteMillionRowsSevenColumns(benchmark::State& state) {
+    TempFolder dir;
+    const auto file = dir.path / "vpn1.csv";
+    for (auto _ : state) writeParticipantFile(file, kRows);
+}
+BENCHMARK(BM_WriteMillionRowsSevenColumns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace tivara
+
+BENCHMARK_MAIN();
