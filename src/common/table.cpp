@@ -726,6 +726,13 @@ Table readTable(const std::filesystem::path& file, char delimiter) {
     return std::move(reader.table());
 }
 
+std::optional<double> parseNumberField(std::string_view field) {
+    if (isMissingText(field)) return std::nullopt;
+    const Number n = parseNumber(field);
+    if (n.kind == NumberKind::NotNumber) return std::nullopt;
+    return n.value;
+}
+
 std::string_view platformLineEnd() {
 #ifdef _WIN32
     return "\r\n";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ char parseDelimiter(std::string_view setting);
 // - Error messages name the file (its file name) and the line where the row starts.
 Table readTable(const std::filesystem::path& file, char delimiter);
 Table parseTable(std::string_view text, char delimiter, std::string_view sourceName = "text");
+
+// The number a field holds by the reader's rules (blanks around allowed, ".5",
+// "5.", "+5", "inf"), or nothing for text and missing values.
+std::optional<double> parseNumberField(std::string_view field);
 
 // The line end of the platform: "\r\n" on Windows, "\n" elsewhere.
 std::string_view platformLineEnd();

@@ -144,6 +144,15 @@ TEST(ReadTable, DecidesWhatANumberIs) {
                                          std::numeric_limits<std::int64_t>::min()}));
 }
 
+TEST(ParseNumberField, UsesTheReadersRules) {
+    EXPECT_EQ(parseNumberField(" 2.5 "), 2.5);
+    EXPECT_EQ(parseNumberField("+5"), 5.0);
+    EXPECT_EQ(parseNumberField("-inf"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parseNumberField("0.5abc"), std::nullopt);
+    EXPECT_EQ(parseNumberField("NA"), std::nullopt);
+    EXPECT_EQ(parseNumberField(""), std::nullopt);
+}
+
 TEST(ReadTable, NegativeZeroStaysNegativeInAFloatColumn) {
     const Table t = parseTable("a,b\n-0,-0\n0.5,1\n", ',');
     EXPECT_EQ(col(t, "a").kind, ColumnKind::Float);
