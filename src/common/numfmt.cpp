@@ -12,7 +12,7 @@ namespace {
 // shortest form, so small whole numbers skip the digit search.
 constexpr double kExactWholeLimit = 9007199254740992.0;
 
-// Writes the shortest form into buf (at least 32 bytes) and returns its length.
+// Writes the shortest form into buf (at least 64 bytes) and returns its length.
 std::size_t formatShortest(char* buf, double value) {
     if (std::isnan(value)) {
         std::memcpy(buf, "nan", 3);
@@ -45,50 +45,44 @@ std::size_t formatShortest(char* buf, double value) {
         }
     }
 
-    // Shortest digits and decimal exponent: "d[.ddd]e±XX".
-    char sci[32];
-    const char* sciEnd =
-        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
-    const char* ePos = static_cast<const char*>(std::memchr(sci, 'e', sciEnd - sci));
-    char digits[20];
-    int nDigits = 0;
-    for (const char* q = sci; q < ePos; ++q) {
-        if (*q != '.') digits[nDigits++] = *q;
-    }
+    // Shortest digits and decimal exponent: "d[.ddd]e±XX", already the exponent form.
+    char sci[48];
+    const char* sciEnd = std::to_chars(sci, sci + 32, value, std::chars_format::scientific).ptr;
+    const char* q = sciEnd;
     int exponent = 0;
-    std::from_chars(ePos + (ePos[1] == '+' ? 2 : 1), sciEnd, exponent);
+    for (int scale = 1; q[-1] >= '0' && q[-1] <= '9'; --q, scale *= 10) {
+        exponent += (q[-1] - '0') * scale;
+    }
+    if (q[-1] == '-') exponent = -exponent;
+    const char* ePos = q - 2;
 
     if (exponent < -4 || exponent >= 16) {
-        *p++ = digits[0];
-        if (nDigits > 1) {
-            *p++ = '.';
-            std::memcpy(p, digits + 1, nDigits - 1);
-            p += nDigits - 1;
-        }
-        *p++ = 'e';
-        *p++ = exponent < 0 ? '-' : '+';
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude < 10) *p++ = '0';
-        p = std::to_chars(p, p + 4, magnitude).ptr;
-    } else if (exponent < 0) {
+        std::memcpy(p, sci, 32);
+        return static_cast<std::size_t>(p - buf) + static_cast<std::size_t>(sciEnd - sci);
+    }
+    // Fixed-size copies stay inline; the bytes past the digits are never used.
+    char digits[48];
+    digits[0] = sci[0];
+    std::memcpy(digits + 1, sci + 2, 24);
+    const int nDigits = sci[1] == '.' ? static_cast<int>(ePos - sci) - 1 : 1;
+    if (exponent < 0) {
         *p++ = '0';
         *p++ = '.';
         for (int i = 1; i < -exponent; ++i) *p++ = '0';
-        std::memcpy(p, digits, nDigits);
+        std::memcpy(p, digits, 17);
         p += nDigits;
     } else {
         const int intDigits = exponent + 1;
+        std::memcpy(p, digits, 17);
         if (nDigits <= intDigits) {
-            std::memcpy(p, digits, nDigits);
             p += nDigits;
             for (int i = nDigits; i < intDigits; ++i) *p++ = '0';
             *p++ = '.';
             *p++ = '0';
         } else {
-            std::memcpy(p, digits, intDigits);
             p += intDigits;
             *p++ = '.';
-            std::memcpy(p, digits + intDigits, nDigits - intDigits);
+            std::memcpy(p, digits + intDigits, 17);
             p += nDigits - intDigits;
         }
     }
@@ -98,12 +92,12 @@ std::size_t formatShortest(char* buf, double value) {
 }  // namespace
 
 std::string shortestDouble(double value) {
-    char buf[32];
+    char buf[64];
     return std::string(buf, formatShortest(buf, value));
 }
 
 void appendShortest(std::string& out, double value) {
-    char buf[32];
+    char buf[64];
     out.append(buf, formatShortest(buf, value));
 }
 
