@@ -673,7 +673,7 @@ class PieceReader {
                 if (piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
                 atStart = false;
             }
-            checkNoNul(piece.substr(keep), reader.line(), reader.name());
+            checkNoNul(piece, reader.line(), reader.name());
             const char* stop = reader.feed(piece.data(), piece.data() + piece.size(), final);
             const auto used = static_cast<std::size_t>(stop - piece.data());
             fedBytes += used;

@@ -436,7 +436,9 @@ TEST(ReadTableFile, ErrorsInLaterPiecesNameTheirLine) {
     }
     const auto binary = dir / "binary.csv";
     writeFile(binary, text + std::string("\0\0\n", 3));
-    EXPECT_THROW(readTable(binary, ','), TableError);
+    EXPECT_EQ(errorOfFile(binary),
+              "binary.csv line 200002: a NUL byte; this is not a text table (binary, or not "
+              "UTF-8 text)");
 }
 
 TEST(ReadTableFile, ReadsASampleTargetPointFile) {
