@@ -278,7 +278,7 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
 
     if (rows == 0) {
         result.note = "the gaze data file has no samples: no shares, the classified table " +
-                      inQuotes(result.classifiedTable.string()) + " holds only its header";
+                      inQuotes(pathText(result.classifiedTable)) + " holds only its header";
         return result;
     }
     const double n = static_cast<double>(rows);

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "common/table.h"
+#include "config/paths.h"
 #include "config/targetpoints.h"
 
 namespace tivara::cli {
@@ -68,7 +69,7 @@ void runAnalyze(const AnalyzeOptions& options) {
                   << "false " << shareLabel(result.shares->falselyClassified) << '\n'
                   << "not classified " << shareLabel(result.shares->notClassified) << '\n';
     }
-    std::cout << result.classifiedTable.string() << std::endl;
+    std::cout << pathText(result.classifiedTable) << std::endl;
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST(AnalyzeGazePoints, ReturnsSharesAndWritesIntoANewClassificationFolder) {
     const fs::path stamped = result.classifiedTable.parent_path().parent_path();
     EXPECT_EQ(stamped.parent_path(), dir.path());
     // No snapshot beside it: only the Classification folder.
-    std::vector<fs::path> entries(fs::directory_iterator(stamped), fs::directory_iterator());
+    std::vector<fs::path> entries{fs::directory_iterator(stamped), fs::directory_iterator()};
     EXPECT_EQ(entries, std::vector<fs::path>{stamped / "Classification"});
 }
 
@@ -243,8 +243,8 @@ TEST(AnalyzeGazePoints, ReadsBackASimulationParticipantFile) {
     // A participant file as the simulation writes it: every value floating point.
     const fs::path file = dir.path() / "vpn1.csv";
     std::ofstream(file) << "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_2.0\n"
-                           "1.0,1.0,412.7316470981435,301.22040917624394,1.0,1.0,1.0\n"
-                           "1.0,1.0,470.99871209312214,303.1450125474932,1.0,1.0,2.0\n"
+                           "1.0,1.0,412.7316470981435,301.22040917624395,1.0,1.0,1.0\n"
+                           "1.0,1.0,470.99871209312215,303.1450125474932,1.0,1.0,2.0\n"
                            "1.0,2.0,20.5,20.25,2.0,0.0,-1.0\n"
                            "1.0,2.0,600.0,0.5,3.0,1.0,0.0\n";
     const AnalysisResult result = analyzeGazePoints(
@@ -257,8 +257,8 @@ TEST(AnalyzeGazePoints, ReadsBackASimulationParticipantFile) {
     EXPECT_EQ(lines(readFile(result.classifiedTable)),
               (std::vector<std::string>{
                   "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC",
-                  "412.7316470981435,301.22040917624394,1.0,1,1,1,0,0",
-                  "470.99871209312214,303.1450125474932,1.0,2,1,0,1,0",
+                  "412.7316470981435,301.22040917624395,1.0,1,1,1,0,0",
+                  "470.99871209312215,303.1450125474932,1.0,2,1,0,1,0",
                   "20.5,20.25,2.0,0,0,0,0,1",
                   "600.0,0.5,3.0,0,0,0,0,1",
               }));

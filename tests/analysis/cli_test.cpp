@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -53,18 +54,18 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-struct Run {
+struct CliRun {
     int status;
     std::string out, err;
 };
 
 // Runs tivara-cli with `args` (already quoted for the shell) in `dir`.
-Run runCli(const fs::path& dir, const std::string& args) {
+CliRun runCli(const fs::path& dir, const std::string& args) {
     const std::string command =
         "cd '" + dir.string() + "' && '" TIVARA_CLI "' " + args + " >cli.out 2>cli.err";
     const int raw = std::system(command.c_str());
-    Run run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "cli.out"),
-            readFile(dir / "cli.err")};
+    CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "cli.out"),
+               readFile(dir / "cli.err")};
     fs::remove(dir / "cli.out");
     fs::remove(dir / "cli.err");
     return run;
@@ -133,7 +134,7 @@ fs::path writeLandmarkProgram(const fs::path& dir) {
 TEST(AnalyzeCommand, PrintsTheThreeSharesAndThePath) {
     TempDir dir;
     writeGazeAndTargets(dir.path());
-    const Run run =
+    const CliRun run =
         runCli(dir.path(), "analyze --gaze gaze.csv --targets targets.csv --no-ellipse");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
@@ -163,9 +164,9 @@ TEST(AnalyzeCommand, UsesTheGivenEllipseSettingsAndOutputFolder) {
     writeFile(dir.path() / "cfg" / "my.ini", settings);
     writeFile(dir.path() / "gaze2.csv", "aoi,gy,gx\n1,0,300\n2,0,300\n3,0,700\n");
 
-    const Run run = runCli(dir.path(),
-                           "analyze --config cfg/my.ini --gaze gaze2.csv --targets targets.csv "
-                           "--ellipse 300,0,400,200 --output results");
+    const CliRun run = runCli(dir.path(),
+                              "analyze --config cfg/my.ini --gaze gaze2.csv --targets targets.csv "
+                              "--ellipse 300,0,400,200 --output results");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_EQ(out.size(), 4u) << run.out;
@@ -186,8 +187,8 @@ TEST(AnalyzeCommand, EachRunGetsItsOwnTimeStampedFolder) {
     TempDir dir;
     writeGazeAndTargets(dir.path());
     const std::string args = "analyze --gaze gaze.csv --targets targets.csv --no-ellipse";
-    const Run first = runCli(dir.path(), args);
-    const Run second = runCli(dir.path(), args);
+    const CliRun first = runCli(dir.path(), args);
+    const CliRun second = runCli(dir.path(), args);
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_NE(lines(first.out).back(), lines(second.out).back());
@@ -200,7 +201,8 @@ TEST(AnalyzeCommand, FailuresExitWithOneLineAndWriteNothing) {
     // Read with the comma whatever the delimiter setting says.
     writeFile(dir.path() / "semicolon.csv", "X;Y;Original_AOI\n0;0;1\n");
     writeFile(dir.path() / "delimiter.ini", "[dataSettings]\ndelimiter = ;\n\n");
-    writeFile(dir.path() / "noprogram.ini", "[settings]\nopenface = ./no-such-program\n\n");
+    writeFile(dir.path() / "noprogram.ini",
+              "[settings]\nimage = face.png\nopenface = ./no-such-program\n\n");
     const struct {
         const char* args;
         const char* message;
@@ -215,7 +217,7 @@ TEST(AnalyzeCommand, FailuresExitWithOneLineAndWriteNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Run run = runCli(dir.path(), std::string("analyze ") + c.args);
+        const CliRun run = runCli(dir.path(), std::string("analyze ") + c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         const std::vector<std::string> err = lines(run.err);
@@ -239,7 +241,7 @@ TEST(AnalyzeCommand, BadArgumentsExitWithTwo) {
         EXPECT_EQ(runCli(dir.path(), args).status, 2);
     }
     EXPECT_TRUE(entries(dir.path() / "output").empty());
-    const Run help = runCli(dir.path(), "analyze --help");
+    const CliRun help = runCli(dir.path(), "analyze --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--no-ellipse"), std::string::npos);
 }
@@ -248,7 +250,7 @@ TEST(AnalyzeCommand, EmptyGazeFileWritesTheHeaderAndSaysSo) {
     TempDir dir;
     writeGazeAndTargets(dir.path());
     writeFile(dir.path() / "empty.csv", "X,Y,Original_AOI\n");
-    const Run run =
+    const CliRun run =
         runCli(dir.path(), "analyze --gaze empty.csv --targets targets.csv --no-ellipse");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("no samples"), std::string::npos) << run.err;
@@ -264,7 +266,7 @@ TEST(LandmarkProgram, AnalyzeRunsItForTheFaceEllipse) {
     writeFile(dir.path() / "cfg.ini",
               "[settings]\nimage = faces/face.front.png\nopenface = " + program.string() + "\n\n");
     writeFile(dir.path() / "near.csv", "X,Y,Original_AOI\n300,335,0\n300,200,0\n100,335,0\n");
-    const Run run = runCli(dir.path(), "analyze --gaze near.csv --targets targets.csv");
+    const CliRun run = runCli(dir.path(), "analyze --gaze near.csv --targets targets.csv");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_EQ(out.size(), 4u);
@@ -282,7 +284,7 @@ TEST(LandmarkProgram, LandmarksWritesTheTargetPointsAndPrintsTheEllipse) {
         "X,Y\n230.25,301.0\n370.4,301.0\n300.0,380.0\n300.0,450.0\n"
         "300.0,260.0\n";
 
-    Run run = runCli(dir.path(), "landmarks");
+    CliRun run = runCli(dir.path(), "landmarks");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(dir.path() / "targetpoints.csv"), expected);
     std::istringstream line(run.out);
@@ -328,9 +330,54 @@ TEST(LandmarkProgram, LandmarksWithoutProgramOrImageFails) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Run run = runCli(dir.path(), c.args);
+        const CliRun run = runCli(dir.path(), c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(lines(run.err).back().find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(dir.path() / "targetpoints.csv"));
+    }
+}
+
+TEST(AnalyzeCommand, ClassifiesAParticipantFileOfTheSimulationDirectly) {
+    TempDir dir;
+    writeFile(dir.path() / "targets.csv", "X,Y\n230.25,301\n370.4,301\n300,380\n300,450\n");
+    writeFile(dir.path() / "sim.ini",
+              "[simulationSettings]\nsamplesize = 1\nrunspersample = 3\naccuracy = 1.5\n\n");
+    const CliRun sim =
+        runCli(dir.path(), "simulate --config sim.ini --targets targets.csv --seed 11");
+    ASSERT_EQ(sim.status, 0) << sim.err;
+    const fs::path participant = dir.path() / lines(sim.out).back() / "vpn1.csv";
+    ASSERT_TRUE(fs::is_regular_file(participant)) << sim.out;
+
+    // Default settings: columns X, Y, Original_AOI, radius 2.0 at 131 cm, as simulated.
+    const CliRun run = runCli(dir.path(), "analyze --gaze '" + participant.string() +
+                                              "' --targets targets.csv --no-ellipse");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(lines(run.out).size(), 4u);
+
+    const tivara::Table simulated = tivara::readTable(participant, ',');
+    const fs::path classified = dir.path() / lines(run.out)[3];
+    const tivara::Table table = tivara::readTable(classified, ',');
+    ASSERT_GT(simulated.rows, 0u);
+    ASSERT_EQ(table.rows, simulated.rows);
+    const tivara::Column* simFound = simulated.find("Found_AOI_rad_2.0");
+    const tivara::Column* found = table.find("foundAOI");
+    ASSERT_TRUE(simFound && found);
+    std::size_t inAoi = 0, outside = 0;
+    for (std::size_t r = 0; r < table.rows; ++r) {
+        // The simulation marks "no AOI" outside a face ellipse as -1, the analysis as 0.
+        const double expected = std::max(simFound->numbers[r], 0.0);
+        ASSERT_EQ(static_cast<double>(found->integers[r]), expected) << "row " << r + 1;
+        (expected > 0 ? inAoi : outside)++;
+    }
+    EXPECT_GT(inAoi, 0u);
+    EXPECT_GT(outside, 0u);
+    // Coordinates and source AOIs come back exactly as the simulation wrote them.
+    for (const auto& [from, to] :
+         {std::pair{"X", "gpX"}, {"Y", "gpY"}, {"Original_AOI", "originalAOI"}}) {
+        const tivara::Column* a = simulated.find(from);
+        const tivara::Column* b = table.find(to);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(b->kind, tivara::ColumnKind::Float) << to;
+        EXPECT_EQ(a->numbers, b->numbers) << to;
     }
 }
