@@ -30,6 +30,7 @@ struct Column {
     std::vector<std::int64_t> integers;  // Integer kind: one per row
     std::vector<double> numbers;         // Integer and Float kinds: one per row, NaN where missing
     std::vector<std::string> texts;      // Text kind: the field after unquoting, one per row
+                                         // (missing ones as written, e.g. "NA")
     std::vector<std::uint8_t> missing;   // Text kind: 1 where the field is missing
 
     bool isNumeric() const { return kind != ColumnKind::Text; }
@@ -64,7 +65,9 @@ char parseDelimiter(std::string_view setting);
 // - A quote inside an unquoted field is an ordinary character; text after the
 //   closing quote of a quoted field is appended to the field.
 // - Header names may repeat or be empty; find() gives the first match.
-// - Error messages name the file (its file name) and the line where the row starts.
+// - Error messages name the file (its file name) and the line where the row starts;
+//   a NUL byte (binary or UTF-16 file) is an error.
+// - A file is read in pieces of whole rows, so only the columns stay in memory.
 Table readTable(const std::filesystem::path& file, char delimiter);
 Table parseTable(std::string_view text, char delimiter, std::string_view sourceName = "text");
 
