@@ -1,1 +1,242 @@
-// Filled in as this part lands.
+#include "app/Tivara.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <iostream>
+
+#include "app/qtpath.h"
+#include "app/questions.h"
+
+namespace tivara {
+
+namespace {
+
+// The folder of a stored path when it exists; empty text lets the dialog choose.
+QString folderOf(const std::string& stored) {
+    if (stored.empty()) return {};
+    const QFileInfo info(QString::fromStdString(stored));
+    const QFileInfo folder(info.absolutePath());
+    return folder.isDir() ? folder.absoluteFilePath() : QString();
+}
+
+QImage readImage(const QString& path, QString* why) {
+    QImageReader reader(path);
+    reader.setAutoTransform(false);  // pixels as stored: the image frame of every other tool
+    QImage image = reader.read();
+    if (image.isNull() && why) *why = reader.errorString();
+    return image;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Session& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), fig_(this) {
+    createBaseWindow();
+}
+
+void MainWindow::createBaseWindow() {
+    setObjectName("root");
+    setWindowTitle("Tivara");
+    // A missing or unreadable icon leaves the platform's default.
+    const QString iconFile = toQString(session_.workDir / "ico" / "Tivara_Icon.ico");
+    if (QFileInfo::exists(iconFile)) {
+        const QIcon icon(iconFile);
+        if (!icon.availableSizes().isEmpty()) setWindowIcon(icon);
+    }
+    setContextMenuPolicy(Qt::NoContextMenu);  // the toolbar cannot be hidden
+
+    setCentralWidget(fig_.canvas());
+    fig_.canvas()->setMinimumSize(200, 150);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName("navigationToolbar");
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* home = new QAction(style()->standardIcon(QStyle::SP_DirHomeIcon), "Home", this);
+    home->setObjectName("actionHome");
+    home->setToolTip("Reset original view");
+    auto* zoom = new QAction(QIcon::fromTheme("zoom-in"), "Zoom", this);
+    zoom->setObjectName("actionZoom");
+    zoom->setToolTip("Zoom to rectangle");
+    zoom->setCheckable(true);
+    toolbar->addSeparator();
+    toolbar->addAction(home);
+    toolbar->addSeparator();
+    toolbar->addAction(zoom);
+    toolbar->addSeparator();
+    addToolBar(Qt::BottomToolBarArea, toolbar);
+    connect(home, &QAction::triggered, this, [this] { fig_.home(); });
+    connect(zoom, &QAction::toggled, this, [this](bool on) { fig_.setZoomMode(on); });
+
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("menuBar");
+    QMenu* file = bar->addMenu("File");
+    file->setObjectName("menuFile");
+    QAction* open = addEntry(file, "Open Image...", "actionOpenImage");
+    QAction* save = addEntry(file, "Save", "actionSave");
+    QAction* saveAs = addEntry(file, "Save as...", "actionSaveAs");
+    QAction* load = addEntry(file, "Load settings...", "actionLoadSettings");
+    addEntry(file, "General settings", "actionGeneralSettings");
+
+    QMenu* generate = bar->addMenu("Generate gaze data");
+    generate->setObjectName("menuGenerateGazeData");
+    addEntry(generate, "Manual target points", "actionManualTargetPoints");
+    addEntry(generate, "OpenFace target points", "actionOpenFaceTargetPoints");
+    addEntry(generate, "Load target points...", "actionSimulationLoadTargetPoints");
+
+    QMenu* aois = bar->addMenu("Plot AOIs");
+    aois->setObjectName("menuPlotAOIs");
+    addEntry(aois, "Manual AOIs", "actionManualAOIs");
+    addEntry(aois, "OpenFace AOIs", "actionOpenFaceAOIs");
+    addEntry(aois, "Load target points...", "actionAoiLoadTargetPoints");
+
+    // Commands on the menu bar itself: one click runs them.
+    QAction* plotData = bar->addAction("Plot gaze data");
+    plotData->setObjectName("actionPlotGazeData");
+    QAction* analyze = bar->addAction("Analyze classification");
+    analyze->setObjectName("actionAnalyzeClassification");
+
+    connect(open, &QAction::triggered, this,
+            [this] { guard("Open Image...", [this] { selectFile(); }); });
+    connect(save, &QAction::triggered, this, [this] { guard("Save", [this] { saveFile(); }); });
+    connect(saveAs, &QAction::triggered, this,
+            [this] { guard("Save as...", [this] { saveAsFile(); }); });
+    connect(load, &QAction::triggered, this,
+            [this] { guard("Load settings...", [this] { loadConfigFile(); }); });
+
+    statusBar()->setObjectName("statusBar");
+    resize(680, 720);
+}
+
+QAction* MainWindow::addEntry(QMenu* menu, const QString& text, const QString& name) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+QAction* MainWindow::action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+QMenu* MainWindow::menu(const QString& objectName) const {
+    return findChild<QMenu*>(objectName);
+}
+
+void MainWindow::report(const QString& message) {
+    const QString line = message.simplified();
+    statusBar()->showMessage(line);
+    std::cerr << line.toStdString() << std::endl;
+}
+
+void MainWindow::guard(const QString& action, const std::function<void()>& handler) {
+    statusBar()->clearMessage();
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        report(action + ": " + QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(action + ": failed for an unknown reason");
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (endProgram_) endProgram_();
+}
+
+std::string MainWindow::storedSetting(const char* key) const {
+    try {
+        return session_.store.config.value("settings", key);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::optional<QImage> MainWindow::selectImageFile() {
+    const FileQuestion question{"Open image file",
+                                folderOf(storedSetting("image")),
+                                {{"Image files", {"*.jpg", "*.png"}}, {"All files", {"*"}}},
+                                {}};
+    const std::optional<QString> path = session_.ask.openFile(this, question);
+    if (!path) return std::nullopt;
+    QString why;
+    QImage image = readImage(*path, &why);
+    if (image.isNull()) {
+        report("Open Image...: cannot read \"" + *path + "\" as an image (" + why + ")");
+        return std::nullopt;
+    }
+    session_.store.config.set("settings", "image", path->toStdString());
+    session_.store.saveConfig();
+    return image;
+}
+
+std::optional<QImage> MainWindow::getImageFile() {
+    const std::string stored = storedSetting("image");
+    if (!stored.empty()) {
+        QImage image = readImage(QString::fromStdString(stored), nullptr);
+        if (!image.isNull()) return image;
+    }
+    return selectImageFile();
+}
+
+void MainWindow::selectFile() {
+    const std::optional<QImage> image = selectImageFile();
+    // Nothing came back: the drawing stays as it is, on screen and in a later save.
+    if (!image) return;
+    fig_.clearAx();
+    fig_.showImage(*image);
+    fig_.draw();
+    session_.store.saveConfig();
+}
+
+void MainWindow::saveFile() {
+    const std::string stored = storedSetting("saveImage");
+    if (stored.empty()) {
+        saveAsFile();
+        return;
+    }
+    fig_.save(toPath(QString::fromStdString(stored)));
+}
+
+void MainWindow::saveAsFile() {
+    const FileQuestion question{"Save as",
+                                folderOf(storedSetting("saveImage")),
+                                {{"Portable Network Graphics", {"*.png"}},
+                                 {"Joint Photographic Experts Group", {"*.jpg"}},
+                                 {"Portable Document Format", {"*.pdf"}},
+                                 {"Tagged Image File Format", {"*.tiff"}}},
+                                "png"};
+    const std::optional<QString> answer = session_.ask.saveFile(this, question);
+    if (!answer) return;
+    QString path = *answer;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".png";
+    fig_.save(toPath(path));
+    try {
+        session_.store.config.set("settings", "saveImage", path.toStdString());
+        session_.store.saveConfig();
+    } catch (const std::exception& e) {
+        throw std::runtime_error("saved \"" + path.toStdString() +
+                                 "\", but its path was not stored: " + e.what());
+    }
+}
+
+void MainWindow::loadConfigFile() {
+    const FileQuestion question{"Open settings file",
+                                toQString(session_.store.outputDir()),
+                                {{"Text file", {"*.ini", "*.txt"}}, {"All files", {"*"}}},
+                                {}};
+    const std::optional<QString> path = session_.ask.openFile(this, question);
+    if (!path) return;
+    session_.store.loadConfigFile(toPath(*path));
+}
+
+}  // namespace tivara

@@ -1,0 +1,77 @@
+#pragma once
+// The main window `root`: the figure `fig` with its plot area `ax` on the
+// plot canvas `canvas`, the navigation toolbar, the menu bar, the status bar,
+// and the File menu's image and settings actions.
+
+#include <QImage>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/figure.h"
+#include "app/session.h"
+
+class QAction;
+class QCloseEvent;
+class QMenu;
+
+namespace tivara {
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit MainWindow(Session& session, QWidget* parent = nullptr);
+
+    Session& session() { return session_; }
+    Figure& fig() { return fig_; }
+    QCustomPlot* canvas() const { return fig_.canvas(); }
+    PlotArea* ax() const { return fig_.ax(); }
+
+    // One line in the status bar and on standard error.
+    void report(const QString& message);
+    // Runs a menu handler: clears the status line first and turns an error
+    // into one reported line "<action>: <reason>"; the event loop goes on.
+    void guard(const QString& action, const std::function<void()>& handler);
+
+    // The menu and toolbar actions by objectName ("actionOpenImage", ...).
+    QAction* action(const QString& objectName) const;
+    QMenu* menu(const QString& objectName) const;
+
+    // Runs when the main window is closed; by default nothing beyond closing.
+    void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+
+    // "Open Image...": asks for an image; on success shows it alone in the
+    // plot area. Cancelling or an unreadable file leaves the plot area as it was.
+    void selectFile();
+    // Asks for an image file and reads it; stores its path in `image` and
+    // saves. nullopt when cancelled or unreadable (reported).
+    std::optional<QImage> selectImageFile();
+    // The image at the stored `image` path, or else the one selectImageFile gives.
+    std::optional<QImage> getImageFile();
+    // "Save": the figure to the stored `saveImage`, or "Save as..." when none is stored.
+    void saveFile();
+    // "Save as...": asks for a name (".png" added when it has no extension),
+    // writes the figure, stores the path in `saveImage` and saves.
+    void saveAsFile();
+    // "Load settings...": merges a chosen settings file; nothing is saved.
+    void loadConfigFile();
+
+    // The value of a key of section `settings` as the consumers read it;
+    // empty when missing or unreadable.
+    std::string storedSetting(const char* key) const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void createBaseWindow();
+    QAction* addEntry(QMenu* menu, const QString& text, const QString& name);
+
+    Session& session_;
+    Figure fig_;
+    std::function<void()> endProgram_;
+};
+
+}  // namespace tivara

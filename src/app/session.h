@@ -1,0 +1,47 @@
+#pragma once
+// What lives once for the whole run of the GUI: the settings, the questions to
+// the user and the drawing state. Owned by main (or a test) and passed by
+// reference; there are no globals.
+
+#include <QPointer>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "common/point.h"
+#include "config/settings.h"
+#include "geometry/landmarks.h"
+
+class QCPAbstractPlottable;
+class QCPAxisRect;
+
+namespace tivara {
+
+class UserQuestions;
+
+// The shell's drawing state; empty at start.
+struct DrawingState {
+    // Picking mode: 0 never entered, 1 picking, 2 completed.
+    int pickState = 0;
+    std::vector<Point> originPoints;  // picked points in click order, image pixels
+    // The face ellipse of the last "OpenFace AOIs" run.
+    std::optional<FaceEllipse> faceEllipse;
+    // The plotted gaze data layer and the chart inset; they become null when
+    // the plot area is cleared.
+    QPointer<QCPAbstractPlottable> fileGazeData;
+    QPointer<QCPAxisRect> ins;
+};
+
+struct Session {
+    Session(ConfigStore& store, UserQuestions& ask, std::filesystem::path workDir)
+        : store(store), ask(ask), workDir(std::move(workDir)) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    ConfigStore& store;
+    UserQuestions& ask;
+    std::filesystem::path workDir;  // where cfg.ini, ico/ and processed/ lie
+    DrawingState drawing;
+};
+
+}  // namespace tivara
