@@ -26,6 +26,7 @@ struct SimulateOptions {
     std::optional<std::filesystem::path> config;
     std::string targets;
     std::string points;
+    bool useTargets = false;  // --targets given, even as ""
     bool openFace = false;
     std::filesystem::path output = "output";
     std::uint64_t seed = 0;
@@ -118,7 +119,7 @@ void runSimulate(const SimulateOptions& options) {
         std::filesystem::path resultDir;
         if (options.openFace) {
             resultDir = startAccPrecOF(*store, state, rng, progress);
-        } else if (!options.targets.empty()) {
+        } else if (options.useTargets) {
             // As the GUI's file picker does: the chosen file becomes the setting,
             // in memory only, so the snapshot records it.
             store->config.set("settings", "targetPoints", options.targets);
@@ -154,8 +155,10 @@ void addSimulateCommand(CLI::App& app) {
 
     CLI::Option_group* source =
         cmd->add_option_group("target points", "where the target points come from (one of)");
-    source->add_option("--targets", options->targets, "target point file (header row, x,y rows)")
-        ->type_name("FILE");
+    CLI::Option* targets =
+        source
+            ->add_option("--targets", options->targets, "target point file (header row, x,y rows)")
+            ->type_name("FILE");
     source
         ->add_option("--points", options->points,
                      "target points in image pixels, \"x,y;x,y;...\" (as clicked)")
@@ -184,7 +187,10 @@ void addSimulateCommand(CLI::App& app) {
            "seed of the random generator; the same seed gives the same files")
         ->type_name("N");
 
-    cmd->callback([options] { runSimulate(*options); });
+    cmd->callback([options, targets] {
+        options->useTargets = targets->count() > 0;
+        runSimulate(*options);
+    });
 }
 
 }  // namespace tivara::cli

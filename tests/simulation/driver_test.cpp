@@ -184,6 +184,20 @@ TEST_F(Simulation, NoTargetPointsStillRunThroughEveryParticipant) {
     EXPECT_EQ(progress_.size(), 5u);
 }
 
+TEST_F(Simulation, PrecisionZeroGivesPointCloudsAtTheInclusiveBound) {
+    setSim("sampleSize", "2");
+    setSim("runsPerSample", "3");
+    setSim("precision", "0");
+    std::vector<double> precisions;
+    state_.onRun = [&](long long, long long, double, double p) { precisions.push_back(p); };
+    const fs::path result = startAccPrecManual(*store_, state_, rng_, recorder(), {{50, 60}});
+    EXPECT_EQ(precisions, std::vector<double>(6, 0.0));
+    // Every sample of a run lies on its cloud centre.
+    const auto rows = readCsv(result / "vpn1.csv");
+    ASSERT_EQ(rows.size(), 1u + 3 * 120);
+    for (std::size_t r = 2; r <= 120; ++r) EXPECT_EQ(rows[r][2], rows[1][2]);
+}
+
 TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
     struct Case {
         std::string section, key, value, message;

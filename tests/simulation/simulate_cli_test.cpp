@@ -158,6 +158,7 @@ TEST_F(SimulateCli, FailuresExitWithOneAndOneLine) {
         {"simulate --config small.ini --points '1,2'", "sd must not be negative"},
         {"simulate --config whole.ini --points '1,2'", "sampleSize"},
         {"simulate --targets missing.csv", "missing.csv"},
+        {"simulate --targets ''", "no target point file chosen"},
         {"simulate --config nothere.ini --points '1,2'", "nothere.ini"},
     };
     for (const auto& c : cases) {
