@@ -78,6 +78,47 @@ void BM_FormatCoordinates(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatCoordinates);
 
+// The same 6000 rows appended to a string with no field checks and no file:
+// the floor that formatting and assembling leave for BM_WriteParticipant.
+void BM_AssembleRows(benchmark::State& state) {
+    RandomEngine rng(3);
+    SimulationState sim;
+    const Settings cfg = benchSettings(120, {2});
+    std::vector<RunResult> runs;
+    for (int j = 0; j < 10; ++j)
+        runs.push_back(simulateAccPrec(rng, 0.5, 0.3, 1.0, kFive, cfg, sim));
+    const std::string small[] = {"-1.0", "0.0", "1.0", "2.0", "3.0", "4.0",
+                                 "5.0",  "6.0", "7.0", "8.0", "9.0", "10.0"};
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        for (std::size_t t = 0; t < kFive.size(); ++t) {
+            for (std::size_t j = 0; j < runs.size(); ++j) {
+                for (std::size_t s = 0; s < 120; ++s) {
+                    const std::size_t i = runs[j].at(s, t);
+                    out += small[2];
+                    out += ',';
+                    out += small[j + 2];
+                    out += ',';
+                    appendShortest(out, runs[j].x[i]);
+                    out += ',';
+                    appendShortest(out, runs[j].y[i]);
+                    out += ',';
+                    out += small[t + 2];
+                    out += ',';
+                    out += small[runs[j].ellipse[i] + 1];
+                    out += ',';
+                    out += small[runs[j].aoi[0][i] + 1];
+                    out += '\n';
+                }
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 6000);
+}
+BENCHMARK(BM_AssembleRows)->Unit(benchmark::kMillisecond);
+
 // One participant file of the defaults: 6000 rows, formatted and written.
 void BM_WriteParticipant(benchmark::State& state) {
     const fs::path dir = benchDir("write");

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <new>
 #include <numbers>
-#include <sstream>
 
 #include "common/numfmt.h"
 #include "common/table.h"
@@ -101,13 +100,13 @@ struct WrittenFiles {
         std::string text = "; written so far: the snapshot in " + pathText(snapshot);
         if (!resultDir.empty()) {
             if (participantFiles == 0) {
-                text += " and the empty folder " + resultDir.filename().string();
+                text += " and the empty folder " + pathText(resultDir.filename());
             } else {
                 text += " and vpn" + std::to_string(firstVpn) + ".csv";
                 if (participantFiles > 1) {
                     text += " to vpn" + std::to_string(firstVpn + participantFiles - 1) + ".csv";
                 }
-                text += " in " + resultDir.filename().string();
+                text += " in " + pathText(resultDir.filename());
             }
         }
         return text;
