@@ -7,8 +7,8 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <iostream>
 
@@ -25,6 +25,25 @@ QString folderOf(const std::string& stored) {
     const QFileInfo info(QString::fromStdString(stored));
     const QFileInfo folder(info.absolutePath());
     return folder.isDir() ? folder.absoluteFilePath() : QString();
+}
+
+// The toolbar's two tools, drawn here so they look alike on every platform.
+QIcon toolIcon(bool zoom) {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor("#303030"), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (zoom) {
+        p.drawEllipse(QPointF(20, 20), 13, 13);
+        p.drawLine(QPointF(30, 30), QPointF(43, 43));
+    } else {
+        p.drawPolyline(QPolygonF({QPointF(5, 24), QPointF(24, 6), QPointF(43, 24)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(11, 20), QPointF(11, 42), QPointF(37, 42), QPointF(37, 20)}));
+        p.drawRect(QRectF(20, 29, 8, 13));
+    }
+    return QIcon(pixmap);
 }
 
 QImage readImage(const QString& path, QString* why) {
@@ -61,10 +80,10 @@ void MainWindow::createBaseWindow() {
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto* home = new QAction(style()->standardIcon(QStyle::SP_DirHomeIcon), "Home", this);
+    auto* home = new QAction(toolIcon(false), "Home", this);
     home->setObjectName("actionHome");
     home->setToolTip("Reset original view");
-    auto* zoom = new QAction(QIcon::fromTheme("zoom-in"), "Zoom", this);
+    auto* zoom = new QAction(toolIcon(true), "Zoom", this);
     zoom->setObjectName("actionZoom");
     zoom->setToolTip("Zoom to rectangle");
     zoom->setCheckable(true);

@@ -102,11 +102,31 @@ QImage applyGradient(const QImage& grey, QCPColorGradient gradient) {
 
 }  // namespace
 
+namespace {
+
+// A heading that takes no room while it is empty.
+class TitleElement : public QCPTextElement {
+  public:
+    TitleElement(QCustomPlot* plot, double pointSize)
+        : QCPTextElement(plot, QString(), pointSize) {}
+
+  protected:
+    QSize minimumOuterSizeHint() const override {
+        return text().isEmpty() ? QSize(0, 0) : QCPTextElement::minimumOuterSizeHint();
+    }
+    QSize maximumOuterSizeHint() const override {
+        return text().isEmpty() ? QSize(QWIDGETSIZE_MAX, 0)
+                                : QCPTextElement::maximumOuterSizeHint();
+    }
+};
+
+}  // namespace
+
 Figure::Figure(QWidget* parent) : canvas_(new QCustomPlot(parent)) {
     canvas_->setObjectName("canvas");
     canvas_->plotLayout()->clear();  // the default axis rect and legend go
-    heading_ = new QCPTextElement(canvas_, QString(), 12.0);
-    axTitle_ = new QCPTextElement(canvas_, QString(), 10.0);
+    heading_ = new TitleElement(canvas_, 12.0);
+    axTitle_ = new TitleElement(canvas_, 10.0);
     ax_ = new PlotArea(canvas_);
     canvas_->plotLayout()->addElement(0, 0, heading_);
     canvas_->plotLayout()->addElement(1, 0, axTitle_);
