@@ -309,6 +309,13 @@ RunResult simulateAccPrec(RandomEngine& rng, double runAccuracy, double runPreci
     if (cfg.samplesPerRun() < 1) {
         throw SimulationError("fps x durationSeconds must be at least 1");
     }
+    // A single sample has no spread: waiting for its cloud would only run into the bound.
+    if (cfg.samplesPerRun() == 1 && runPrecision > kTolerance && !lm.empty()) {
+        throw SimulationError(
+            "target point 1: one sample per run (fps x durationSeconds = 1) "
+            "cannot show the run precision of " +
+            num(runPrecision) + " degrees");
+    }
     RunResult r;
     const auto S = static_cast<std::size_t>(cfg.samplesPerRun());
     const std::size_t n = lm.size();

@@ -193,6 +193,17 @@ TEST(SimulateAccPrec, NoTargetPointsGiveEmptyTables) {
     EXPECT_TRUE(r.aoi[0].empty());
 }
 
+TEST(SimulateAccPrec, OneSampleCannotShowAPrecisionAboveTheTolerance) {
+    RandomEngine rng(28);
+    EXPECT_NO_THROW(simulateAccPrec(rng, 0.5, 0.05, 0, kFive, runSettings(1), SimulationState{}));
+    try {
+        simulateAccPrec(rng, 0.5, 0.0500001, 0, kFive, runSettings(1), SimulationState{});
+        FAIL() << "no error";
+    } catch (const SimulationError& e) {
+        EXPECT_NE(std::string(e.what()).find("one sample per run"), std::string::npos) << e.what();
+    }
+}
+
 TEST(SimulateAccPrec, ACloudThatCannotPassEndsWithTheTargetNamed) {
     RandomEngine rng(27);
     // No offset reaches 100 degrees: tan turns the pixel offset around past 90.
