@@ -645,7 +645,8 @@ namespace {
 // Reads a file in pieces of whole rows, so that only one piece is in memory.
 class PieceReader {
   public:
-    PieceReader(std::FILE* in, std::string shown) : in_(in), shown_(std::move(shown)) {}
+    PieceReader(std::FILE* in, std::string shown, std::size_t pieceBytes)
+        : in_(in), shown_(std::move(shown)), piece_(std::max<std::size_t>(pieceBytes, 1)) {}
 
     // Feeds the whole file to the reader once.
     void pass(RowReader& reader, std::uintmax_t fileSize) {
@@ -657,7 +658,7 @@ class PieceReader {
         std::size_t fedBytes = 0;
         bool reserved = false;
         while (!final) {
-            buffer_.resize(std::max(keep + kPiece, 2 * keep));
+            buffer_.resize(std::max(keep + piece_, 2 * keep));
             const std::size_t n = std::fread(buffer_.data() + keep, 1, buffer_.size() - keep, in_);
             if (std::ferror(in_)) {
                 throw TableError("cannot read " + shown_ + ": " + std::strerror(errno));
@@ -688,15 +689,19 @@ class PieceReader {
     }
 
   private:
-    static constexpr std::size_t kPiece = std::size_t{1} << 20;
     std::FILE* in_;
     std::string shown_;
+    std::size_t piece_;
     std::string buffer_;
 };
 
 }  // namespace
 
 Table readTable(const std::filesystem::path& file, char delimiter) {
+    return readTableInPieces(file, delimiter, std::size_t{1} << 20);
+}
+
+Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::size_t pieceBytes) {
     const std::string shown = displayName(file);
     if (file.empty()) throw TableError("no table file given");
     std::error_code ec;
@@ -714,7 +719,7 @@ Table readTable(const std::filesystem::path& file, char delimiter) {
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
 
     RowReader reader(delimiter, displayName(file.filename()));
-    PieceReader pieces(in, shown);
+    PieceReader pieces(in, shown, pieceBytes);
     pieces.pass(reader, ec ? 0 : size);
     if (settleKinds(reader)) {
         reader.startTextPass();

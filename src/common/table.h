@@ -70,6 +70,9 @@ char parseDelimiter(std::string_view setting);
 // - A file is read in pieces of whole rows, so only the columns stay in memory.
 Table readTable(const std::filesystem::path& file, char delimiter);
 Table parseTable(std::string_view text, char delimiter, std::string_view sourceName = "text");
+// readTable with pieces of a chosen size in bytes (readTable uses 1 MiB); lets
+// tests put piece boundaries anywhere in a small file.
+Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::size_t pieceBytes);
 
 // The number a field holds by the reader's rules (blanks around allowed, ".5",
 // "5.", "+5", "inf"), or nothing for text and missing values.

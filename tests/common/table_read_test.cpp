@@ -381,37 +381,40 @@ void expectSameTable(const Table& a, const Table& b) {
 // (inside a quote, between CR and LF, inside "1.5e-3") must read as in one piece.
 TEST(ReadTableFile, RowsAcrossPieceBoundariesReadAsInOnePiece) {
     TempDir dir;
-    const std::string header =
+    const std::string text =
         "\xEF\xBB\xBF"
-        "a,b,c\r\n";
-    const std::string tricky =
+        "a,b,c\r\n"
+        "12345,f,6789012\r\n"
         "1.5e-3,\"q \"\"x\"\"\r\nz\",  7\r\n"
         "\r\n   \r\n"
-        "-2, plain, 8\r\n"
+        "  -2, plain, 8\r\n"
         "3.25,\"\",9\rNA,\"tail\"x,10\n"
-        "-0.0,\"\"\"\",11\r\n";
-    const std::size_t piece = std::size_t{1} << 20;  // the reader's piece size
-    for (std::size_t shift = 0; shift < 48; ++shift) {
-        SCOPED_TRACE(shift);
-        // Filler rows that put the tricky rows just before, on and after the boundary.
-        std::string text = header;
-        const std::size_t target = piece - 24 + shift;
-        while (text.size() + 40 < target) text += "12345,f,6789012\r\n";
-        text += std::string(target - text.size() - 5, '0') + ",f,1\n";
-        text += tricky;
-        text += "word,f,12\r\n";  // a turns text only in the last row
-        const auto file = dir / "pieces.csv";
-        writeFile(file, text);
-        const Table fromFile = readTable(file, ',');
-        const Table inMemory = parseTable(text, ',', "pieces.csv");
-        EXPECT_EQ(fromFile.find("a")->kind, ColumnKind::Text);
-        EXPECT_EQ(fromFile.find("c")->kind, ColumnKind::Integer);
-        expectSameTable(fromFile, inMemory);
-        // Line numbers carry across the boundary too.
-        writeFile(file, text + "1,2\n");
-        EXPECT_EQ(errorOfFile(file), errorOf(text + "1,2\n").replace(0, 8, "pieces.csv"));
+        "-0.0,\"\"\"\",11\r\n"
+        "0.1234567890123456789012345,f,12\n"
+        "word,f,13\r\n";  // a turns text only in the last row
+    const Table inMemory = parseTable(text, ',', "pieces.csv");
+    ASSERT_EQ(inMemory.find("a")->kind, ColumnKind::Text);
+    ASSERT_EQ(inMemory.find("c")->kind, ColumnKind::Integer);
+    const auto file = dir / "pieces.csv";
+    const auto ragged = dir / "ragged.csv";
+    writeFile(file, text);
+    writeFile(ragged, text + "1,2\n");
+    const std::string raggedError = "pieces.csv line 13: 2 fields where the header has 3";
+    ASSERT_EQ(errorOf(text + "1,2\n").replace(0, 8, "pieces.csv"), raggedError);
+    // Piece sizes from one byte up put a boundary on every byte of every row.
+    for (std::size_t pieceBytes = 1; pieceBytes <= 48; ++pieceBytes) {
+        SCOPED_TRACE(pieceBytes);
+        expectSameTable(readTableInPieces(file, ',', pieceBytes), inMemory);
+        // Line numbers carry across the boundaries too.
+        try {
+            readTableInPieces(ragged, ',', pieceBytes);
+            ADD_FAILURE() << "no error";
+        } catch (const TableError& e) {
+            EXPECT_EQ(std::string(e.what()).replace(0, 10, "pieces.csv"), raggedError);
+        }
         if (HasFailure()) break;
     }
+    expectSameTable(readTable(file, ','), inMemory);
 }
 
 TEST(ReadTableFile, ErrorsInLaterPiecesNameTheirLine) {
