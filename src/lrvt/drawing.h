@@ -12,16 +12,16 @@ namespace tivara {
 // An open polyline through the points, in image pixels.
 struct LinePlot {
     std::vector<double> x, y;
-    std::string color;             // "#rrggbb" or any colour text the settings hold
-    std::optional<double> width;   // nullopt: the plotting library's default width
+    std::string color;            // "#rrggbb" or any colour text the settings hold
+    std::optional<double> width;  // nullopt: the plotting library's default width
 };
 
 // Markers at the points; the LRVT drawing only uses the shape "+".
 struct MarkerPlot {
     std::vector<double> x, y;
     std::string marker = "+";
-    int size = 0;                  // marker size
-    double edgeWidth = 0.0;        // marker edge width
+    int size = 0;            // marker size
+    double edgeWidth = 0.0;  // marker edge width
     std::string color;
 };
 

@@ -1,0 +1,241 @@
+// The interior edges as the Voronoi ridges within the radius, and the
+// Hausdorff test that compares a drawing of them with that set.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "lrvt/voronoiLR.h"
+
+namespace tivara {
+namespace {
+
+double distance(Point a, Point b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+double dot(Point a, Point b) {
+    return a.x * b.x + a.y * b.y;
+}
+Point minus(Point a, Point b) {
+    return Point{a.x - b.x, a.y - b.y};
+}
+
+struct Interval {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    bool empty() const { return !(lo <= hi); }
+};
+
+// Parameters t with |a0 + t d - c| <= r.
+Interval lineInDisk(Point a0, Point d, Point c, double r) {
+    const Point f = minus(a0, c);
+    const double qa = dot(d, d);
+    const double qb = 2.0 * dot(d, f);
+    const double qc = dot(f, f) - r * r;
+    const double disc = qb * qb - 4.0 * qa * qc;
+    if (disc < 0.0 || qa == 0.0) return {};
+    const double root = std::sqrt(disc);
+    return {(-qb - root) / (2.0 * qa), (-qb + root) / (2.0 * qa)};
+}
+
+// Parameters t with a0 + t d inside the rectangle of half-width r around the
+// segment b0-b1 (of positive length).
+Interval lineInBand(Point a0, Point d, Point b0, Point b1, double r) {
+    const double length = distance(b0, b1);
+    const Point e{(b1.x - b0.x) / length, (b1.y - b0.y) / length};
+    const Point n{-e.y, e.x};
+    Interval range{-std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::infinity()};
+    auto clip = [&](double alpha, double beta, double lo, double hi) {
+        if (beta == 0.0) {
+            if (alpha < lo || alpha > hi) range = {};
+            return;
+        }
+        double t0 = (lo - alpha) / beta, t1 = (hi - alpha) / beta;
+        if (t0 > t1) std::swap(t0, t1);
+        range.lo = std::max(range.lo, t0);
+        range.hi = std::min(range.hi, t1);
+    };
+    const Point f = minus(a0, b0);
+    clip(dot(f, e), dot(d, e), 0.0, length);
+    clip(dot(f, n), dot(d, n), -r, r);
+    return range;
+}
+
+struct Segment {
+    Point a, b;
+};
+
+double pointSegmentDistance(Point p, const Segment& s) {
+    const Point d = minus(s.b, s.a);
+    const double len2 = dot(d, d);
+    double t = len2 > 0.0 ? dot(minus(p, s.a), d) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return distance(p, Point{s.a.x + t * d.x, s.a.y + t * d.y});
+}
+
+// Every point of every segment of `from` lies within `tol` of some segment of `to`.
+bool covered(const std::vector<Segment>& from, const std::vector<Segment>& to, double tol) {
+    std::vector<Interval> parts;
+    for (const Segment& s : from) {
+        const Point d = minus(s.b, s.a);
+        if (d.x == 0.0 && d.y == 0.0) {
+            const bool near = std::any_of(to.begin(), to.end(), [&](const Segment& t) {
+                return pointSegmentDistance(s.a, t) <= tol;
+            });
+            if (!near) return false;
+            continue;
+        }
+        const double minX = std::min(s.a.x, s.b.x) - tol, maxX = std::max(s.a.x, s.b.x) + tol;
+        const double minY = std::min(s.a.y, s.b.y) - tol, maxY = std::max(s.a.y, s.b.y) + tol;
+        parts.clear();
+        for (const Segment& t : to) {
+            if (std::max(t.a.x, t.b.x) < minX || std::min(t.a.x, t.b.x) > maxX ||
+                std::max(t.a.y, t.b.y) < minY || std::min(t.a.y, t.b.y) > maxY) {
+                continue;
+            }
+            // The tolerance band around a segment is convex: its cut with the
+            // line is one interval, the hull of the cuts with its three parts.
+            Interval cut = lineInDisk(s.a, d, t.a, tol);
+            const Interval end = lineInDisk(s.a, d, t.b, tol);
+            if (!end.empty()) cut = {std::min(cut.lo, end.lo), std::max(cut.hi, end.hi)};
+            if (!(t.a == t.b)) {
+                const Interval band = lineInBand(s.a, d, t.a, t.b, tol);
+                if (!band.empty()) cut = {std::min(cut.lo, band.lo), std::max(cut.hi, band.hi)};
+            }
+            cut.lo = std::max(cut.lo, 0.0);
+            cut.hi = std::min(cut.hi, 1.0);
+            if (!cut.empty()) parts.push_back(cut);
+        }
+        std::sort(parts.begin(), parts.end(),
+                  [](const Interval& x, const Interval& y) { return x.lo < y.lo; });
+        double reached = 0.0;
+        constexpr double kSlack = 1e-9;
+        for (const Interval& part : parts) {
+            if (part.lo > reached + kSlack) break;
+            reached = std::max(reached, part.hi);
+        }
+        if (reached < 1.0 - kSlack) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<Line> ridgePartsWithinRadius(const VoronoiDiagram& diagram,
+                                         std::span<const double> radii) {
+    std::vector<Line> lines;
+    const auto& points = diagram.points;
+    if (points.empty()) return lines;
+    Point centroid{0.0, 0.0};
+    for (const Point& p : points) {
+        centroid.x += p.x;
+        centroid.y += p.y;
+    }
+    centroid.x /= static_cast<double>(points.size());
+    centroid.y /= static_cast<double>(points.size());
+
+    auto vertexAt = [&](int index, Point& out) {
+        if (index < 0 || static_cast<std::size_t>(index) >= diagram.vertices.size()) return false;
+        out = diagram.vertices[static_cast<std::size_t>(index)];
+        return true;
+    };
+
+    for (std::size_t r = 0; r < diagram.ridge_points.size(); ++r) {
+        const auto [p, q] = diagram.ridge_points[r];
+        if (p < 0 || q < 0 || static_cast<std::size_t>(p) >= points.size() ||
+            static_cast<std::size_t>(q) >= points.size() ||
+            static_cast<std::size_t>(p) >= radii.size() ||
+            static_cast<std::size_t>(q) >= radii.size()) {
+            continue;
+        }
+        const Point P = points[static_cast<std::size_t>(p)];
+        const Point Q = points[static_cast<std::size_t>(q)];
+        const double rp = radii[static_cast<std::size_t>(p)];
+        const double rq = radii[static_cast<std::size_t>(q)];
+        const double d = distance(P, Q);
+        if (!(d > 0.0) || !(d < rp + rq)) continue;
+
+        // The chord of P's circle along the ridge, ends as the circles' crossings.
+        const double a = (rp * rp - rq * rq + d * d) / (2.0 * d);
+        const double h2 = rp * rp - a * a;
+        if (!(h2 > 0.0)) continue;
+        const double h = std::sqrt(h2);
+        const Point M{P.x + a * (Q.x - P.x) / d, P.y + a * (Q.y - P.y) / d};
+        const Point u{(Q.y - P.y) / d, -(Q.x - P.x) / d};
+        const Point p1{M.x + h * (Q.y - P.y) / d, M.y - h * (Q.x - P.x) / d};  // at t = +h
+        const Point p2{M.x - h * (Q.y - P.y) / d, M.y + h * (Q.x - P.x) / d};  // at t = -h
+
+        const auto [v0, v1] = diagram.ridge_vertices[r];
+        Point first;  // the ridge's first vertex, or its finite one
+        Point loPoint, hiPoint;
+        double segLo = 0.0, segHi = 0.0;
+        bool loIsVertex = false, hiIsVertex = false;
+        if (v0 == -1 || v1 == -1) {
+            if (!vertexAt(v0 == -1 ? v1 : v0, first)) continue;
+            // Away from the centroid, as the region polygons close off infinite regions.
+            const Point t = minus(Q, P);
+            const Point n{-t.y / d, t.x / d};
+            const double side =
+                dot(minus(Point{(P.x + Q.x) / 2.0, (P.y + Q.y) / 2.0}, centroid), n);
+            const double along = (side > 0.0 ? 1.0 : side < 0.0 ? -1.0 : 0.0) * dot(n, u);
+            if (along == 0.0) continue;
+            const double tv = dot(minus(first, M), u);
+            if (along > 0.0) {
+                segLo = tv;
+                segHi = std::numeric_limits<double>::infinity();
+                loPoint = first;
+                loIsVertex = true;
+            } else {
+                segLo = -std::numeric_limits<double>::infinity();
+                segHi = tv;
+                hiPoint = first;
+                hiIsVertex = true;
+            }
+        } else {
+            Point a0, a1;
+            if (!vertexAt(v0, a0) || !vertexAt(v1, a1)) continue;
+            first = a0;
+            const double t0 = dot(minus(a0, M), u);
+            const double t1 = dot(minus(a1, M), u);
+            segLo = std::min(t0, t1);
+            segHi = std::max(t0, t1);
+            loPoint = t0 <= t1 ? a0 : a1;
+            hiPoint = t0 <= t1 ? a1 : a0;
+            loIsVertex = hiIsVertex = true;
+        }
+
+        const double lo = std::max(-h, segLo);
+        const double hi = std::min(h, segHi);
+        if (!(hi > lo)) continue;
+        const Point loEnd = (loIsVertex && segLo > -h) ? loPoint : p2;
+        const Point hiEnd = (hiIsVertex && segHi < h) ? hiPoint : p1;
+        if (distance(hiEnd, first) < distance(loEnd, first)) {
+            lines.push_back(Line{hiEnd, loEnd});
+        } else {
+            lines.push_back(Line{loEnd, hiEnd});
+        }
+    }
+    return lines;
+}
+
+bool withinHausdorff(std::span<const LinePlot> polylines, std::span<const Line> segments,
+                     double tolerance) {
+    std::vector<Segment> drawn;
+    for (const LinePlot& line : polylines) {
+        const std::size_t n = std::min(line.x.size(), line.y.size());
+        if (n == 1) drawn.push_back({Point{line.x[0], line.y[0]}, Point{line.x[0], line.y[0]}});
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            drawn.push_back({Point{line.x[i], line.y[i]}, Point{line.x[i + 1], line.y[i + 1]}});
+        }
+    }
+    std::vector<Segment> wanted;
+    for (const Line& line : segments) wanted.push_back({line.start, line.end});
+    if (drawn.empty() || wanted.empty()) return drawn.empty() && wanted.empty();
+    return covered(drawn, wanted, tolerance) && covered(wanted, drawn, tolerance);
+}
+
+}  // namespace tivara
