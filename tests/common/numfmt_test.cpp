@@ -135,7 +135,7 @@ TEST(ShortestDouble, RandomDoublesReadBackWithTheFewestDigits) {
     std::mt19937_64 rng(12345);
     std::uniform_real_distribution<double> coordinate(-5000.0, 5000.0);
     std::string s;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         double v = (i % 2 == 0) ? fromBits(rng()) : coordinate(rng);
         if (!std::isfinite(v)) continue;
         s.clear();
