@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -100,10 +101,12 @@ const Column& requireColumn(const Table& table, const std::string& name, std::st
                         "); its columns are " + (names.empty() ? std::string("none") : names));
 }
 
-// Coordinates as numbers, NaN where missing; text that is no number ends the analysis.
-std::vector<double> coordinates(const Column& column, std::string_view axis, std::size_t rows) {
+// Coordinates as numbers, NaN where missing; text that is no number ends the
+// analysis. A text column is converted into `values`.
+std::span<const double> coordinates(const Column& column, std::string_view axis, std::size_t rows,
+                                    std::vector<double>& values) {
     if (column.isNumeric()) return column.numbers;
-    std::vector<double> values(rows, kMissing);
+    values.assign(rows, kMissing);
     for (std::size_t row = 0; row < rows; ++row) {
         if (column.isMissing(row)) continue;
         const auto number = parseNumber(column.texts[row]);
@@ -214,8 +217,9 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
     const Column& yColumn = requireColumn(gazeTable, settings.yColumn, "yColumn");
     const Column& origin = requireColumn(gazeTable, settings.originColumn, "originColumn");
     const std::size_t rows = gazeTable.rows;
-    const std::vector<double> xs = coordinates(xColumn, "x", rows);
-    const std::vector<double> ys = coordinates(yColumn, "y", rows);
+    std::vector<double> xText, yText;
+    const std::span<const double> xs = coordinates(xColumn, "x", rows, xText);
+    const std::span<const double> ys = coordinates(yColumn, "y", rows, yText);
     const std::vector<Point> targets = targetCoordinates(targetPoints);
 
     const FaceEllipse ellipse = lookUpEllipse(landmarks, config);

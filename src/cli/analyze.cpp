@@ -43,6 +43,7 @@ void runAnalyze(const AnalyzeOptions& options) {
     }
 
     LandmarkProvider landmarks;
+    bool lookupFailed = false;
     if (options.noEllipse) {
         // A zero semi-axis contains no sample: every inEllipse is 0.
         landmarks = [] { return std::optional<FaceEllipse>(FaceEllipse{}); };
@@ -53,13 +54,21 @@ void runAnalyze(const AnalyzeOptions& options) {
             {options.ellipse[0], options.ellipse[1]}, options.ellipse[2], options.ellipse[3]};
         landmarks = [given] { return std::optional<FaceEllipse>(given); };
     } else {
-        landmarks = faceEllipseOF(store->config);
+        landmarks = [lookup = faceEllipseOF(store->config), &lookupFailed] {
+            lookupFailed = true;
+            auto ellipse = lookup();
+            lookupFailed = !ellipse;
+            return ellipse;
+        };
     }
 
     AnalysisResult result;
     try {
         result = analyzeGazePoints(gaze, targets, *store, landmarks, /*waitForNewFolder=*/true);
     } catch (const AnalysisError& e) {
+        if (lookupFailed)
+            throw CommandFailed(std::string(e.what()) +
+                                "; give --ellipse CX,CY,RX,RY or --no-ellipse to do without it");
         throw CommandFailed(e.what());
     }
     if (!result.shares) {
