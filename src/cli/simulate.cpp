@@ -169,7 +169,7 @@ void addSimulateCommand(CLI::App& app) {
                 parsePoints(text, error);
                 return error;
             },
-            "POINTS");
+            "");
     source->add_flag("--openface", options->openFace,
                      "face landmarks of the configured image from the configured landmark "
                      "program, filtered by the simulation flags of the settings");
