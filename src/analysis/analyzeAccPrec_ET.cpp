@@ -198,8 +198,8 @@ std::string classifiedTableName(double radiusAnalyze) {
 
 std::string shareLabel(double fraction) {
     const double percent = fraction * 100.0;
-    // to_chars with a precision rounds the exact binary value, ties to even,
-    // as the chart's labels have always been rounded.
+    // to_chars with a precision rounds the exact binary value; true halves such
+    // as 1.25 go to the even digit.
     char buffer[64];
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, percent, std::chars_format::fixed, 1);
