@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/qtpath.h"
+#include "config/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -194,6 +195,11 @@ void Figure::clearAx() {
     }
     axTitle_->setText(QString());
     ax_->setEqualAspect(false);
+    // Limits may have turned an axis around; the image frame comes back.
+    xAxis()->setRangeReversed(false);
+    canvas_->xAxis2->setRangeReversed(false);
+    yAxis()->setRangeReversed(true);
+    canvas_->yAxis2->setRangeReversed(true);
     xAxis()->setRange(0, 1);
     yAxis()->setRange(0, 1);
     home_.reset();
@@ -256,7 +262,7 @@ namespace {
 // "cannot save "<file>": <reason>"
 FigureSaveError saveError(const fs::path& file, std::string_view reason) {
     std::string message = "cannot save \"";
-    message += file.generic_string();
+    message += pathText(file);
     message += "\": ";
     message += reason;
     return FigureSaveError(message);
@@ -264,7 +270,7 @@ FigureSaveError saveError(const fs::path& file, std::string_view reason) {
 
 std::string quoted(const fs::path& path) {
     std::string text = "\"";
-    text += path.generic_string();
+    text += pathText(path);
     text += '"';
     return text;
 }
@@ -290,9 +296,11 @@ void Figure::save(const fs::path& file) const {
         throw saveError(file, "TIFF support is not installed (qt6-image-formats-plugins)");
     }
 
-    fs::path temp = folder / (file.filename().string() + ".saving");
+    fs::path temp = file;
+    temp += ".saving";
     for (int n = 1; fs::exists(temp, ec); ++n) {
-        temp = folder / (file.filename().string() + ".saving" + std::to_string(n));
+        temp = file;
+        temp += ".saving" + std::to_string(n);
     }
     const QString tempName = toQString(temp);
     bool written = false;

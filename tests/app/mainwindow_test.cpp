@@ -243,6 +243,15 @@ TEST_F(MainWindowTest, OpenImageOfANonImageOrCancelledKeepsPathAndDrawing) {
     EXPECT_EQ(status(), "");
     EXPECT_EQ(stored("image"), face.toStdString());
     EXPECT_NE(window->fig().image(), nullptr);
+
+    // A path the settings cannot hold (a lone "%") is refused with a message.
+    fs::create_directories(dir() / "100%");
+    fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir() / "100%" / "face.png");
+    ask.answerFile(qdir() + "/100%/face.png");
+    trigger("actionOpenImage");
+    EXPECT_TRUE(status().startsWith("Open Image...: ")) << status().toStdString();
+    EXPECT_EQ(stored("image"), face.toStdString());
+    EXPECT_EQ(cfgIni(), before);
 }
 
 TEST_F(MainWindowTest, GreyImageGoesThroughTheDefaultColourGradientFromDarkestToBrightest) {
@@ -291,6 +300,41 @@ TEST_F(MainWindowTest, ZoomToRectangleAndHomeReturnsToTheImage) {
 
     window->action("actionZoom")->trigger();
     EXPECT_EQ(canvas->selectionRectMode(), QCP::srmNone);
+}
+
+TEST_F(MainWindowTest, FirstImageRowIsDrawnAtTheTopUnlessTheAxisIsTurned) {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(255, 0, 0));
+    image.setPixel(0, 1, qRgb(0, 0, 255));
+    image.setPixel(1, 1, qRgb(0, 0, 255));
+    Figure& fig = window->fig();
+    fig.showImage(image);
+    fig.draw();
+    auto colourNear = [&](double x, double y) {
+        const QImage shot = window->canvas()->toPixmap().toImage();
+        return QColor(
+            shot.pixel(qRound(fig.xAxis()->coordToPixel(x)), qRound(fig.yAxis()->coordToPixel(y))));
+    };
+    auto topOfBox = [&] {
+        const QRect box = window->ax()->rect();
+        const QImage shot = window->canvas()->toPixmap().toImage();
+        return QColor(shot.pixel(box.center().x(), box.top() + 3));
+    };
+    EXPECT_EQ(colourNear(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(colourNear(1, 1), QColor(0, 0, 255));
+    EXPECT_EQ(topOfBox(), QColor(255, 0, 0));
+
+    // Limits with the start below the end show the image upside down.
+    fig.yAxis()->setRangeReversed(false);
+    window->canvas()->replot();
+    EXPECT_EQ(colourNear(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(topOfBox(), QColor(0, 0, 255));
+
+    fig.xAxis()->setRangeReversed(true);
+    fig.clearAx();
+    EXPECT_TRUE(fig.yAxis()->rangeReversed());
+    EXPECT_FALSE(fig.xAxis()->rangeReversed());
 }
 
 TEST_F(MainWindowTest, ClearingThePlotAreaKeepsTheHeading) {
