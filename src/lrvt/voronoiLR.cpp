@@ -542,6 +542,25 @@ void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const std::stri
     const std::span<const Point> candidates =
         diagram ? std::span<const Point>(diagram->vertices) : std::span<const Point>();
     for (Circle* c : circleArray) c->getAnchor(candidates);
+    if (!diagram) {
+        // Without a diagram (centres on one line or at one place) a circle can
+        // get the same anchor points from two centres at one place; once each
+        // keeps its arc from being paired into single points.
+        for (Circle* c : circleArray) {
+            std::vector<Point> seen;
+            std::vector<std::vector<Point>> kept;
+            for (const auto& list : c->anchorPoints) {
+                std::vector<Point> fresh;
+                for (const Point& p : list) {
+                    if (pointInArray(seen, p)) continue;
+                    seen.push_back(p);
+                    fresh.push_back(p);
+                }
+                if (!fresh.empty()) kept.push_back(std::move(fresh));
+            }
+            c->anchorPoints = std::move(kept);
+        }
+    }
 
     drawVoronoiInterior(ax, circleArray, diagram, color_centerpoints, color, lineWidth, markersize);
 
