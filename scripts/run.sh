@@ -8,7 +8,7 @@ build=${TIVARA_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tivara
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display found; start it under a virtual display with: xvfb-run -s '-screen 0 1280x800x24' $0" >&2
+  echo "No display found; start it under a virtual display with: xvfb-run -a -s '-screen 0 1280x800x24' $0" >&2
   exit 1
 fi
 exec "$build/src/app/tivara" "$@"
