@@ -1,0 +1,65 @@
+// Redrawing the figure with the face image: at full view and zoomed in deep,
+// where a scaled copy of the whole image would grow with the square of the zoom.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include "app/figure.h"
+
+namespace {
+
+QApplication& app() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "figure_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+void BM_ReplotFaceImage(benchmark::State& state) {
+    app();
+    QWidget host;
+    tivara::Figure fig(&host);
+    fig.canvas()->resize(640, 600);
+    host.show();
+    QApplication::processEvents();
+    const QImage face(TIVARA_FACE_PNG);
+    if (face.isNull()) {
+        state.SkipWithError("face.png not found");
+        return;
+    }
+    fig.showImage(face);
+    // Zoom factor around the left eye.
+    const double zoom = static_cast<double>(state.range(0));
+    const double cx = 160, cy = 230;
+    fig.xAxis()->setRange(cx - 225 / zoom, cx + 225 / zoom);
+    fig.yAxis()->setRange(cy - 255 / zoom, cy + 255 / zoom);
+    for (auto _ : state) {
+        fig.canvas()->replot(QCustomPlot::rpImmediateRefresh);
+    }
+    state.counters["canvas_px"] = fig.canvas()->width() * fig.canvas()->height();
+}
+BENCHMARK(BM_ReplotFaceImage)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SavePng(benchmark::State& state) {
+    app();
+    QWidget host;
+    tivara::Figure fig(&host);
+    fig.canvas()->resize(640, 600);
+    host.show();
+    QApplication::processEvents();
+    fig.showImage(QImage(TIVARA_FACE_PNG));
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "tivara_figure_bench.png";
+    for (auto _ : state) fig.save(file);
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_SavePng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
