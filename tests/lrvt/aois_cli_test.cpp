@@ -1,0 +1,269 @@
+// tivara-cli aois, run as a program.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "geometry/voronoi_functions.h"
+#include "lrvt/voronoiLR.h"
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome run(const fs::path& cwd, const std::vector<std::string>& args) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(cwd.string()));
+    QStringList list;
+    for (const auto& a : args) list << QString::fromStdString(a);
+    process.start(QString::fromStdString(TIVARA_CLI), list);
+    process.waitForFinished(120000);
+    Outcome r;
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = process.readAllStandardOutput().toStdString();
+    r.err = process.readAllStandardError().toStdString();
+    return r;
+}
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::size_t lineCount(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// A complete settings file: the defaults with some values replaced.
+std::string settings(const std::vector<std::pair<std::string, std::string>>& aoiValues,
+                     const std::string& image = "") {
+    Config config;
+    config.getDefaultSettings();
+    for (const auto& [key, value] : aoiValues) config.set("aoiSettings", key, value);
+    config.set("settings", "image", image);
+    return config.toIni("\n");
+}
+
+class AoisCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tivara-aois-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write(dir / "three.csv", "X,Y\n100,100\n170,100\n135,160\n");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+// Every primitive of the JSON equals the drawing's, number for number.
+void expectSameDrawing(const json& primitives, const Drawing& d) {
+    ASSERT_EQ(primitives.size(), d.primitives.size());
+    for (std::size_t i = 0; i < d.primitives.size(); ++i) {
+        const json& p = primitives[i];
+        if (const auto* l = std::get_if<LinePlot>(&d.primitives[i])) {
+            EXPECT_EQ(p["kind"], "line");
+            std::set<std::string> keys;
+            for (const auto& [k, v] : p.items()) keys.insert(k);
+            EXPECT_EQ(keys, (std::set<std::string>{"kind", "x", "y", "color", "width"}));
+            EXPECT_EQ(p["x"].get<std::vector<double>>(), l->x) << i;
+            EXPECT_EQ(p["y"].get<std::vector<double>>(), l->y) << i;
+            EXPECT_EQ(p["color"], l->color);
+            if (l->width) {
+                EXPECT_EQ(p["width"].get<double>(), *l->width);
+            } else {
+                EXPECT_TRUE(p["width"].is_null());
+            }
+        } else {
+            const auto& m = std::get<MarkerPlot>(d.primitives[i]);
+            EXPECT_EQ(p["kind"], "markers");
+            std::set<std::string> keys;
+            for (const auto& [k, v] : p.items()) keys.insert(k);
+            EXPECT_EQ(keys, (std::set<std::string>{"kind", "x", "y", "marker", "size", "edgeWidth",
+                                                   "color"}));
+            EXPECT_EQ(p["x"].get<std::vector<double>>(), m.x);
+            EXPECT_EQ(p["y"].get<std::vector<double>>(), m.y);
+            EXPECT_EQ(p["marker"], "+");
+            EXPECT_TRUE(p["size"].is_number_integer());
+            EXPECT_EQ(p["size"].get<int>(), m.size);
+            EXPECT_EQ(p["edgeWidth"].get<double>(), m.edgeWidth);
+            EXPECT_EQ(p["color"], m.color);
+        }
+    }
+}
+
+TEST_F(AoisCli, HelpListsTheOptions) {
+    const Outcome r = run(dir, {"aois", "--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option :
+         {"--targets", "--config", "--radius-px", "--json", "--svg", "--png"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST_F(AoisCli, BadArgumentsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases{
+        {"aois", "--json", "out.json"},
+        {"aois", "--targets", "three.csv"},
+        {"aois", "--targets", "three.csv", "--json", "out.json", "--radius-px", "-3"},
+        {"aois", "--targets", "three.csv", "--json", "out.json", "--radius-px", "nan"},
+        {"aois", "--targets", "three.csv", "--json", "out.json", "--radius-px", "wide"},
+        {"aois", "--targets", "three.csv", "--json", "out.json", "--frobnicate"}};
+    for (const auto& args : cases) {
+        const Outcome r = run(dir, args);
+        EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.json"));
+    }
+}
+
+TEST_F(AoisCli, JsonOfOneRadiusInPixelsReadsBackExactly) {
+    const Outcome r =
+        run(dir, {"aois", "--targets", "three.csv", "--radius-px", "57.958", "--json", "out.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const json doc = json::parse(read(dir / "out.json"));
+    ASSERT_TRUE(doc.is_object());
+    EXPECT_EQ(doc.size(), 1u);
+    Drawing expected;
+    const std::vector<Point> points{{100, 100}, {170, 100}, {135, 160}};
+    drawLRVTfromPoints(expected, points, 57.958, 1.0, "#000000", "#000000", 5);
+    expectSameDrawing(doc["primitives"], expected);
+    EXPECT_EQ(doc["primitives"][0]["edgeWidth"].get<double>(), 5.0 / 3.0);
+    // Nothing but the asked file: no snapshot, no output folder, no settings file.
+    EXPECT_EQ(files(), (std::set<std::string>{"three.csv", "out.json"}));
+}
+
+TEST_F(AoisCli, ConfiguredRadiiColoursAndSizesFromTheSettingsFile) {
+    const std::string ini = settings({{"radius", "1; 2"},
+                                      {"distanceAOI", "60"},
+                                      {"color", "#ff0000"},
+                                      {"colorCenterpoints", "#00ff00"},
+                                      {"lineWidth", "2.5"},
+                                      {"centerSize", "9"}});
+    write(dir / "my.ini", ini);
+    const Outcome r =
+        run(dir, {"aois", "--targets", "three.csv", "--config", "my.ini", "--json", "out.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read(dir / "my.ini"), ini);  // read, never rewritten
+    const json doc = json::parse(read(dir / "out.json"));
+    ASSERT_EQ(doc["radii"].size(), 2u);
+    const std::vector<Point> points{{100, 100}, {170, 100}, {135, 160}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double degrees = static_cast<double>(i + 1);
+        const double pixels = degToPx(degrees, 600.0);
+        EXPECT_EQ(doc["radii"][i]["radiusDeg"].get<double>(), degrees);
+        EXPECT_EQ(doc["radii"][i]["radiusPx"].get<double>(), pixels);
+        Drawing expected;
+        drawLRVTfromPoints(expected, points, pixels, 2.5, "#ff0000", "#00ff00", 9);
+        expectSameDrawing(doc["radii"][i]["primitives"], expected);
+    }
+}
+
+TEST_F(AoisCli, CfgIniInTheWorkingFolderAndMissingKeysWarnedOnce) {
+    write(dir / "cfg.ini", "[aoiSettings]\ncolor = #0000ff\nradius = 2\n");
+    const std::string before = read(dir / "cfg.ini");
+    const Outcome r = run(dir, {"aois", "--targets", "three.csv", "--json", "out.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read(dir / "cfg.ini"), before);
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("warning"), std::string::npos);
+    EXPECT_NE(r.err.find("distanceAOI"), std::string::npos);
+    const json doc = json::parse(read(dir / "out.json"));
+    EXPECT_EQ(doc["primitives"][1]["color"], "#0000ff");
+    EXPECT_EQ(doc["primitives"][1]["width"].get<double>(), 1.0);  // the default
+}
+
+TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
+    write(dir / "letters.csv", "X,Y\n1,2\nthree,4\n");
+    write(dir / "wide.ini", settings({{"lineWidth", "wide"}}));
+    write(dir / "trailing.ini", settings({{"radius", "2;"}}));
+    write(dir / "zero.ini", settings({{"radius", "0"}}));
+    const std::vector<std::vector<std::string>> cases{
+        {"aois", "--targets", "missing.csv", "--json", "out.json"},
+        {"aois", "--targets", "letters.csv", "--json", "out.json"},
+        {"aois", "--targets", "three.csv", "--config", "wide.ini", "--json", "out.json"},
+        {"aois", "--targets", "three.csv", "--config", "trailing.ini", "--json", "out.json"},
+        {"aois", "--targets", "three.csv", "--config", "zero.ini", "--json", "out.json"},
+        {"aois", "--targets", "three.csv", "--config", "absent.ini", "--json", "out.json"},
+        {"aois", "--targets", "three.csv", "--json", "no/such/folder/out.json"}};
+    for (const auto& args : cases) {
+        const Outcome r = run(dir, args);
+        EXPECT_EQ(r.status, 1) << args[2] << " " << args[4];
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("tivara-cli: ", 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.json"));
+    }
+}
+
+TEST_F(AoisCli, AnchorDiagnosticGoesToStandardOutput) {
+    write(dir / "meet.csv", "X,Y\n144,173\n194,123\n96,109\n");
+    const Outcome r =
+        run(dir, {"aois", "--targets", "meet.csv", "--radius-px", "50", "--json", "out.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "something went wrong: anchor not found\n");
+    const json doc = json::parse(read(dir / "out.json"));
+    EXPECT_FALSE(doc["primitives"].empty());
+}
+
+TEST_F(AoisCli, FiguresOverTheImageOrAWhiteCanvas) {
+    const fs::path face = fs::path(TIVARA_FIXTURES_DIR) / "face.png";
+    write(dir / "face.ini", settings({}, face.generic_string()));
+    Outcome r = run(dir, {"aois", "--targets", "three.csv", "--config", "face.ini", "--png",
+                          "face.png", "--svg", "face.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QImage png;
+    ASSERT_TRUE(png.load(QString::fromStdString((dir / "face.png").string())));
+    EXPECT_EQ(png.width(), 450);
+    EXPECT_EQ(png.height(), 510);
+    EXPECT_NE(read(dir / "face.svg").find("data:image/png;base64,"), std::string::npos);
+    EXPECT_EQ(files(), (std::set<std::string>{"three.csv", "face.ini", "face.png", "face.svg"}));
+
+    write(dir / "gone.ini", settings({}, "gone.png"));
+    r = run(dir, {"aois", "--targets", "three.csv", "--config", "gone.ini", "--png", "white.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("gone.png"), std::string::npos);
+    QImage white;
+    ASSERT_TRUE(white.load(QString::fromStdString((dir / "white.png").string())));
+    EXPECT_EQ(white.pixelColor(0, 0), QColor(255, 255, 255));
+    EXPECT_LT(white.width(), 300);
+}
+
+}  // namespace
+}  // namespace tivara
