@@ -125,9 +125,8 @@ bool covered(const std::vector<Segment>& from, const std::vector<Segment>& to, d
 
 }  // namespace
 
-std::vector<Line> ridgePartsWithinRadius(const VoronoiDiagram& diagram,
-                                         std::span<const double> radii) {
-    std::vector<Line> lines;
+std::vector<RidgePart> ridgeParts(const VoronoiDiagram& diagram, std::span<const double> radii) {
+    std::vector<RidgePart> lines;
     const auto& points = diagram.points;
     if (points.empty()) return lines;
     Point centroid{0.0, 0.0};
@@ -214,26 +213,52 @@ std::vector<Line> ridgePartsWithinRadius(const VoronoiDiagram& diagram,
         const Point loEnd = (loIsVertex && segLo > -h) ? loPoint : p2;
         const Point hiEnd = (hiIsVertex && segHi < h) ? hiPoint : p1;
         if (distance(hiEnd, first) < distance(loEnd, first)) {
-            lines.push_back(Line{hiEnd, loEnd});
+            lines.push_back({Line{hiEnd, loEnd}, p, q});
         } else {
-            lines.push_back(Line{loEnd, hiEnd});
+            lines.push_back({Line{loEnd, hiEnd}, p, q});
         }
     }
     return lines;
 }
 
-bool withinHausdorff(std::span<const LinePlot> polylines, std::span<const Line> segments,
-                     double tolerance) {
-    std::vector<Segment> drawn;
+std::vector<Line> ridgePartsWithinRadius(const VoronoiDiagram& diagram,
+                                         std::span<const double> radii) {
+    std::vector<Line> lines;
+    for (const RidgePart& part : ridgeParts(diagram, radii)) lines.push_back(part.line);
+    return lines;
+}
+
+namespace {
+
+std::vector<Segment> segmentsOf(std::span<const LinePlot> polylines) {
+    std::vector<Segment> out;
     for (const LinePlot& line : polylines) {
         const std::size_t n = std::min(line.x.size(), line.y.size());
-        if (n == 1) drawn.push_back({Point{line.x[0], line.y[0]}, Point{line.x[0], line.y[0]}});
+        if (n == 1) out.push_back({Point{line.x[0], line.y[0]}, Point{line.x[0], line.y[0]}});
         for (std::size_t i = 0; i + 1 < n; ++i) {
-            drawn.push_back({Point{line.x[i], line.y[i]}, Point{line.x[i + 1], line.y[i + 1]}});
+            out.push_back({Point{line.x[i], line.y[i]}, Point{line.x[i + 1], line.y[i + 1]}});
         }
     }
-    std::vector<Segment> wanted;
-    for (const Line& line : segments) wanted.push_back({line.start, line.end});
+    return out;
+}
+
+std::vector<Segment> segmentsOf(std::span<const Line> lines) {
+    std::vector<Segment> out;
+    for (const Line& line : lines) out.push_back({line.start, line.end});
+    return out;
+}
+
+}  // namespace
+
+bool coveredWithin(std::span<const LinePlot> polylines, std::span<const Line> segments,
+                   double tolerance) {
+    return covered(segmentsOf(polylines), segmentsOf(segments), tolerance);
+}
+
+bool withinHausdorff(std::span<const LinePlot> polylines, std::span<const Line> segments,
+                     double tolerance) {
+    const std::vector<Segment> drawn = segmentsOf(polylines);
+    const std::vector<Segment> wanted = segmentsOf(segments);
     if (drawn.empty() || wanted.empty()) return drawn.empty() && wanted.empty();
     return covered(drawn, wanted, tolerance) && covered(wanted, drawn, tolerance);
 }

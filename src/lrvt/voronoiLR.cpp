@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <utility>
@@ -11,6 +12,10 @@
 
 namespace tivara {
 namespace {
+
+// How near, in pixels, the interior edges drawn from the clipped regions must
+// lie to the ridge parts within the radius to stand.
+constexpr double kEdgeTolerance = 0.01;
 
 double distance(double ax, double ay, double bx, double by) {
     const double dx = bx - ax;
@@ -799,27 +804,76 @@ void drawVoronoiInterior(Drawing& ax, std::span<Circle* const> circleArray,
         makeMarkers(std::move(xs), std::move(ys), markerSize, color_centerpoints));
     if (!diagram) return;  // no diagram, no interior edges: the chords stand for them
 
-    Drawing edges;
-    const std::vector<Point> anchors = getAllAnchorPoints(circleArray);
-    if (anchors.size() > 2) {
-        const geos::Context ctx;
-        const Boundary boundary = makeBoundary(ctx, anchors);
-        for (const auto& region : voronoi_polygons(*diagram, kVoronoiDiameter)) {
-            if (region) clipRegion(edges, ctx, *region, boundary, color, lineWidth);
-        }
-    }
-
     // The ring through the anchor points can cross itself or misdescribe a
-    // group that encloses a gap; the ridges within the radius are the edges.
+    // group that encloses a gap; the ridge parts within the radius are the
+    // edges. The clipped regions' lines stand when they and the ridge parts
+    // lie within kEdgeTolerance of each other.
     std::vector<double> radii;
     for (const Circle* c : circleArray) radii.push_back(c->r);
-    const std::vector<Line> ridges = ridgePartsWithinRadius(*diagram, radii);
-    std::vector<LinePlot> drawn;
-    for (const Primitive& p : edges.primitives) drawn.push_back(std::get<LinePlot>(p));
-    if (withinHausdorff(drawn, ridges, 0.01)) {
-        for (Primitive& p : edges.primitives) ax.primitives.push_back(std::move(p));
-    } else {
+    const std::vector<RidgePart> parts = ridgeParts(*diagram, radii);
+    std::vector<Line> ridges;
+    for (const RidgePart& part : parts) ridges.push_back(part.line);
+
+    Drawing edges;
+    bool mismatch = false;
+    const std::vector<Point> anchors = getAllAnchorPoints(circleArray);
+    if (anchors.size() > 2) {
+        const auto& centres = diagram->points;
+        // Ridge parts that no region but their own two can come near: a line
+        // clipped from region k lies in k's cell, at least (|X-k| - |X-p|) / 2
+        // from a point X of the ridge between p and q.
+        std::vector<std::vector<std::size_t>> aloofParts(centres.size());
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const Point mid{(parts[k].line.start.x + parts[k].line.end.x) / 2.0,
+                            (parts[k].line.start.y + parts[k].line.end.y) / 2.0};
+            const auto p = static_cast<std::size_t>(parts[k].p);
+            const auto q = static_cast<std::size_t>(parts[k].q);
+            const double own = std::max(distance(mid, centres[p]), distance(mid, centres[q]));
+            double reach = std::numeric_limits<double>::infinity();
+            for (std::size_t c = 0; c < centres.size(); ++c) {
+                if (c != p && c != q)
+                    reach = std::min(reach, (distance(mid, centres[c]) - own) / 2.0);
+            }
+            if (reach > kEdgeTolerance + 1e-3) {
+                aloofParts[p].push_back(k);
+                aloofParts[q].push_back(k);
+            }
+        }
+
+        const geos::Context ctx;
+        const Boundary boundary = makeBoundary(ctx, anchors);
+        const auto regions = voronoi_polygons(*diagram, kVoronoiDiameter);
+        std::vector<char> drewNothing(regions.size(), 0);
+        for (std::size_t i = 0; i < regions.size() && !mismatch; ++i) {
+            const std::size_t before = edges.primitives.size();
+            if (regions[i]) clipRegion(edges, ctx, *regions[i], boundary, color, lineWidth);
+            // Stop as soon as the verdict is certain, whatever the other regions
+            // draw: a line off the ridge parts, or a ridge part left to two
+            // regions that both drew nothing.
+            std::vector<LinePlot> added;
+            for (std::size_t k = before; k < edges.primitives.size(); ++k) {
+                added.push_back(std::get<LinePlot>(edges.primitives[k]));
+            }
+            mismatch = !coveredWithin(added, ridges, kEdgeTolerance);
+            drewNothing[i] = added.empty();
+            if (drewNothing[i]) {
+                for (std::size_t k : aloofParts[i]) {
+                    const auto other = static_cast<std::size_t>(
+                        parts[k].p == static_cast<int>(i) ? parts[k].q : parts[k].p);
+                    mismatch = mismatch || (other < i && drewNothing[other]);
+                }
+            }
+        }
+    }
+    if (!mismatch) {
+        std::vector<LinePlot> drawn;
+        for (const Primitive& p : edges.primitives) drawn.push_back(std::get<LinePlot>(p));
+        mismatch = !withinHausdorff(drawn, ridges, kEdgeTolerance);
+    }
+    if (mismatch) {
         for (const Line& line : ridges) drawLine(ax, line, color, lineWidth);
+    } else {
+        for (Primitive& p : edges.primitives) ax.primitives.push_back(std::move(p));
     }
 }
 

@@ -186,12 +186,23 @@ void drawLine(Drawing& ax, const Line& line, const std::string& color, double li
 
 // ---- Checks of the interior edges ------------------------------------------
 
+// The part within the radius of one Voronoi ridge between centres p and q
+// (indices into the diagram's points).
+struct RidgePart {
+    Line line;
+    int p = -1, q = -1;
+};
+
 // The part within the radius of each Voronoi ridge between two centres of the
-// group, one line per ridge with positive length, in ridge order, from the end
+// group, one per ridge with positive length, in ridge order, from the end
 // nearer the ridge's first (or only finite) vertex. `radii` per centre.
+std::vector<RidgePart> ridgeParts(const VoronoiDiagram& diagram, std::span<const double> radii);
 std::vector<Line> ridgePartsWithinRadius(const VoronoiDiagram& diagram,
                                          std::span<const double> radii);
 
+// True when every point of the polylines lies within `tolerance` of some segment.
+bool coveredWithin(std::span<const LinePlot> polylines, std::span<const Line> segments,
+                   double tolerance);
 // True when the union of the polylines and the union of the segments lie
 // within `tolerance` of each other (Hausdorff distance). Two empty sets match.
 bool withinHausdorff(std::span<const LinePlot> polylines, std::span<const Line> segments,
