@@ -208,7 +208,10 @@ void runAois(const AoisOptions& options) {
     } catch (const ConfigError& e) {
         throw CommandFailed(e.what());
     }
-    if (!std::isfinite(lineWidth)) throw CommandFailed("lineWidth is not a finite number");
+    if (!std::isfinite(lineWidth) || lineWidth < 0.0) {
+        throw CommandFailed("lineWidth " + shortestDouble(lineWidth) +
+                            " is not a line width of 0 or more pixels");
+    }
 
     for (RadiusDrawing& d : drawings) {
         drawLRVTfromPoints(d.drawing, points, d.pixels, lineWidth, color, colorCenterpoints,

@@ -215,12 +215,14 @@ TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
     write(dir / "wide.ini", settings({{"lineWidth", "wide"}}));
     write(dir / "trailing.ini", settings({{"radius", "2;"}}));
     write(dir / "zero.ini", settings({{"radius", "0"}}));
+    write(dir / "negative.ini", settings({{"lineWidth", "-2"}}));
     const std::vector<std::vector<std::string>> cases{
         {"aois", "--targets", "missing.csv", "--json", "out.json"},
         {"aois", "--targets", "letters.csv", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--config", "wide.ini", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--config", "trailing.ini", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--config", "zero.ini", "--json", "out.json"},
+        {"aois", "--targets", "three.csv", "--config", "negative.ini", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--config", "absent.ini", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--json", "no/such/folder/out.json"}};
     for (const auto& args : cases) {
