@@ -460,6 +460,9 @@ std::optional<double> piecesLength(const Circle& c, const std::vector<std::size_
     return total;
 }
 
+// Beyond this many ways to place the anchors on equal samples, the last ones are taken.
+constexpr std::size_t kMaxChoices = std::size_t{1} << 16;
+
 // The position of each located anchor. Of several equal samples the last is
 // taken, unless that makes a piece bridge a trimmed stretch and another choice
 // among the equal samples does not (the longest such pieces win).
@@ -483,9 +486,9 @@ std::vector<std::size_t> anchorPositions(const Circle& c) {
     std::size_t combinations = 1;
     for (const auto& equal : found) {
         last.push_back(equal.front());
-        combinations = std::min<std::size_t>(combinations * equal.size(), 1u << 16);
+        combinations = std::min(combinations * equal.size(), kMaxChoices);
     }
-    if (combinations == 1 || combinations >= (1u << 16)) return last;
+    if (combinations == 1 || combinations >= kMaxChoices) return last;
 
     std::optional<double> bestLength = piecesLength(c, last);
     std::vector<std::size_t> best = last;

@@ -154,7 +154,10 @@ void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const std::stri
 
 // The centre markers and the interior edges of an anchored group. `diagram`
 // is the Voronoi diagram of the group's centres (nullopt when Qhull refused
-// them: no interior edges then).
+// them: no interior edges then). The edges are the Voronoi regions clipped to
+// the polygon through the anchor points, less that polygon's sides, when they
+// lie within 0.01 px of the ridge parts within the radius; otherwise those
+// ridge parts (ridgeParts), in the boundary colour and line width.
 void drawVoronoiInterior(Drawing& ax, std::span<Circle* const> circleArray,
                          const std::optional<VoronoiDiagram>& diagram,
                          const std::string& color_centerpoints, const std::string& color,
