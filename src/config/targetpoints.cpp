@@ -39,6 +39,14 @@ TargetPoints readTargetPoints(const fs::path& file) {
     points.rows.assign(table.rows, std::vector<double>(table.columns.size()));
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         const Column& column = table.columns[c];
+        if (c >= 2) {
+            // Only x and y count; a further column may hold labels or nothing at all.
+            if (column.kind != ColumnKind::Integer) points.integral = false;
+            for (std::size_t r = 0; r < table.rows; ++r) {
+                points.rows[r][c] = column.isNumeric() ? column.numbers[r] : std::nan("");
+            }
+            continue;
+        }
         // Rows hold one line each: the header is line 1.
         auto fail = [&](std::size_t row, const std::string& why) {
             throw TableError(pathText(file) + ", line " + std::to_string(row + 2) + ": " + why +

@@ -1,6 +1,7 @@
 // Target point files, snapshots, time-stamped folders and the output folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -71,6 +72,13 @@ TEST(TargetPoints, ReaderReturnsEveryField) {
     EXPECT_EQ(points.rows, (std::vector<std::vector<double>>{{1, 2, 3}, {4, 5.5, 6}}));
     EXPECT_FALSE(points.integral);
     EXPECT_EQ(points.xy(), (std::vector<Point>{{1, 2}, {4, 5.5}}));
+
+    // Only x and y must be numbers: a label column, even with gaps, is read as not-a-number.
+    writeAll(dir / "labels.csv", "X,Y,Label\n1,2,nose\n3,4,\n");
+    const TargetPoints labelled = readTargetPoints(dir / "labels.csv");
+    ASSERT_EQ(labelled.rows.size(), 2u);
+    EXPECT_TRUE(std::isnan(labelled.rows[0][2]) && std::isnan(labelled.rows[1][2]));
+    EXPECT_EQ(labelled.xy(), (std::vector<Point>{{1, 2}, {3, 4}}));
 
     writeAll(dir / "one.csv", "X\n1\n");
     const TargetPoints single = readTargetPoints(dir / "one.csv");
