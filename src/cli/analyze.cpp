@@ -92,20 +92,27 @@ void addAnalyzeCommand(CLI::App& app) {
         "the shares of correctly, falsely and not classified samples and the table's path");
     sub->add_option("--config", options->config,
                     "settings file (default: cfg.ini in the working folder, else the defaults); "
-                    "read, never rewritten");
-    sub->add_option("--gaze", options->gaze, "gaze data file, comma-separated")->required();
-    sub->add_option("--targets", options->targets, "target point file")->required();
+                    "read, never rewritten")
+        ->type_name("FILE");
+    sub->add_option("--gaze", options->gaze, "gaze data file, comma-separated")
+        ->type_name("FILE")
+        ->required();
+    sub->add_option("--targets", options->targets, "target point file")
+        ->type_name("FILE")
+        ->required();
     CLI::Option* ellipse =
         sub->add_option("--ellipse", options->ellipse,
                         "face ellipse CX,CY,RX,RY in pixels instead of running the landmark "
                         "program")
+            ->option_text("CX,CY,RX,RY")
             ->expected(4)
             ->delimiter(',');
     CLI::Option* noEllipse = sub->add_flag(
         "--no-ellipse", options->noEllipse,
         "no face ellipse (every inEllipse 0) instead of running the landmark program");
     ellipse->excludes(noEllipse);
-    sub->add_option("--output", options->output, "output folder (default: output)");
+    sub->add_option("--output", options->output, "output folder (default: output)")
+        ->type_name("DIR");
     sub->callback([options] { runAnalyze(*options); });
 }
 

@@ -254,7 +254,8 @@ void addAoisCommand(CLI::App& app) {
         ->required();
     cmd->add_option("--config", options->config,
                     "settings file (default: cfg.ini in the working folder if present, else the "
-                    "defaults); never rewritten");
+                    "defaults); never rewritten")
+        ->type_name("FILE");
     cmd->add_option("--radius-px", options->radiusPx,
                     "one AOI radius in pixels, in place of the configured radii and viewing "
                     "distance")

@@ -95,11 +95,14 @@ void addLandmarksCommand(CLI::App& app) {
         "\"ellipse CX CY RADX RADY\"");
     sub->add_option("--config", options->config,
                     "settings file (default: cfg.ini in the working folder, else the defaults); "
-                    "read, never rewritten");
-    sub->add_option("--image", options->image, "face image (default: image in [settings])");
+                    "read, never rewritten")
+        ->type_name("FILE");
+    sub->add_option("--image", options->image, "face image (default: image in [settings])")
+        ->type_name("FILE");
     sub->add_option("--out", options->out,
                     "target point file to write, replaced when present "
-                    "(default: targetpoints.csv in the working folder)");
+                    "(default: targetpoints.csv in the working folder)")
+        ->type_name("FILE");
     sub->callback([options] { runLandmarks(*options); });
 }
 
