@@ -153,11 +153,14 @@ QMenu* MainWindow::menu(const QString& objectName) const {
 void MainWindow::report(const QString& message) {
     const QString line = message.simplified();
     statusBar()->showMessage(line);
+    // A long line is cut at the window's edge; the tip shows it whole.
+    statusBar()->setToolTip(line);
     std::cerr << line.toStdString() << std::endl;
 }
 
 void MainWindow::guard(const QString& action, const std::function<void()>& handler) {
     statusBar()->clearMessage();
+    statusBar()->setToolTip(QString());
     try {
         handler();
     } catch (const std::exception& e) {

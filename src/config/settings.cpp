@@ -625,8 +625,9 @@ std::vector<std::string> ConfigStore::setConfig() {
             config = Config{};
             blank = false;
             backedUp = true;
-            messages.push_back(shownPath(cfgFile_) + " could not be read (" + e.what() +
-                               "); the default settings are used and " + keepBackup());
+            // The outcome first: the status bar shows one line and may cut its end.
+            messages.push_back(shownPath(cfgFile_) + " could not be read, so the default " +
+                               "settings are used; " + keepBackup() + " (" + e.what() + ")");
         }
     }
     const auto missing = config.missingDefaults();
@@ -649,9 +650,8 @@ std::vector<std::string> ConfigStore::setConfig() {
                 }
                 what += ")";
             }
-            messages.push_back(shownPath(cfgFile_) + " lacked " + what +
-                               "; its seven standard sections were reset to the defaults and " +
-                               keepBackup());
+            messages.push_back(shownPath(cfgFile_) + " was reset to the default settings; " +
+                               keepBackup() + " (it lacked " + what + ")");
         }
         config.getDefaultSettings();
     }
