@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -14,34 +12,15 @@
 
 #include "common/numfmt.h"
 #include "geometry/voronoi_functions.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using namespace tivara;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        static int count = 0;
-        path_ = fs::temp_directory_path() /
-                ("tivara_analysis_" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
-                 std::to_string(++count));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tivara::test::readAll;
+using tivara::test::TempDir;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -170,7 +149,7 @@ TEST(AnalyzeGazePoints, OnlyTheFirstTwoTargetValuesCount) {
     const AnalysisResult extra =
         analyze(csv, targets({{0, 0, 900, 7}, {300, 0, -5, 1}, {600, 0, 0, 0}}), defaultConfig(),
                 dir.path() / "b");
-    EXPECT_EQ(readFile(plain.classifiedTable), readFile(extra.classifiedTable));
+    EXPECT_EQ(readAll(plain.classifiedTable), readAll(extra.classifiedTable));
 }
 
 TEST(AnalyzeGazePoints, WritesColumnsInOrderKeepingTheirKinds) {
@@ -183,7 +162,7 @@ TEST(AnalyzeGazePoints, WritesColumnsInOrderKeepingTheirKinds) {
         ",3,600,c\n";
     const AnalysisResult result = analyze(csv, targets(kTargets), defaultConfig(), dir.path());
     EXPECT_EQ(result.classifiedTable.filename(), "classified_radius2.0.csv");
-    EXPECT_EQ(lines(readFile(result.classifiedTable)),
+    EXPECT_EQ(lines(readAll(result.classifiedTable)),
               (std::vector<std::string>{
                   "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC",
                   "513,0.0,1.0,0,1,0,0,1",
@@ -194,7 +173,7 @@ TEST(AnalyzeGazePoints, WritesColumnsInOrderKeepingTheirKinds) {
     TempDir textDir;
     const AnalysisResult text = analyze("X,Y,Original_AOI\n300.5,1e-05,nose\n300,0,\n",
                                         targets(kTargets), defaultConfig(), textDir.path());
-    EXPECT_EQ(lines(readFile(text.classifiedTable)),
+    EXPECT_EQ(lines(readAll(text.classifiedTable)),
               (std::vector<std::string>{
                   "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC",
                   "300.5,1e-05,nose,2,1,0,1,0",
@@ -254,7 +233,7 @@ TEST(AnalyzeGazePoints, ReadsBackASimulationParticipantFile) {
     EXPECT_DOUBLE_EQ(result.shares->correct, 0.25);
     EXPECT_DOUBLE_EQ(result.shares->falselyClassified, 0.25);
     EXPECT_DOUBLE_EQ(result.shares->notClassified, 0.5);
-    EXPECT_EQ(lines(readFile(result.classifiedTable)),
+    EXPECT_EQ(lines(readAll(result.classifiedTable)),
               (std::vector<std::string>{
                   "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC",
                   "412.7316470981435,301.22040917624395,1.0,1,1,1,0,0",
@@ -271,7 +250,7 @@ TEST(AnalyzeGazePoints, EmptyGazeTableWritesTheHeaderAndNoShares) {
     EXPECT_FALSE(result.shares);
     EXPECT_EQ(result.samples, 0u);
     EXPECT_NE(result.note.find("no samples"), std::string::npos) << result.note;
-    EXPECT_EQ(lines(readFile(result.classifiedTable)),
+    EXPECT_EQ(lines(readAll(result.classifiedTable)),
               std::vector<std::string>{"gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC"});
 }
 

@@ -3,49 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/table.h"
-
-#include <sys/wait.h>
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        static int count = 0;
-        path_ = fs::temp_directory_path() /
-                ("tivara_analysis_cli_" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
-                 std::to_string(++count));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
+using tivara::test::CommandRun;
+using tivara::test::readAll;
+using tivara::test::TempDir;
+using tivara::test::writeAll;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -54,21 +28,9 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
 // Runs tivara-cli with `args` (already quoted for the shell) in `dir`.
-CliRun runCli(const fs::path& dir, const std::string& args) {
-    const std::string command =
-        "cd '" + dir.string() + "' && '" TIVARA_CLI "' " + args + " >cli.out 2>cli.err";
-    const int raw = std::system(command.c_str());
-    CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "cli.out"),
-               readFile(dir / "cli.err")};
-    fs::remove(dir / "cli.out");
-    fs::remove(dir / "cli.err");
-    return run;
+CommandRun runCli(const fs::path& dir, const std::string& args) {
+    return tivara::test::runInFolder(dir, tivara::test::shellQuoted(TIVARA_CLI) + " " + args);
 }
 
 std::vector<fs::path> entries(const fs::path& dir) {
@@ -93,8 +55,8 @@ void writeGazeAndTargets(const fs::path& dir) {
     for (int i = 0; i < 19; ++i) gaze += std::to_string(i) + ".5,0,1\n";
     for (int i = 0; i < 7; ++i) gaze += "600," + std::to_string(i) + ".25,2\n";
     for (int i = 0; i < 5; ++i) gaze += "2000,2000,1\n";
-    writeFile(dir / "gaze.csv", gaze);
-    writeFile(dir / "targets.csv", "X,Y\n0,0\n300,0\n600,0\n");
+    writeAll(dir / "gaze.csv", gaze);
+    writeAll(dir / "targets.csv", "X,Y\n0,0\n300,0\n600,0\n");
 }
 
 // A stand-in for the landmark program: started with -f and the image, it leaves
@@ -116,15 +78,15 @@ fs::path writeLandmarkProgram(const fs::path& dir) {
     for (int k = 0; k < 68; ++k) csv << ", " << x[k];
     for (int k = 0; k < 68; ++k) csv << ", " << y[k];
     csv << "\n";
-    writeFile(dir / "landmarks.csv", csv.str());
+    writeAll(dir / "landmarks.csv", csv.str());
 
     const fs::path program = dir / "FaceLandmarkImg";
-    writeFile(program,
-              "#!/bin/sh\n"
-              "[ \"$1\" = -f ] || exit 3\n"
-              "b=$(basename \"$2\"); b=${b%%.*}\n"
-              "mkdir -p processed && cp '" +
-                  (dir / "landmarks.csv").string() + "' \"processed/$b.csv\"\n");
+    writeAll(program,
+             "#!/bin/sh\n"
+             "[ \"$1\" = -f ] || exit 3\n"
+             "b=$(basename \"$2\"); b=${b%%.*}\n"
+             "mkdir -p processed && cp '" +
+                 (dir / "landmarks.csv").string() + "' \"processed/$b.csv\"\n");
     fs::permissions(program, fs::perms::owner_all);
     return program;
 }
@@ -134,7 +96,7 @@ fs::path writeLandmarkProgram(const fs::path& dir) {
 TEST(AnalyzeCommand, PrintsTheThreeSharesAndThePath) {
     TempDir dir;
     writeGazeAndTargets(dir.path());
-    const CliRun run =
+    const CommandRun run =
         runCli(dir.path(), "analyze --gaze gaze.csv --targets targets.csv --no-ellipse");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
@@ -161,12 +123,13 @@ TEST(AnalyzeCommand, UsesTheGivenEllipseSettingsAndOutputFolder) {
     const std::string settings =
         "[dataSettings]\nxcolumn = gx\nycolumn = gy\norigincolumn = aoi\n\n"
         "[analyzeSettings]\nradiusanalyze = 1.5\n\n";
-    writeFile(dir.path() / "cfg" / "my.ini", settings);
-    writeFile(dir.path() / "gaze2.csv", "aoi,gy,gx\n1,0,300\n2,0,300\n3,0,700\n");
+    writeAll(dir.path() / "cfg" / "my.ini", settings);
+    writeAll(dir.path() / "gaze2.csv", "aoi,gy,gx\n1,0,300\n2,0,300\n3,0,700\n");
 
-    const CliRun run = runCli(dir.path(),
-                              "analyze --config cfg/my.ini --gaze gaze2.csv --targets targets.csv "
-                              "--ellipse 300,0,400,200 --output results");
+    const CommandRun run =
+        runCli(dir.path(),
+               "analyze --config cfg/my.ini --gaze gaze2.csv --targets targets.csv "
+               "--ellipse 300,0,400,200 --output results");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_EQ(out.size(), 4u) << run.out;
@@ -180,15 +143,15 @@ TEST(AnalyzeCommand, UsesTheGivenEllipseSettingsAndOutputFolder) {
     // Centre outside, on the boundary inside.
     EXPECT_EQ(column(table, "inEllipse"), (std::vector<long long>{0, 0, 1}));
     EXPECT_EQ(column(table, "foundAOI"), (std::vector<long long>{2, 2, 0}));
-    EXPECT_EQ(readFile(dir.path() / "cfg" / "my.ini"), settings);  // never rewritten
+    EXPECT_EQ(readAll(dir.path() / "cfg" / "my.ini"), settings);  // never rewritten
 }
 
 TEST(AnalyzeCommand, EachRunGetsItsOwnTimeStampedFolder) {
     TempDir dir;
     writeGazeAndTargets(dir.path());
     const std::string args = "analyze --gaze gaze.csv --targets targets.csv --no-ellipse";
-    const CliRun first = runCli(dir.path(), args);
-    const CliRun second = runCli(dir.path(), args);
+    const CommandRun first = runCli(dir.path(), args);
+    const CommandRun second = runCli(dir.path(), args);
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_NE(lines(first.out).back(), lines(second.out).back());
@@ -199,10 +162,10 @@ TEST(AnalyzeCommand, FailuresExitWithOneLineAndWriteNothing) {
     TempDir dir;
     writeGazeAndTargets(dir.path());
     // Read with the comma whatever the delimiter setting says.
-    writeFile(dir.path() / "semicolon.csv", "X;Y;Original_AOI\n0;0;1\n");
-    writeFile(dir.path() / "delimiter.ini", "[dataSettings]\ndelimiter = ;\n\n");
-    writeFile(dir.path() / "noprogram.ini",
-              "[settings]\nimage = face.png\nopenface = ./no-such-program\n\n");
+    writeAll(dir.path() / "semicolon.csv", "X;Y;Original_AOI\n0;0;1\n");
+    writeAll(dir.path() / "delimiter.ini", "[dataSettings]\ndelimiter = ;\n\n");
+    writeAll(dir.path() / "noprogram.ini",
+             "[settings]\nimage = face.png\nopenface = ./no-such-program\n\n");
     const struct {
         const char* args;
         const char* message;
@@ -217,7 +180,7 @@ TEST(AnalyzeCommand, FailuresExitWithOneLineAndWriteNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const CliRun run = runCli(dir.path(), std::string("analyze ") + c.args);
+        const CommandRun run = runCli(dir.path(), std::string("analyze ") + c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         const std::vector<std::string> err = lines(run.err);
@@ -241,7 +204,7 @@ TEST(AnalyzeCommand, BadArgumentsExitWithTwo) {
         EXPECT_EQ(runCli(dir.path(), args).status, 2);
     }
     EXPECT_TRUE(entries(dir.path() / "output").empty());
-    const CliRun help = runCli(dir.path(), "analyze --help");
+    const CommandRun help = runCli(dir.path(), "analyze --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--no-ellipse"), std::string::npos);
 }
@@ -249,24 +212,24 @@ TEST(AnalyzeCommand, BadArgumentsExitWithTwo) {
 TEST(AnalyzeCommand, EmptyGazeFileWritesTheHeaderAndSaysSo) {
     TempDir dir;
     writeGazeAndTargets(dir.path());
-    writeFile(dir.path() / "empty.csv", "X,Y,Original_AOI\n");
-    const CliRun run =
+    writeAll(dir.path() / "empty.csv", "X,Y,Original_AOI\n");
+    const CommandRun run =
         runCli(dir.path(), "analyze --gaze empty.csv --targets targets.csv --no-ellipse");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("no samples"), std::string::npos) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_EQ(out.size(), 1u) << run.out;
-    EXPECT_EQ(readFile(dir.path() / out[0]), "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC\n");
+    EXPECT_EQ(readAll(dir.path() / out[0]), "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC\n");
 }
 
 TEST(LandmarkProgram, AnalyzeRunsItForTheFaceEllipse) {
     TempDir dir;
     writeGazeAndTargets(dir.path());
     const fs::path program = writeLandmarkProgram(dir.path());
-    writeFile(dir.path() / "cfg.ini",
-              "[settings]\nimage = faces/face.front.png\nopenface = " + program.string() + "\n\n");
-    writeFile(dir.path() / "near.csv", "X,Y,Original_AOI\n300,335,0\n300,200,0\n100,335,0\n");
-    const CliRun run = runCli(dir.path(), "analyze --gaze near.csv --targets targets.csv");
+    writeAll(dir.path() / "cfg.ini",
+             "[settings]\nimage = faces/face.front.png\nopenface = " + program.string() + "\n\n");
+    writeAll(dir.path() / "near.csv", "X,Y,Original_AOI\n300,335,0\n300,200,0\n100,335,0\n");
+    const CommandRun run = runCli(dir.path(), "analyze --gaze near.csv --targets targets.csv");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_EQ(out.size(), 4u);
@@ -277,16 +240,16 @@ TEST(LandmarkProgram, AnalyzeRunsItForTheFaceEllipse) {
 TEST(LandmarkProgram, LandmarksWritesTheTargetPointsAndPrintsTheEllipse) {
     TempDir dir;
     const fs::path program = writeLandmarkProgram(dir.path());
-    writeFile(dir.path() / "cfg.ini",
-              "[settings]\nimage = face.png\nopenface = " + program.string() + "\n\n");
-    const std::string cfgBefore = readFile(dir.path() / "cfg.ini");
+    writeAll(dir.path() / "cfg.ini",
+             "[settings]\nimage = face.png\nopenface = " + program.string() + "\n\n");
+    const std::string cfgBefore = readAll(dir.path() / "cfg.ini");
     const std::string expected =
         "X,Y\n230.25,301.0\n370.4,301.0\n300.0,380.0\n300.0,450.0\n"
         "300.0,260.0\n";
 
-    CliRun run = runCli(dir.path(), "landmarks");
+    CommandRun run = runCli(dir.path(), "landmarks");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(dir.path() / "targetpoints.csv"), expected);
+    EXPECT_EQ(readAll(dir.path() / "targetpoints.csv"), expected);
     std::istringstream line(run.out);
     std::string word, cx, cy;
     double radX = 0, radY = 0;
@@ -297,14 +260,14 @@ TEST(LandmarkProgram, LandmarksWritesTheTargetPointsAndPrintsTheEllipse) {
     EXPECT_NEAR(radX, std::sqrt(22725.0), 1e-9);
     EXPECT_NEAR(radY, std::sqrt(50626.0), 1e-9);
     EXPECT_EQ(lines(run.out).size(), 1u);
-    EXPECT_EQ(readFile(dir.path() / "cfg.ini"), cfgBefore);
+    EXPECT_EQ(readAll(dir.path() / "cfg.ini"), cfgBefore);
     EXPECT_FALSE(fs::exists(dir.path() / "output"));
 
     // --image overrides the setting, --out names the file.
     run = runCli(dir.path(), "landmarks --image other/me.jpg --out mine.csv");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir.path() / "processed" / "me.csv"));
-    EXPECT_EQ(readFile(dir.path() / "mine.csv"), expected);
+    EXPECT_EQ(readAll(dir.path() / "mine.csv"), expected);
 
     // The ellipse line feeds --ellipse as it is.
     writeGazeAndTargets(dir.path());
@@ -316,10 +279,10 @@ TEST(LandmarkProgram, LandmarksWritesTheTargetPointsAndPrintsTheEllipse) {
 TEST(LandmarkProgram, LandmarksWithoutProgramOrImageFails) {
     TempDir dir;
     const fs::path program = writeLandmarkProgram(dir.path());
-    writeFile(dir.path() / "noimage.ini", "[settings]\nopenface = " + program.string() + "\n\n");
-    writeFile(dir.path() / "noprogram.ini", "[settings]\nimage = face.png\n\n");
-    writeFile(dir.path() / "missing.ini",
-              "[settings]\nimage = face.png\nopenface = ./FaceLandmarkImg.missing\n\n");
+    writeAll(dir.path() / "noimage.ini", "[settings]\nopenface = " + program.string() + "\n\n");
+    writeAll(dir.path() / "noprogram.ini", "[settings]\nimage = face.png\n\n");
+    writeAll(dir.path() / "missing.ini",
+             "[settings]\nimage = face.png\nopenface = ./FaceLandmarkImg.missing\n\n");
     const struct {
         const char* args;
         const char* message;
@@ -330,7 +293,7 @@ TEST(LandmarkProgram, LandmarksWithoutProgramOrImageFails) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const CliRun run = runCli(dir.path(), c.args);
+        const CommandRun run = runCli(dir.path(), c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(lines(run.err).back().find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(dir.path() / "targetpoints.csv"));
@@ -339,18 +302,18 @@ TEST(LandmarkProgram, LandmarksWithoutProgramOrImageFails) {
 
 TEST(AnalyzeCommand, ClassifiesAParticipantFileOfTheSimulationDirectly) {
     TempDir dir;
-    writeFile(dir.path() / "targets.csv", "X,Y\n230.25,301\n370.4,301\n300,380\n300,450\n");
-    writeFile(dir.path() / "sim.ini",
-              "[simulationSettings]\nsamplesize = 1\nrunspersample = 3\naccuracy = 1.5\n\n");
-    const CliRun sim =
+    writeAll(dir.path() / "targets.csv", "X,Y\n230.25,301\n370.4,301\n300,380\n300,450\n");
+    writeAll(dir.path() / "sim.ini",
+             "[simulationSettings]\nsamplesize = 1\nrunspersample = 3\naccuracy = 1.5\n\n");
+    const CommandRun sim =
         runCli(dir.path(), "simulate --config sim.ini --targets targets.csv --seed 11");
     ASSERT_EQ(sim.status, 0) << sim.err;
     const fs::path participant = dir.path() / lines(sim.out).back() / "vpn1.csv";
     ASSERT_TRUE(fs::is_regular_file(participant)) << sim.out;
 
     // Default settings: columns X, Y, Original_AOI, radius 2.0 at 131 cm, as simulated.
-    const CliRun run = runCli(dir.path(), "analyze --gaze '" + participant.string() +
-                                              "' --targets targets.csv --no-ellipse");
+    const CommandRun run = runCli(dir.path(), "analyze --gaze '" + participant.string() +
+                                                  "' --targets targets.csv --no-ellipse");
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(lines(run.out).size(), 4u);
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "common/table.h"
-#include "table_test_util.h"
+#include "test_files.h"
 
 namespace tivara {
 namespace {
 
 using test::TempDir;
-using test::writeFile;
+using test::writeAll;
 
 const Column& col(const Table& t, std::string_view name) {
     const Column* c = t.find(name);
@@ -326,11 +326,11 @@ TEST(ParseDelimiter, OneCharacterOrBackslashT) {
 
 TEST(ReadTableFile, ReadsAFileAndNamesItInErrors) {
     TempDir dir;
-    writeFile(dir / "gaze.csv", "X;Y\r\n1.5;2\r\n");
+    writeAll(dir / "gaze.csv", "X;Y\r\n1.5;2\r\n");
     const Table t = readTable(dir / "gaze.csv", ';');
     EXPECT_EQ(col(t, "X").numbers, (std::vector<double>{1.5}));
 
-    writeFile(dir / "bad.csv", "X,Y\n1\n");
+    writeAll(dir / "bad.csv", "X,Y\n1\n");
     try {
         readTable(dir / "bad.csv", ',');
         ADD_FAILURE() << "no error";
@@ -397,8 +397,8 @@ TEST(ReadTableFile, RowsAcrossPieceBoundariesReadAsInOnePiece) {
     ASSERT_EQ(inMemory.find("c")->kind, ColumnKind::Integer);
     const auto file = dir / "pieces.csv";
     const auto ragged = dir / "ragged.csv";
-    writeFile(file, text);
-    writeFile(ragged, text + "1,2\n");
+    writeAll(file, text);
+    writeAll(ragged, text + "1,2\n");
     const std::string raggedError = "pieces.csv line 13: 2 fields where the header has 3";
     ASSERT_EQ(errorOf(text + "1,2\n").replace(0, 8, "pieces.csv"), raggedError);
     // Piece sizes from one byte up put a boundary on every byte of every row.
@@ -422,7 +422,7 @@ TEST(ReadTableFile, ErrorsInLaterPiecesNameTheirLine) {
     std::string text = "x,y\n";
     for (int i = 0; i < 200000; ++i) text += "1.25,2.5\n";
     const auto ragged = dir / "ragged.csv";
-    writeFile(ragged, text + "1,2,3\n");
+    writeAll(ragged, text + "1,2,3\n");
     try {
         readTable(ragged, ',');
         ADD_FAILURE() << "no error";
@@ -430,7 +430,7 @@ TEST(ReadTableFile, ErrorsInLaterPiecesNameTheirLine) {
         EXPECT_EQ(std::string(e.what()), "ragged.csv line 200002: 3 fields where the header has 2");
     }
     const auto open = dir / "open.csv";
-    writeFile(open, text + "\"1,2\n");
+    writeAll(open, text + "\"1,2\n");
     try {
         readTable(open, ',');
         ADD_FAILURE() << "no error";
@@ -438,7 +438,7 @@ TEST(ReadTableFile, ErrorsInLaterPiecesNameTheirLine) {
         EXPECT_EQ(std::string(e.what()), "open.csv line 200002: a quoted field is not closed");
     }
     const auto binary = dir / "binary.csv";
-    writeFile(binary, text + std::string("\0\0\n", 3));
+    writeAll(binary, text + std::string("\0\0\n", 3));
     EXPECT_EQ(errorOfFile(binary),
               "binary.csv line 200002: a NUL byte; this is not a text table (binary, or not "
               "UTF-8 text)");

@@ -12,14 +12,14 @@
 #endif
 
 #include "common/table.h"
-#include "table_test_util.h"
+#include "test_files.h"
 
 namespace tivara {
 namespace {
 
-using test::readFile;
+using test::readAll;
 using test::TempDir;
-using test::writeFile;
+using test::writeAll;
 
 std::string lines(std::initializer_list<std::string> ls) {
     std::string out;
@@ -54,7 +54,7 @@ TEST(TableWriter, WritesHeaderAndRowsOnlyOnCommit) {
         EXPECT_FALSE(std::filesystem::exists(file));
         w.commit();
     }
-    EXPECT_EQ(readFile(file),
+    EXPECT_EQ(readAll(file),
               lines({"vpn,X,label,n", "1.0,412.7316470981435,plain,-3",
                      "-0.0,1e-05,\"a,b \"\"c\"\"\",", "nan,-inf,\"two\nlines\",250"}));
     EXPECT_FALSE(std::filesystem::exists(dir / "vpn1.csv.tmp"));
@@ -71,27 +71,27 @@ TEST(TableWriter, QuotesTextThatHoldsTheDelimiterAQuoteOrALineBreak) {
         w.endRow();
     }
     w.commit();
-    EXPECT_EQ(readFile(file), lines({"\"a;b\";c,d", "\"x;y\";ok", "x,y;ok", "\"q\"\"\";ok",
-                                     "\"cr\r\";ok", "\"lf\n\";ok", ";ok"}));
+    EXPECT_EQ(readAll(file), lines({"\"a;b\";c,d", "\"x;y\";ok", "x,y;ok", "\"q\"\"\";ok",
+                                    "\"cr\r\";ok", "\"lf\n\";ok", ";ok"}));
 }
 
 TEST(TableWriter, WithoutCommitLeavesNoFileAndKeepsAnOldOne) {
     TempDir dir;
     const auto file = dir / "FixationPoints.csv";
-    writeFile(file, "old\n");
+    writeAll(file, "old\n");
     {
         TableWriter w(file);
         w.header({"vpn"});
         w.number(1.0);
         w.endRow();
     }  // e.g. an exception left the writer
-    EXPECT_EQ(readFile(file), "old\n");
+    EXPECT_EQ(readAll(file), "old\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "FixationPoints.csv.tmp"));
 
     TableWriter w(file);
     w.header({"vpn"});
     w.commit();
-    EXPECT_EQ(readFile(file), lines({"vpn"}));  // commit replaces the old file
+    EXPECT_EQ(readAll(file), lines({"vpn"}));  // commit replaces the old file
 }
 
 TEST(TableWriter, RowsMustMatchTheHeader) {
@@ -190,8 +190,8 @@ TEST(WriteTable, WritesEachKindAsItWasRead) {
     const Table t = parseTable(input, ',');
     const auto file = dir / "classified_radius2.0.csv";
     writeTable(file, t);
-    EXPECT_EQ(readFile(file), lines({"gpX,gpY,originalAOI,note, blank", "513,513.0,1.0,\"a,b\",",
-                                     "-2,,2,,", "7,1e-05,nose,\"say \"\"hi\"\"\","}));
+    EXPECT_EQ(readAll(file), lines({"gpX,gpY,originalAOI,note, blank", "513,513.0,1.0,\"a,b\",",
+                                    "-2,,2,,", "7,1e-05,nose,\"say \"\"hi\"\"\","}));
 
     const Table back = readTable(file, ',');
     ASSERT_EQ(back.columns.size(), t.columns.size());
@@ -212,7 +212,7 @@ TEST(WriteTable, OneColumnOfMissingValuesSurvivesARoundTrip) {
     t.columns.push_back(c);
     const auto file = dir / "one.csv";
     writeTable(file, t);
-    EXPECT_EQ(readFile(file), lines({"x", "1.5", "\"\"", "2.0"}));
+    EXPECT_EQ(readAll(file), lines({"x", "1.5", "\"\"", "2.0"}));
     const Table back = readTable(file, ',');
     ASSERT_EQ(back.rows, 3u);
     EXPECT_TRUE(back.columns[0].isMissing(1));

@@ -7,7 +7,7 @@
 
 #include "cli/common.h"
 #include "config/targetpoints.h"
-#include "test_util.h"
+#include "test_files.h"
 
 namespace tivara {
 namespace {

@@ -11,7 +11,7 @@
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
-#include "test_util.h"
+#include "test_files.h"
 
 namespace tivara {
 namespace {

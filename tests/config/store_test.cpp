@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "test_util.h"
+#include "test_files.h"
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -18,71 +18,11 @@ namespace tivara {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kDefaultCfgIni;
 using test::readAll;
 using test::TempDir;
 using test::withLineEnds;
 using test::writeAll;
-
-constexpr const char* kDefaultFile = R"([generalSettings]
-title = Title
-axis = 1
-xlim = 
-ylim = 
-
-[dataSettings]
-alpha = 1.0
-color = #000000
-size = 5
-delimiter = ,
-xcolumn = X
-ycolumn = Y
-origincolumn = Original_AOI
-
-[settings]
-image = 
-saveimage = 
-openface = 
-gazedata = 
-targetpoints = 
-
-[aoiSettings]
-color = #000000
-colorellipse = #000000
-colorcenterpoints = #000000
-lefteye = 1
-righteye = 1
-nose = 1
-mouth = 1
-forehead = 1
-ellipse = 1
-radius = 2
-linewidth = 1
-centersize = 5
-distanceaoi = 131
-
-[simulation]
-lefteye = 1
-righteye = 1
-nose = 1
-mouth = 1
-forehead = 1
-
-[simulationSettings]
-samplesize = 30
-runspersample = 10
-accuracy = 0.5
-sd = 0.25
-precision = 0.3
-skew = 0.6
-fps = 120
-durationseconds = 1
-distribution = Gamma
-distancesim = 131
-
-[analyzeSettings]
-radiusanalyze = 2.0
-
-)";
 
 // Everything in a folder except the entries named.
 std::vector<std::string> entries(const fs::path& dir) {
@@ -103,7 +43,7 @@ class Store : public ::testing::Test {
 TEST_F(Store, FirstStartLeavesTheDefaultFileByteForByte) {
     const auto messages = store.startUp();
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultFile));
+    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultCfgIni));
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"cfg.ini"});  // no backup, no temp
     EXPECT_EQ(store.config.sections().size(), 7u);
 }
@@ -111,7 +51,7 @@ TEST_F(Store, FirstStartLeavesTheDefaultFileByteForByte) {
 TEST_F(Store, AFileLackingOneKeyIsResetKeptAsBackupAndReported) {
     // A whole file in mixed order except radiusAnalyze, with stored paths and a
     // section of the user's own.
-    std::string text = kDefaultFile;
+    std::string text = kDefaultCfgIni;
     text.replace(text.find("radiusanalyze = 2.0\n"), 20, "");
     text.replace(text.find("image = \n"), 9, "image = C:/faces/a.png\n");
     text += "[myNotes]\nLabel = kept\n";
@@ -127,7 +67,7 @@ TEST_F(Store, AFileLackingOneKeyIsResetKeptAsBackupAndReported) {
     EXPECT_EQ(store.config.raw("settings", "image"), "");
     EXPECT_EQ(store.config.raw("analyzeSettings", "radiusAnalyze"), "2.0");
     EXPECT_EQ(readAll(cfg),
-              withLineEnds(std::string(kDefaultFile) + "[myNotes]\nlabel = kept\n\n"));
+              withLineEnds(std::string(kDefaultCfgIni) + "[myNotes]\nlabel = kept\n\n"));
 }
 
 TEST_F(Store, AnUnreadableFileIsKeptAsBackupAndTheDefaultsAreUsed) {
@@ -141,11 +81,11 @@ TEST_F(Store, AnUnreadableFileIsKeptAsBackupAndTheDefaultsAreUsed) {
     EXPECT_EQ(readAll(cfg), text);  // untouched until the start-up save
     EXPECT_EQ(store.config.raw("generalSettings", "title"), "Title");
     store.saveConfig();
-    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultFile));
+    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultCfgIni));
 }
 
 TEST_F(Store, ACompleteFileIsRewrittenInTheWritersFormWithoutBackup) {
-    std::string text = std::string("# my settings\n") + kDefaultFile;
+    std::string text = std::string("# my settings\n") + kDefaultCfgIni;
     text.replace(text.find("xlim = \n"), 8, "xLim : 0, 450   \n");
     text.replace(text.find("title = Title"), 13, "TITLE=Faces\n  second line");
     writeAll(cfg, text);
@@ -154,7 +94,7 @@ TEST_F(Store, ACompleteFileIsRewrittenInTheWritersFormWithoutBackup) {
     EXPECT_FALSE(fs::exists(bak));
     EXPECT_EQ(store.get("xlim"), "0, 450");
     EXPECT_EQ(store.get("title"), "Faces\nsecond line");
-    std::string expected = kDefaultFile;
+    std::string expected = kDefaultCfgIni;
     expected.replace(expected.find("xlim = \n"), 8, "xlim = 0, 450\n");
     expected.replace(expected.find("title = Title"), 13, "title = Faces\n\tsecond line");
     EXPECT_EQ(readAll(cfg), withLineEnds(expected));
@@ -164,7 +104,7 @@ TEST_F(Store, ABlankFileNeedsNoBackup) {
     writeAll(cfg, "\n  \n");
     EXPECT_TRUE(store.startUp().empty());
     EXPECT_FALSE(fs::exists(bak));
-    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultFile));
+    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultCfgIni));
 }
 
 TEST(StoreSave, AStartUpSaveThatCannotWriteIsReported) {
@@ -202,7 +142,7 @@ TEST_F(Store, AFailedSaveLeavesTheOldFileWhole) {
 
 TEST_F(Store, HoldersAreTheAuthorityForTheFlags) {
     writeAll(cfg, [] {
-        std::string text = kDefaultFile;
+        std::string text = kDefaultCfgIni;
         // simulation's nose off, aoiSettings' mouth set to something other than 0/1
         text.replace(text.find("nose = 1\nmouth = 1\nforehead = 1\n\n[simulationSettings]"), 8,
                      "nose = 0");
@@ -246,7 +186,7 @@ TEST_F(Store, LoadSettingsMergesWithoutSavingOrTouchingTheHolders) {
     const std::string before = readAll(cfg);
 
     TempDir other;
-    std::string snapshot = kDefaultFile;
+    std::string snapshot = kDefaultCfgIni;
     snapshot.replace(snapshot.find("image = \n"), 9, "image = D:/img/face.png\n");
     snapshot.replace(snapshot.find("accuracy = 0.5"), 14, "accuracy = 0.8");
     snapshot.replace(snapshot.find("lefteye = 1"), 11, "lefteye = 0");

@@ -7,14 +7,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace tivara {
 namespace {
+
+using test::readAll;
 
 const fs::path kStandIns = fs::path(TIVARA_FIXTURES_DIR) / "landmarks";
 
@@ -23,30 +26,12 @@ std::string standIn(const std::string& variant = "") {
         .string();
 }
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Each test runs in a fresh working directory holding face.png, and leaves the
 // environment variables of the stand-in program as it found them.
 class LandmarksTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("tivara-landmarks-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", "face.png");
-    }
+    void SetUp() override { fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", "face.png"); }
     void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
         ::unsetenv("TIVARA_LANDMARKS_VALUES");
         ::unsetenv("TIVARA_LANDMARKS_ARGS_FILE");
     }
@@ -64,8 +49,8 @@ class LandmarksTest : public ::testing::Test {
         ::setenv("TIVARA_LANDMARKS_VALUES", (dir_ / "values.landmarks").c_str(), 1);
     }
 
-    fs::path dir_;
-    fs::path previous_;
+    test::TempDir dir_;
+    test::CwdGuard cwd_{dir_.path()};
 };
 
 void expectWorkedExample(const Landmarks& lm) {
@@ -106,7 +91,7 @@ TEST_F(LandmarksTest, WorkedExampleWithAndWithoutBlanksInTheHeader) {
         ASSERT_TRUE(lm.has_value());
         expectWorkedExample(*lm);
     }
-    EXPECT_EQ(readFile("processed/face.csv").substr(0, 27), "face,confidence,x_0,x_1,x_2");
+    EXPECT_EQ(readAll("processed/face.csv").substr(0, 27), "face,confidence,x_0,x_1,x_2");
 }
 
 TEST_F(LandmarksTest, SampleFaceGivesItsTargetPoints) {
@@ -176,7 +161,7 @@ TEST_F(LandmarksTest, ArgumentsReachTheProgramUnchangedAndWithoutAShell) {
     ::setenv("TIVARA_LANDMARKS_ARGS_FILE", (dir_ / "args.txt").c_str(), 1);
     const auto lm = getLandmarksOF(image, standIn());
     ASSERT_TRUE(lm.has_value());
-    EXPECT_EQ(readFile("args.txt"), "-f\n" + image + "\n");
+    EXPECT_EQ(readAll("args.txt"), "-f\n" + image + "\n");
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists("pwned2"));
     EXPECT_EQ(lm->forehead, (Point{222.0, 192.0}));
@@ -208,10 +193,10 @@ TEST_F(LandmarksTest, RewrittenFileIsReadEvenWithTheSameContent) {
     // An old time stamp keeps the rewrite apart from the first write on coarse clocks.
     const fs::path file = "processed/face.csv";
     fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
-    const std::string before = readFile(file);
+    const std::string before = readAll(file);
     const auto lm = getLandmarksOF("face.png", standIn());
     ASSERT_TRUE(lm.has_value());
-    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(readAll(file), before);
     // A changed file from a fresh run replaces the leftover values.
     const auto worked = getLandmarksOF("face.png", standIn("worked"));
     ASSERT_TRUE(worked.has_value());

@@ -4,19 +4,16 @@
 
 #include <QColor>
 #include <QImage>
-#include <QProcess>
-#include <QStringList>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "geometry/voronoi_functions.h"
 #include "lrvt/voronoiLR.h"
+#include "test_files.h"
 
 namespace tivara {
 namespace {
@@ -24,34 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using test::CommandRun;
+using test::readAll;
+using test::writeAll;
 
-Outcome run(const fs::path& cwd, const std::vector<std::string>& args) {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(cwd.string()));
-    QStringList list;
-    for (const auto& a : args) list << QString::fromStdString(a);
-    process.start(QString::fromStdString(TIVARA_CLI), list);
-    process.waitForFinished(120000);
-    Outcome r;
-    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput().toStdString();
-    r.err = process.readAllStandardError().toStdString();
-    return r;
-}
-
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
+CommandRun run(const fs::path& cwd, const std::vector<std::string>& args) {
+    return test::runProgram(cwd, TIVARA_CLI, args);
 }
 
 std::size_t lineCount(const std::string& text) {
@@ -72,15 +47,7 @@ std::string settings(const std::vector<std::pair<std::string, std::string>>& aoi
 
 class AoisCli : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tivara-aois-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        write(dir / "three.csv", "X,Y\n100,100\n170,100\n135,160\n");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { writeAll(dir / "three.csv", "X,Y\n100,100\n170,100\n135,160\n"); }
 
     std::set<std::string> files() const {
         std::set<std::string> names;
@@ -89,7 +56,8 @@ class AoisCli : public ::testing::Test {
         return names;
     }
 
-    fs::path dir;
+    test::TempDir work;
+    const fs::path dir = work.path();
 };
 
 // Every primitive of the JSON equals the drawing's, number for number.
@@ -129,7 +97,7 @@ void expectSameDrawing(const json& primitives, const Drawing& d) {
 }
 
 TEST_F(AoisCli, HelpListsTheOptions) {
-    const Outcome r = run(dir, {"aois", "--help"});
+    const CommandRun r = run(dir, {"aois", "--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* option :
          {"--targets", "--config", "--radius-px", "--json", "--svg", "--png"}) {
@@ -146,18 +114,18 @@ TEST_F(AoisCli, BadArgumentsExitWithTwo) {
         {"aois", "--targets", "three.csv", "--json", "out.json", "--radius-px", "wide"},
         {"aois", "--targets", "three.csv", "--json", "out.json", "--frobnicate"}};
     for (const auto& args : cases) {
-        const Outcome r = run(dir, args);
+        const CommandRun r = run(dir, args);
         EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.json"));
     }
 }
 
 TEST_F(AoisCli, JsonOfOneRadiusInPixelsReadsBackExactly) {
-    const Outcome r =
+    const CommandRun r =
         run(dir, {"aois", "--targets", "three.csv", "--radius-px", "57.958", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const json doc = json::parse(read(dir / "out.json"));
+    const json doc = json::parse(readAll(dir / "out.json"));
     ASSERT_TRUE(doc.is_object());
     EXPECT_EQ(doc.size(), 1u);
     Drawing expected;
@@ -176,13 +144,13 @@ TEST_F(AoisCli, ConfiguredRadiiColoursAndSizesFromTheSettingsFile) {
                                       {"colorCenterpoints", "#00ff00"},
                                       {"lineWidth", "2.5"},
                                       {"centerSize", "9"}});
-    write(dir / "my.ini", ini);
-    const Outcome r =
+    writeAll(dir / "my.ini", ini);
+    const CommandRun r =
         run(dir, {"aois", "--targets", "three.csv", "--config", "my.ini", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read(dir / "my.ini"), ini);  // read, never rewritten
-    const json doc = json::parse(read(dir / "out.json"));
+    EXPECT_EQ(readAll(dir / "my.ini"), ini);  // read, never rewritten
+    const json doc = json::parse(readAll(dir / "out.json"));
     ASSERT_EQ(doc["radii"].size(), 2u);
     const std::vector<Point> points{{100, 100}, {170, 100}, {135, 160}};
     for (std::size_t i = 0; i < 2; ++i) {
@@ -197,25 +165,25 @@ TEST_F(AoisCli, ConfiguredRadiiColoursAndSizesFromTheSettingsFile) {
 }
 
 TEST_F(AoisCli, CfgIniInTheWorkingFolderAndMissingKeysWarnedOnce) {
-    write(dir / "cfg.ini", "[aoiSettings]\ncolor = #0000ff\nradius = 2\n");
-    const std::string before = read(dir / "cfg.ini");
-    const Outcome r = run(dir, {"aois", "--targets", "three.csv", "--json", "out.json"});
+    writeAll(dir / "cfg.ini", "[aoiSettings]\ncolor = #0000ff\nradius = 2\n");
+    const std::string before = readAll(dir / "cfg.ini");
+    const CommandRun r = run(dir, {"aois", "--targets", "three.csv", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read(dir / "cfg.ini"), before);
+    EXPECT_EQ(readAll(dir / "cfg.ini"), before);
     EXPECT_EQ(lineCount(r.err), 1u) << r.err;
     EXPECT_NE(r.err.find("warning"), std::string::npos);
     EXPECT_NE(r.err.find("distanceAOI"), std::string::npos);
-    const json doc = json::parse(read(dir / "out.json"));
+    const json doc = json::parse(readAll(dir / "out.json"));
     EXPECT_EQ(doc["primitives"][1]["color"], "#0000ff");
     EXPECT_EQ(doc["primitives"][1]["width"].get<double>(), 1.0);  // the default
 }
 
 TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
-    write(dir / "letters.csv", "X,Y\n1,2\nthree,4\n");
-    write(dir / "wide.ini", settings({{"lineWidth", "wide"}}));
-    write(dir / "trailing.ini", settings({{"radius", "2;"}}));
-    write(dir / "zero.ini", settings({{"radius", "0"}}));
-    write(dir / "negative.ini", settings({{"lineWidth", "-2"}}));
+    writeAll(dir / "letters.csv", "X,Y\n1,2\nthree,4\n");
+    writeAll(dir / "wide.ini", settings({{"lineWidth", "wide"}}));
+    writeAll(dir / "trailing.ini", settings({{"radius", "2;"}}));
+    writeAll(dir / "zero.ini", settings({{"radius", "0"}}));
+    writeAll(dir / "negative.ini", settings({{"lineWidth", "-2"}}));
     const std::vector<std::vector<std::string>> cases{
         {"aois", "--targets", "missing.csv", "--json", "out.json"},
         {"aois", "--targets", "letters.csv", "--json", "out.json"},
@@ -226,7 +194,7 @@ TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
         {"aois", "--targets", "three.csv", "--config", "absent.ini", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--json", "no/such/folder/out.json"}};
     for (const auto& args : cases) {
-        const Outcome r = run(dir, args);
+        const CommandRun r = run(dir, args);
         EXPECT_EQ(r.status, 1) << args[2] << " " << args[4];
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("tivara-cli: ", 0), 0u) << r.err;
@@ -235,29 +203,29 @@ TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
 }
 
 TEST_F(AoisCli, AnchorDiagnosticGoesToStandardOutput) {
-    write(dir / "meet.csv", "X,Y\n144,173\n194,123\n96,109\n");
-    const Outcome r =
+    writeAll(dir / "meet.csv", "X,Y\n144,173\n194,123\n96,109\n");
+    const CommandRun r =
         run(dir, {"aois", "--targets", "meet.csv", "--radius-px", "50", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "something went wrong: anchor not found\n");
-    const json doc = json::parse(read(dir / "out.json"));
+    const json doc = json::parse(readAll(dir / "out.json"));
     EXPECT_FALSE(doc["primitives"].empty());
 }
 
 TEST_F(AoisCli, FiguresOverTheImageOrAWhiteCanvas) {
     const fs::path face = fs::path(TIVARA_FIXTURES_DIR) / "face.png";
-    write(dir / "face.ini", settings({}, face.generic_string()));
-    Outcome r = run(dir, {"aois", "--targets", "three.csv", "--config", "face.ini", "--png",
-                          "face.png", "--svg", "face.svg"});
+    writeAll(dir / "face.ini", settings({}, face.generic_string()));
+    CommandRun r = run(dir, {"aois", "--targets", "three.csv", "--config", "face.ini", "--png",
+                             "face.png", "--svg", "face.svg"});
     ASSERT_EQ(r.status, 0) << r.err;
     QImage png;
     ASSERT_TRUE(png.load(QString::fromStdString((dir / "face.png").string())));
     EXPECT_EQ(png.width(), 450);
     EXPECT_EQ(png.height(), 510);
-    EXPECT_NE(read(dir / "face.svg").find("data:image/png;base64,"), std::string::npos);
+    EXPECT_NE(readAll(dir / "face.svg").find("data:image/png;base64,"), std::string::npos);
     EXPECT_EQ(files(), (std::set<std::string>{"three.csv", "face.ini", "face.png", "face.svg"}));
 
-    write(dir / "gone.ini", settings({}, "gone.png"));
+    writeAll(dir / "gone.ini", settings({}, "gone.png"));
     r = run(dir, {"aois", "--targets", "three.csv", "--config", "gone.ini", "--png", "white.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("gone.png"), std::string::npos);

@@ -20,15 +20,16 @@
 #include "geometry/voronoi_functions.h"
 #include "sim_test_util.h"
 #include "simulation/simulateAccPrec_ET.h"
+#include "test_files.h"
 
 namespace tivara {
 namespace {
 
 namespace fs = std::filesystem;
 using simtest::readCsv;
-using simtest::readText;
-using simtest::TempDir;
-using simtest::writeText;
+using test::readAll;
+using test::TempDir;
+using test::writeAll;
 
 const std::string kFiveTargets = "X,Y\n155.5,229.5\n290,234.5\n225,300\n222,340\n222,192\n";
 
@@ -55,7 +56,7 @@ class Simulation : public ::testing::Test {
     }
     fs::path writeTargets(const std::string& text) {
         const fs::path file = dir_.path() / "targets.csv";
-        writeText(file, text);
+        writeAll(file, text);
         store_->config.set("settings", "targetPoints", file.generic_string());
         return file;
     }
@@ -101,7 +102,7 @@ TEST_F(Simulation, DefaultsWithFiveTargetPointsWriteEveryFileInOrder) {
     EXPECT_EQ(listNames(saveDir()),
               (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "targetpoints.csv"}));
     // A file of mixed whole and decimal numbers comes back with a point everywhere.
-    EXPECT_EQ(readText(saveDir() / "targetpoints.csv"),
+    EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"),
               "X,Y\n155.5,229.5\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
     ASSERT_EQ(progress_.size(), 32u);
     EXPECT_EQ(progress_.front(), std::make_pair(0LL, 30LL));
@@ -177,10 +178,10 @@ TEST_F(Simulation, NoTargetPointsStillRunThroughEveryParticipant) {
     EXPECT_EQ(listNames(result),
               (std::vector<std::string>{"FixationPoints.csv", "vpn5.csv", "vpn6.csv", "vpn7.csv"}));
     for (const char* name : {"vpn5.csv", "vpn6.csv", "vpn7.csv"}) {
-        EXPECT_EQ(readText(result / name),
+        EXPECT_EQ(readAll(result / name),
                   "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_1.0,Found_AOI_rad_2.5\n");
     }
-    EXPECT_EQ(readText(result / "FixationPoints.csv"), "vpn,X,Y,Original_AOI\n");
+    EXPECT_EQ(readAll(result / "FixationPoints.csv"), "vpn,X,Y,Original_AOI\n");
     EXPECT_EQ(progress_.size(), 5u);
 }
 
@@ -344,7 +345,7 @@ TEST_F(Simulation, ASecondSimulationIsRefusedWhileOneRuns) {
     const fs::path result = startAccPrecManual(*store_, state_, rng_, progress, {{10.5, 20}});
     EXPECT_TRUE(refused);
     EXPECT_EQ(listNames(result).size(), 3u);
-    EXPECT_EQ(readText(saveDir() / "targetpoints.csv"), "X,Y\n10.5,20.0\n");
+    EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"), "X,Y\n10.5,20.0\n");
 }
 
 TEST_F(Simulation, TargetPointFileProblemsEndTheSimulation) {
@@ -367,7 +368,7 @@ class LandmarkSimulation : public Simulation {
     void SetUp() override {
         Simulation::SetUp();
         fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir_.path() / "face.png");
-        cwd_ = std::make_unique<simtest::WorkingDir>(dir_.path());
+        cwd_ = std::make_unique<test::CwdGuard>(dir_.path());
         store_->config.set("settings", "image", "face.png");
         store_->config.set(
             "settings", "openFace",
@@ -378,7 +379,7 @@ class LandmarkSimulation : public Simulation {
     }
     void TearDown() override { cwd_.reset(); }
 
-    std::unique_ptr<simtest::WorkingDir> cwd_;
+    std::unique_ptr<test::CwdGuard> cwd_;
 };
 
 TEST_F(LandmarkSimulation, CodesZeroInsideTheEllipseMinusOneOutsideAndTheForeheadIsNoAOI) {
@@ -387,7 +388,7 @@ TEST_F(LandmarkSimulation, CodesZeroInsideTheEllipseMinusOneOutsideAndTheForehea
     EXPECT_EQ(state_.center, (Point{222, 257}));
     EXPECT_NEAR(state_.rMin, std::hypot(122, 17), 1e-9);
     EXPECT_NEAR(state_.rMax, std::hypot(6, 195), 1e-9);
-    EXPECT_EQ(readText(saveDir() / "targetpoints.csv"),
+    EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"),
               "X,Y\n155.5,229.5\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
 
     std::set<std::string> seen;  // "code/flag"
@@ -420,7 +421,7 @@ TEST_F(LandmarkSimulation, SwitchedOffLandmarksAreSkippedAndTheRestRenumbered) {
     store_->simCfg.righteye = "0";
     store_->simCfg.mouth = "0";
     const fs::path result = startAccPrecOF(*store_, state_, rng_, recorder());
-    EXPECT_EQ(readText(saveDir() / "targetpoints.csv"), "X,Y\n225.0,300.0\n222.0,192.0\n");
+    EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"), "X,Y\n225.0,300.0\n222.0,192.0\n");
     const auto rows = readCsv(result / "vpn1.csv");
     ASSERT_EQ(rows.size(), 1u + 2 * 4 * 120);
     std::set<std::string> codes;

@@ -7,13 +7,14 @@
 
 #include "sim_test_util.h"
 #include "simulation/simulateAccPrec_ET.h"
+#include "test_files.h"
 
 namespace tivara {
 namespace {
 
 using simtest::readCsv;
-using simtest::readText;
-using simtest::TempDir;
+using test::readAll;
+using test::TempDir;
 
 // A run whose samples carry recognisable values: x = 1000 × run + 100 × target + sample + 0.25.
 RunResult madeRun(int run, std::size_t samples, std::size_t targets, std::size_t radii) {
@@ -82,7 +83,7 @@ TEST(ParticipantFile, OneColumnPerRadiusNamedInShortestForm) {
     TempDir dir;
     const std::vector<RunResult> runs = {madeRun(1, 3, 1, 3), madeRun(2, 3, 1, 3)};
     saveSimulatedDataAgg(dir.path(), 12, runs, layoutSettings({1, 2.5, 1}), 1);
-    const std::string text = readText(dir.path() / "vpn12.csv");
+    const std::string text = readAll(dir.path() / "vpn12.csv");
     EXPECT_EQ(text.substr(0, text.find('\n')),
               "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_1.0,Found_AOI_rad_2.5,"
               "Found_AOI_rad_1.0");
@@ -95,10 +96,10 @@ TEST(ParticipantFile, NoTargetPointsGiveTheHeaderOnly) {
     TempDir dir;
     const std::vector<RunResult> runs = {madeRun(1, 3, 0, 1)};
     saveSimulatedDataAgg(dir.path(), 3, runs, layoutSettings({2}), 0);
-    EXPECT_EQ(readText(dir.path() / "vpn3.csv"),
+    EXPECT_EQ(readAll(dir.path() / "vpn3.csv"),
               "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_2.0\n");
     getFixationPoints(dir.path(), {{}, {}}, {{}, {}}, 1, 0);
-    EXPECT_EQ(readText(dir.path() / "FixationPoints.csv"), "vpn,X,Y,Original_AOI\n");
+    EXPECT_EQ(readAll(dir.path() / "FixationPoints.csv"), "vpn,X,Y,Original_AOI\n");
 }
 
 TEST(FixationFile, RowsGoByTargetPointThenParticipant) {
@@ -107,7 +108,7 @@ TEST(FixationFile, RowsGoByTargetPointThenParticipant) {
         {1.5, 2.5}, {10.125, 20.0}, {412.7316470981435, 0}};
     const std::vector<std::vector<double>> fy = {{-1, -2}, {-10, -20}, {1e-05, 1e16}};
     getFixationPoints(dir.path(), fx, fy, 4, 2);
-    EXPECT_EQ(readText(dir.path() / "FixationPoints.csv"),
+    EXPECT_EQ(readAll(dir.path() / "FixationPoints.csv"),
               "vpn,X,Y,Original_AOI\n"
               "4.0,1.5,-1.0,1.0\n"
               "5.0,10.125,-10.0,1.0\n"

@@ -1,47 +1,33 @@
 // tivara-cli simulate, run as a program in a working folder of its own.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "sim_test_util.h"
+#include "test_files.h"
 
 namespace tivara {
 namespace {
 
 namespace fs = std::filesystem;
-using simtest::readText;
-using simtest::TempDir;
-using simtest::writeText;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using test::CommandRun;
+using test::readAll;
+using test::TempDir;
+using test::writeAll;
 
 class SimulateCli : public ::testing::Test {
   protected:
     // Runs tivara-cli with shell-quoted arguments in the test's folder.
-    Outcome run(const std::string& args) {
-        const fs::path out = dir_.path() / "stdout.txt";
-        const fs::path err = dir_.path() / "stderr.txt";
-        const std::string command = "cd '" + dir_.path().string() + "' && '" TIVARA_CLI "' " +
-                                    args + " > '" + out.string() + "' 2> '" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        Outcome o;
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = readText(out);
-        o.err = readText(err);
-        return o;
+    CommandRun run(const std::string& args) {
+        return test::runInFolder(dir_.path(), test::shellQuoted(TIVARA_CLI) + " " + args);
     }
     // A settings file with small numbers, so every run is quick.
     fs::path smallConfig(const std::string& extra = "") {
         const fs::path file = dir_.path() / "small.ini";
-        writeText(file, "[simulationSettings]\nsamplesize = 4\nrunspersample = 3\n" + extra);
+        writeAll(file, "[simulationSettings]\nsamplesize = 4\nrunspersample = 3\n" + extra);
         return file;
     }
     // Every file under the time-stamped folder, by its path below that folder.
@@ -49,12 +35,12 @@ class SimulateCli : public ::testing::Test {
         std::map<std::string, std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(stampedDir)) {
             if (e.is_regular_file()) {
-                files[fs::relative(e.path(), stampedDir).generic_string()] = readText(e.path());
+                files[fs::relative(e.path(), stampedDir).generic_string()] = readAll(e.path());
             }
         }
         return files;
     }
-    static fs::path printedFolder(const Outcome& o) {
+    static fs::path printedFolder(const CommandRun& o) {
         std::string line = o.out;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         return line;
@@ -66,8 +52,8 @@ class SimulateCli : public ::testing::Test {
 TEST_F(SimulateCli, TheSameSeedGivesTheSameFiles) {
     smallConfig();
     const std::string common = "simulate --config small.ini --points '100,100; 250.5,120;180,260'";
-    const Outcome a = run(common + " --seed 42 --output outA");
-    const Outcome b = run(common + " --seed 42 --output outB");
+    const CommandRun a = run(common + " --seed 42 --output outA");
+    const CommandRun b = run(common + " --seed 42 --output outB");
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
 
@@ -83,17 +69,17 @@ TEST_F(SimulateCli, TheSameSeedGivesTheSameFiles) {
     EXPECT_TRUE(filesA == filesB);
     EXPECT_EQ(filesA.at("targetpoints.csv"), "X,Y\n100.0,100.0\n250.5,120.0\n180.0,260.0\n");
 
-    const Outcome c = run(common + " --output outC");
+    const CommandRun c = run(common + " --output outC");
     ASSERT_EQ(c.status, 0) << c.err;
     const auto filesC = filesBelow(dir_.path() / printedFolder(c).parent_path());
     EXPECT_NE(filesA.at("acc0.5_prec0.3/vpn1.csv"), filesC.at("acc0.5_prec0.3/vpn1.csv"));
 }
 
 TEST_F(SimulateCli, TargetFileAndDefaultsFromTheWorkingFolder) {
-    writeText(dir_.path() / "cfg.ini",
-              "[simulationSettings]\nsamplesize = 2\nrunspersample = 1\naccuracy = 1\n");
-    writeText(dir_.path() / "targets.csv", "x,y\n10,20\n30,40\n");
-    const Outcome first = run("simulate --targets targets.csv --seed 1");
+    writeAll(dir_.path() / "cfg.ini",
+             "[simulationSettings]\nsamplesize = 2\nrunspersample = 1\naccuracy = 1\n");
+    writeAll(dir_.path() / "targets.csv", "x,y\n10,20\n30,40\n");
+    const CommandRun first = run("simulate --targets targets.csv --seed 1");
     ASSERT_EQ(first.status, 0) << first.err;
     const fs::path result = dir_.path() / printedFolder(first);
     EXPECT_EQ(result.filename(), "acc1.0_prec0.3");
@@ -101,14 +87,14 @@ TEST_F(SimulateCli, TargetFileAndDefaultsFromTheWorkingFolder) {
     EXPECT_TRUE(fs::exists(result / "vpn2.csv"));
     EXPECT_FALSE(fs::exists(result / "vpn3.csv"));
     // The snapshot names the file used; the settings file itself stays as it was.
-    EXPECT_NE(readText(result.parent_path() / "cfg.ini").find("targetpoints = targets.csv"),
+    EXPECT_NE(readAll(result.parent_path() / "cfg.ini").find("targetpoints = targets.csv"),
               std::string::npos);
-    EXPECT_EQ(readText(dir_.path() / "cfg.ini"),
+    EXPECT_EQ(readAll(dir_.path() / "cfg.ini"),
               "[simulationSettings]\nsamplesize = 2\nrunspersample = 1\naccuracy = 1\n");
-    EXPECT_EQ(readText(result.parent_path() / "targetpoints.csv"), "X,Y\n10,20\n30,40\n");
+    EXPECT_EQ(readAll(result.parent_path() / "targetpoints.csv"), "X,Y\n10,20\n30,40\n");
 
     // A second run at once gets a time-stamped folder of its own.
-    const Outcome second = run("simulate --targets targets.csv --seed 1");
+    const CommandRun second = run("simulate --targets targets.csv --seed 1");
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_NE(printedFolder(second), printedFolder(first));
 }
@@ -119,10 +105,10 @@ TEST_F(SimulateCli, LandmarkMode) {
         (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg").generic_string();
     smallConfig("\n[settings]\nimage = face.png\nopenface = " + program +
                 "\n\n[simulation]\nlefteye = 0\n");
-    const Outcome o = run("simulate --config small.ini --openface --seed 3");
+    const CommandRun o = run("simulate --config small.ini --openface --seed 3");
     ASSERT_EQ(o.status, 0) << o.err;
     const fs::path stamped = (dir_.path() / printedFolder(o)).parent_path();
-    EXPECT_EQ(readText(stamped / "targetpoints.csv"),
+    EXPECT_EQ(readAll(stamped / "targetpoints.csv"),
               "X,Y\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
 }
 
@@ -138,12 +124,12 @@ TEST_F(SimulateCli, BadArgumentsExitWithTwo) {
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args);
-        const Outcome o = run(args);
+        const CommandRun o = run(args);
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_FALSE(o.err.empty());
         EXPECT_FALSE(fs::exists(dir_.path() / "output" / "")) << "nothing is written";
     }
-    const Outcome help = run("simulate --help");
+    const CommandRun help = run("simulate --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--openface"), std::string::npos);
 }
@@ -153,7 +139,7 @@ TEST_F(SimulateCli, FailuresExitWithOneAndOneLine) {
         std::string args, message;
     };
     smallConfig("sd = -1\n");
-    writeText(dir_.path() / "whole.ini", "[simulationSettings]\nsamplesize = 4.0\n");
+    writeAll(dir_.path() / "whole.ini", "[simulationSettings]\nsamplesize = 4.0\n");
     const std::vector<Case> cases = {
         {"simulate --config small.ini --points '1,2'", "sd must not be negative"},
         {"simulate --config whole.ini --points '1,2'", "sampleSize"},
@@ -163,7 +149,7 @@ TEST_F(SimulateCli, FailuresExitWithOneAndOneLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Outcome o = run(c.args);
+        const CommandRun o = run(c.args);
         EXPECT_EQ(o.status, 1);
         EXPECT_TRUE(o.out.empty()) << o.out;
         const std::string lastLine = o.err.substr(o.err.rfind('\n', o.err.size() - 2) + 1);
