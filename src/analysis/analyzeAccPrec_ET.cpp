@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/numfmt.h"
+#include "common/table.h"
 #include "config/paths.h"
 #include "geometry/voronoi_functions.h"
 
@@ -24,22 +25,6 @@ std::string inQuotes(std::string_view text) {
     out += text;
     out += '"';
     return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-std::optional<double> parseNumber(std::string_view text) {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 std::string settingText(const Config& config, std::string_view section, std::string_view key) {
@@ -109,7 +94,7 @@ std::span<const double> coordinates(const Column& column, std::string_view axis,
     values.assign(rows, kMissing);
     for (std::size_t row = 0; row < rows; ++row) {
         if (column.isMissing(row)) continue;
-        const auto number = parseNumber(column.texts[row]);
+        const auto number = parseNumberField(column.texts[row]);
         if (!number)
             throw AnalysisError("the " + std::string(axis) + " column " + inQuotes(column.name) +
                                 " holds " + inQuotes(column.texts[row]) + " in data row " +

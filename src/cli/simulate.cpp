@@ -3,7 +3,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -15,6 +14,7 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "common/table.h"
 #include "config/settings.h"
 #include "simulation/simulateAccPrec_ET.h"
 
@@ -40,18 +40,6 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::optional<double> parseNumber(std::string_view text) {
-    text = trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // "x,y;x,y;...": points in image pixels. The empty text gives no points.
 std::vector<Point> parsePoints(std::string_view text, std::string& error) {
     std::vector<Point> points;
@@ -61,11 +49,11 @@ std::vector<Point> parsePoints(std::string_view text, std::string& error) {
         const std::size_t end = std::min(text.find(';', start), text.size());
         const std::string_view piece = text.substr(start, end - start);
         const std::size_t comma = piece.find(',');
-        const auto x =
-            comma == std::string_view::npos ? std::nullopt : parseNumber(piece.substr(0, comma));
-        const auto y =
-            comma == std::string_view::npos ? std::nullopt : parseNumber(piece.substr(comma + 1));
-        if (!x || !y) {
+        const auto x = comma == std::string_view::npos ? std::nullopt
+                                                       : parseNumberField(piece.substr(0, comma));
+        const auto y = comma == std::string_view::npos ? std::nullopt
+                                                       : parseNumberField(piece.substr(comma + 1));
+        if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) {
             error = "point " + std::to_string(index) + " (\"" + std::string(trim(piece)) +
                     "\") is not two numbers \"x,y\"";
             return {};
