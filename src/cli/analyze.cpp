@@ -90,10 +90,7 @@ void addAnalyzeCommand(CLI::App& app) {
         "Classify a comma-separated gaze data file against target points at radiusAnalyze; "
         "write Classification/classified_radius<r>.csv in a new time-stamped folder and print "
         "the shares of correctly, falsely and not classified samples and the table's path");
-    sub->add_option("--config", options->config,
-                    "settings file (default: cfg.ini in the working folder, else the defaults); "
-                    "read, never rewritten")
-        ->type_name("FILE");
+    addConfigOption(*sub, options->config);
     sub->add_option("--gaze", options->gaze, "gaze data file, comma-separated")
         ->type_name("FILE")
         ->required();
@@ -111,8 +108,7 @@ void addAnalyzeCommand(CLI::App& app) {
         "--no-ellipse", options->noEllipse,
         "no face ellipse (every inEllipse 0) instead of running the landmark program");
     ellipse->excludes(noEllipse);
-    sub->add_option("--output", options->output, "output folder (default: output)")
-        ->type_name("DIR");
+    addOutputOption(*sub, options->output);
     sub->callback([options] { runAnalyze(*options); });
 }
 

@@ -252,10 +252,7 @@ void addAoisCommand(CLI::App& app) {
     cmd->add_option("--targets", options->targets, "target point file (header row, x,y rows)")
         ->type_name("FILE")
         ->required();
-    cmd->add_option("--config", options->config,
-                    "settings file (default: cfg.ini in the working folder if present, else the "
-                    "defaults); never rewritten")
-        ->type_name("FILE");
+    addConfigOption(*cmd, options->config);
     cmd->add_option("--radius-px", options->radiusPx,
                     "one AOI radius in pixels, in place of the configured radii and viewing "
                     "distance")

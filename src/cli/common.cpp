@@ -1,5 +1,6 @@
 #include "cli/common.h"
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -49,6 +50,21 @@ std::unique_ptr<ConfigStore> loadSettings(const std::optional<fs::path>& configF
     store->makeHolders();
     store->setWaitForNewFolder(true);
     return store;
+}
+
+CLI::Option* addConfigOption(CLI::App& command, std::optional<fs::path>& configFile) {
+    return command
+        .add_option("--config", configFile,
+                    "settings file (default: cfg.ini in the working folder if present, else the "
+                    "defaults); read, never rewritten")
+        ->type_name("FILE");
+}
+
+CLI::Option* addOutputOption(CLI::App& command, fs::path& outputDir) {
+    return command
+        .add_option("--output", outputDir,
+                    "folder under which the time-stamped folder is made (default: output)")
+        ->type_name("DIR");
 }
 
 }  // namespace tivara::cli

@@ -9,12 +9,17 @@
 
 #include "config/settings.h"
 
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
 namespace tivara::cli {
 
 // The work of a subcommand failed: main prints "tivara-cli: <message>" as one
 // line on standard error and exits with status 1.
 class CommandFailed : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,5 +29,11 @@ public:
 // the file is never rewritten. Output goes under `outputDir`, created when missing.
 std::unique_ptr<ConfigStore> loadSettings(const std::optional<std::filesystem::path>& configFile,
                                           const std::filesystem::path& outputDir);
+
+// --config FILE, for the settings file loadSettings reads.
+CLI::Option* addConfigOption(CLI::App& command, std::optional<std::filesystem::path>& configFile);
+
+// --output DIR, for the subcommands that make a time-stamped folder.
+CLI::Option* addOutputOption(CLI::App& command, std::filesystem::path& outputDir);
 
 }  // namespace tivara::cli

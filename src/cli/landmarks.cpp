@@ -93,10 +93,7 @@ void addLandmarksCommand(CLI::App& app) {
         "Run the landmark program (openFace) once; write the four face target points and the "
         "forehead point as a target point file and print the face ellipse as "
         "\"ellipse CX CY RADX RADY\"");
-    sub->add_option("--config", options->config,
-                    "settings file (default: cfg.ini in the working folder, else the defaults); "
-                    "read, never rewritten")
-        ->type_name("FILE");
+    addConfigOption(*sub, options->config);
     sub->add_option("--image", options->image, "face image (default: image in [settings])")
         ->type_name("FILE");
     sub->add_option("--out", options->out,

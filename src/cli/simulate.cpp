@@ -136,10 +136,7 @@ void addSimulateCommand(CLI::App& app) {
         "Simulate gaze data of virtual participants around target points; writes the snapshot, "
         "one vpn<N>.csv per participant and FixationPoints.csv, and prints the result folder");
 
-    cmd->add_option("--config", options->config,
-                    "settings file (default: cfg.ini in the working folder if present, else the "
-                    "defaults); never rewritten")
-        ->type_name("FILE");
+    addConfigOption(*cmd, options->config);
 
     CLI::Option_group* source =
         cmd->add_option_group("target points", "where the target points come from (one of)");
@@ -163,9 +160,7 @@ void addSimulateCommand(CLI::App& app) {
                      "program, filtered by the simulation flags of the settings");
     source->require_option(1);
 
-    cmd->add_option("--output", options->output,
-                    "folder under which the time-stamped folder is made (default: output)")
-        ->type_name("DIR");
+    addOutputOption(*cmd, options->output);
     cmd->add_option_function<std::uint64_t>(
            "--seed",
            [options](std::uint64_t seed) {
