@@ -129,13 +129,7 @@ std::vector<RidgePart> ridgeParts(const VoronoiDiagram& diagram, std::span<const
     std::vector<RidgePart> lines;
     const auto& points = diagram.points;
     if (points.empty()) return lines;
-    Point centroid{0.0, 0.0};
-    for (const Point& p : points) {
-        centroid.x += p.x;
-        centroid.y += p.y;
-    }
-    centroid.x /= static_cast<double>(points.size());
-    centroid.y /= static_cast<double>(points.size());
+    const Point centroid = pointsCentroid(diagram);
 
     auto vertexAt = [&](int index, Point& out) {
         if (index < 0 || static_cast<std::size_t>(index) >= diagram.vertices.size()) return false;

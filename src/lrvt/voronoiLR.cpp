@@ -617,13 +617,7 @@ std::vector<std::optional<std::vector<Point>>> voronoi_polygons(const VoronoiDia
     std::vector<std::optional<std::vector<Point>>> result;
     if (points.empty()) return result;
 
-    Point centroid{0.0, 0.0};
-    for (const Point& p : points) {
-        centroid.x += p.x;
-        centroid.y += p.y;
-    }
-    centroid.x /= static_cast<double>(points.size());
-    centroid.y /= static_cast<double>(points.size());
+    const Point centroid = pointsCentroid(diagram);
 
     // Directions of the infinite ridges, by (input point, finite vertex).
     std::map<std::pair<int, int>, std::vector<Point>> ridgeDirection;

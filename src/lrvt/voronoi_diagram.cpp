@@ -174,4 +174,15 @@ std::optional<VoronoiDiagram> computeVoronoi(std::span<const Point> points) {
     return diagram;
 }
 
+Point pointsCentroid(const VoronoiDiagram& diagram) {
+    Point centroid{0.0, 0.0};
+    for (const Point& p : diagram.points) {
+        centroid.x += p.x;
+        centroid.y += p.y;
+    }
+    centroid.x /= static_cast<double>(diagram.points.size());
+    centroid.y /= static_cast<double>(diagram.points.size());
+    return centroid;
+}
+
 }  // namespace tivara

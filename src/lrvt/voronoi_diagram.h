@@ -24,4 +24,8 @@ struct VoronoiDiagram {
 // not get a region of its own. Qhull prints nothing.
 std::optional<VoronoiDiagram> computeVoronoi(std::span<const Point> points);
 
+// The mean of the diagram's input points, which must not be empty: infinite
+// ridges run away from it.
+Point pointsCentroid(const VoronoiDiagram& diagram);
+
 }  // namespace tivara
