@@ -17,17 +17,11 @@ namespace tivara {
 namespace {
 
 namespace fs = std::filesystem;
+using test::folderNames;
 using test::readAll;
 using test::TempDir;
 using test::withLineEnds;
 using test::writeAll;
-
-std::vector<std::string> entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct FormCase {
     const char* name;
@@ -113,7 +107,7 @@ TEST(TargetPoints, AListThatIsNotPairsWritesNothing) {
     TargetPoints points;
     points.rows = {{1, 2}, {3, 4, 5}};
     EXPECT_THROW(writeTargetPoints(dir / "p.csv", points), ConfigError);
-    EXPECT_TRUE(entries(dir.path()).empty());
+    EXPECT_TRUE(folderNames(dir.path()).empty());
 }
 
 class Snapshot : public ::testing::Test {
@@ -130,7 +124,7 @@ TEST_F(Snapshot, WritesFolderConfigCopyAndPoints) {
     EXPECT_TRUE(std::regex_match(folder.filename().string(),
                                  std::regex(R"(\d\d\.\d\d\.\d{4}_\d\d_\d\d_\d\d)")));
     EXPECT_EQ(store.saveDir(), folder);
-    EXPECT_EQ(entries(folder), (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
     // The working cfg.ini was saved first, with the holders' flags, and the copy matches it.
     EXPECT_EQ(readAll(folder / "cfg.ini"), readAll(dir / "cfg.ini"));
     EXPECT_EQ(Config::readFile(folder / "cfg.ini").raw("simulation", "nose"), "0");
@@ -145,7 +139,7 @@ TEST_F(Snapshot, TwiceInOneSecondReplacesTheFirst) {
         store.config.set("generalSettings", "title", "second");
         const fs::path b = saveSession(store, TargetPoints::fromPoints({{2, 2}, {3, 3}}));
         if (a != b) continue;
-        EXPECT_EQ(entries(a), (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+        EXPECT_EQ(folderNames(a), (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
         EXPECT_EQ(Config::readFile(a / "cfg.ini").raw("generalSettings", "title"), "second");
         EXPECT_EQ(readAll(a / "targetpoints.csv"), withLineEnds("X,Y\n2.0,2.0\n3.0,3.0\n"));
         return;
@@ -158,7 +152,7 @@ TEST_F(Snapshot, AThreeColumnListLeavesOnlyTheConfigCopy) {
     const TargetPoints points = readTargetPoints(dir / "three.csv");
     EXPECT_THROW(saveSession(store, points), ConfigError);
     ASSERT_TRUE(store.saveDir().has_value());
-    EXPECT_EQ(entries(*store.saveDir()), std::vector<std::string>{"cfg.ini"});
+    EXPECT_EQ(folderNames(*store.saveDir()), std::vector<std::string>{"cfg.ini"});
 }
 
 TEST_F(Snapshot, AnEmptyListWritesTheHeaderOnly) {
@@ -183,7 +177,7 @@ TEST(TimeStampedFolder, WaitingNeverReturnsAnExistingFolder) {
     const fs::path b = makeTimeStampedFolder(dir / "out", true);
     const fs::path c = makeTimeStampedFolder(dir / "out", false);
     EXPECT_NE(a, b);
-    EXPECT_EQ(entries(dir / "out").size(), c == b ? 2u : 3u);
+    EXPECT_EQ(folderNames(dir / "out").size(), c == b ? 2u : 3u);
     EXPECT_TRUE(fs::is_directory(a) && fs::is_directory(b));
 }
 
@@ -199,7 +193,8 @@ TEST(OutputDir, IsMadeBesideTheProgram) {
     EXPECT_EQ(prepareOutputDir(dir.path(), note), dir / "output");
     EXPECT_TRUE(note.empty());
     EXPECT_TRUE(fs::is_directory(dir / "output"));
-    EXPECT_TRUE(entries(dir / "output").empty());  // the write probe is gone
+    EXPECT_TRUE(fs::is_directory(dir / "output"));
+    EXPECT_TRUE(folderNames(dir / "output").empty());  // the write probe is gone
 }
 
 #ifndef _WIN32

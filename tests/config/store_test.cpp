@@ -18,19 +18,12 @@ namespace tivara {
 namespace {
 
 namespace fs = std::filesystem;
+using test::folderNames;
 using test::kDefaultCfgIni;
 using test::readAll;
 using test::TempDir;
 using test::withLineEnds;
 using test::writeAll;
-
-// Everything in a folder except the entries named.
-std::vector<std::string> entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class Store : public ::testing::Test {
   protected:
@@ -44,7 +37,7 @@ TEST_F(Store, FirstStartLeavesTheDefaultFileByteForByte) {
     const auto messages = store.startUp();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultCfgIni));
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"cfg.ini"});  // no backup, no temp
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"cfg.ini"});  // no backup, no temp
     EXPECT_EQ(store.config.sections().size(), 7u);
 }
 
@@ -136,7 +129,7 @@ TEST_F(Store, AFailedSaveLeavesTheOldFileWhole) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(readAll(cfg), before);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"cfg.ini"});
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"cfg.ini"});
 }
 #endif
 

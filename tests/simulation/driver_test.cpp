@@ -27,20 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using simtest::readCsv;
+using test::folderNames;
 using test::readAll;
 using test::TempDir;
 using test::writeAll;
 
 const std::string kFiveTargets = "X,Y\n155.5,229.5\n290,234.5\n225,300\n222,340\n222,192\n";
-
-std::vector<std::string> listNames(const fs::path& dir) {
-    std::set<std::string> names;
-    if (fs::exists(dir)) {
-        for (const auto& e : fs::directory_iterator(dir))
-            names.insert(e.path().filename().string());
-    }
-    return {names.begin(), names.end()};
-}
 
 class Simulation : public ::testing::Test {
   protected:
@@ -87,7 +79,7 @@ TEST_F(Simulation, DefaultsWithFiveTargetPointsWriteEveryFileInOrder) {
     // Each progress step sees the files of the participants before it, and no later ones.
     const ProgressCallback progress = [&](long long i, long long max) {
         progress_.emplace_back(i, max);
-        const auto names = listNames(state_.resultDir);
+        const auto names = folderNames(state_.resultDir);
         if (i <= max) {
             EXPECT_EQ(names.size(), static_cast<std::size_t>(std::max(0LL, i - 1))) << i;
         } else {
@@ -99,7 +91,7 @@ TEST_F(Simulation, DefaultsWithFiveTargetPointsWriteEveryFileInOrder) {
     const fs::path result = startAccPrecTargets(*store_, state_, rng_, progress);
 
     EXPECT_EQ(result, saveDir() / "acc0.5_prec0.3");
-    EXPECT_EQ(listNames(saveDir()),
+    EXPECT_EQ(folderNames(saveDir()),
               (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "targetpoints.csv"}));
     // A file of mixed whole and decimal numbers comes back with a point everywhere.
     EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"),
@@ -175,7 +167,7 @@ TEST_F(Simulation, NoTargetPointsStillRunThroughEveryParticipant) {
     store_->config.set("aoiSettings", "radius", "1;2.5");
     const fs::path result = startAccPrecTargets(*store_, state_, rng_, recorder(), 5);
     EXPECT_EQ(result.filename(), "acc1.0_prec0.3");
-    EXPECT_EQ(listNames(result),
+    EXPECT_EQ(folderNames(result),
               (std::vector<std::string>{"FixationPoints.csv", "vpn5.csv", "vpn6.csv", "vpn7.csv"}));
     for (const char* name : {"vpn5.csv", "vpn6.csv", "vpn7.csv"}) {
         EXPECT_EQ(readAll(result / name),
@@ -231,7 +223,7 @@ TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
             EXPECT_EQ(what.find('\n'), std::string::npos) << what;
         }
         // The snapshot exists; the result folder does not.
-        EXPECT_EQ(listNames(store->saveDir().value()),
+        EXPECT_EQ(folderNames(store->saveDir().value()),
                   (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
         EXPECT_FALSE(state_.running);
     }
@@ -253,7 +245,7 @@ TEST_F(Simulation, RedrawsOfNonPositiveAccuraciesAreBounded) {
             << what;
         EXPECT_NE(what.find("and the empty folder acc-10.0_prec0.3"), std::string::npos) << what;
     }
-    EXPECT_TRUE(listNames(saveDir() / "acc-10.0_prec0.3").empty());
+    EXPECT_TRUE(folderNames(saveDir() / "acc-10.0_prec0.3").empty());
 }
 
 TEST_F(Simulation, ACloudThatCannotPassEndsNamingParticipantRunAndTarget) {
@@ -297,7 +289,7 @@ TEST_F(Simulation, DistributionIsReadAtEveryRedraw) {
                             "\"Bogus\")"),
                   std::string::npos);
         EXPECT_NE(what.find("vpn1.csv"), std::string::npos) << what;
-        EXPECT_EQ(listNames(state_.resultDir).size(), static_cast<std::size_t>(failed - 1));
+        EXPECT_EQ(folderNames(state_.resultDir).size(), static_cast<std::size_t>(failed - 1));
     }
 }
 
@@ -327,7 +319,7 @@ TEST_F(Simulation, AFailedWriteLeavesNoPartialParticipantFile) {
     EXPECT_NE(what.find("participant 2: "), std::string::npos) << what;
     EXPECT_NE(what.find("written so far: the snapshot in"), std::string::npos) << what;
     EXPECT_NE(what.find("and vpn1.csv in acc0.5_prec0.3"), std::string::npos) << what;
-    EXPECT_EQ(listNames(state_.resultDir), std::vector<std::string>{"vpn1.csv"});
+    EXPECT_EQ(folderNames(state_.resultDir), std::vector<std::string>{"vpn1.csv"});
     EXPECT_EQ(readCsv(state_.resultDir / "vpn1.csv").size(), 6001u);
 }
 
@@ -344,7 +336,7 @@ TEST_F(Simulation, ASecondSimulationIsRefusedWhileOneRuns) {
     };
     const fs::path result = startAccPrecManual(*store_, state_, rng_, progress, {{10.5, 20}});
     EXPECT_TRUE(refused);
-    EXPECT_EQ(listNames(result).size(), 3u);
+    EXPECT_EQ(folderNames(result).size(), 3u);
     EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"), "X,Y\n10.5,20.0\n");
 }
 
@@ -353,11 +345,11 @@ TEST_F(Simulation, TargetPointFileProblemsEndTheSimulation) {
     EXPECT_THROW(startAccPrecTargets(*store_, state_, rng_, recorder()), SimulationError);
     store_->config.set("settings", "targetPoints", (dir_.path() / "missing.csv").generic_string());
     EXPECT_THROW(startAccPrecTargets(*store_, state_, rng_, recorder()), TableError);
-    EXPECT_TRUE(listNames(dir_.path() / "output").empty());
+    EXPECT_TRUE(folderNames(dir_.path() / "output").empty());
     // A third column: the snapshot stops after its cfg.ini copy.
     writeTargets("X,Y,Z\n1,2,3\n");
     EXPECT_ANY_THROW(startAccPrecTargets(*store_, state_, rng_, recorder()));
-    EXPECT_EQ(listNames(saveDir()), std::vector<std::string>{"cfg.ini"});
+    EXPECT_EQ(folderNames(saveDir()), std::vector<std::string>{"cfg.ini"});
     EXPECT_TRUE(progress_.empty());
     EXPECT_FALSE(state_.running);
 }
@@ -444,7 +436,7 @@ TEST_F(LandmarkSimulation, ALandmarkProgramThatCannotStartOrFailsWritesNothing) 
         "settings", "openFace",
         (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg-none").generic_string());
     EXPECT_THROW(startAccPrecOF(*store_, state_, rng_, recorder()), LandmarkError);
-    EXPECT_TRUE(listNames(dir_.path() / "output").empty());
+    EXPECT_TRUE(folderNames(dir_.path() / "output").empty());
     EXPECT_TRUE(progress_.empty());
 }
 
