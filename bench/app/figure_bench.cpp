@@ -20,19 +20,28 @@ QApplication& app() {
     return *instance;
 }
 
-void BM_ReplotFaceImage(benchmark::State& state) {
-    app();
+// A shown figure of 640 × 600 pixels on screen with the sample face in it.
+struct FaceFigure {
+    FaceFigure() {
+        fig.canvas()->resize(640, 600);
+        host.show();
+        QApplication::processEvents();
+        face = QImage(TIVARA_FACE_PNG);
+        if (!face.isNull()) fig.showImage(face);
+    }
+    QApplication& application = app();  // first: widgets need it
     QWidget host;
-    tivara::Figure fig(&host);
-    fig.canvas()->resize(640, 600);
-    host.show();
-    QApplication::processEvents();
-    const QImage face(TIVARA_FACE_PNG);
-    if (face.isNull()) {
+    tivara::Figure fig{&host};
+    QImage face;
+};
+
+void BM_ReplotFaceImage(benchmark::State& state) {
+    FaceFigure shown;
+    tivara::Figure& fig = shown.fig;
+    if (shown.face.isNull()) {
         state.SkipWithError("face.png not found");
         return;
     }
-    fig.showImage(face);
     // Zoom factor around the left eye.
     const double zoom = static_cast<double>(state.range(0));
     const double cx = 160, cy = 230;
@@ -46,13 +55,12 @@ void BM_ReplotFaceImage(benchmark::State& state) {
 BENCHMARK(BM_ReplotFaceImage)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_SavePng(benchmark::State& state) {
-    app();
-    QWidget host;
-    tivara::Figure fig(&host);
-    fig.canvas()->resize(640, 600);
-    host.show();
-    QApplication::processEvents();
-    fig.showImage(QImage(TIVARA_FACE_PNG));
+    FaceFigure shown;
+    tivara::Figure& fig = shown.fig;
+    if (shown.face.isNull()) {
+        state.SkipWithError("face.png not found");
+        return;
+    }
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / "tivara_figure_bench.png";
     for (auto _ : state) fig.save(file);
