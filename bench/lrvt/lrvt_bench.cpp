@@ -13,9 +13,11 @@ namespace {
 constexpr double kTwoDegrees = 57.958;  // 2 degrees at 131 cm, in pixels
 
 void drawPoints(benchmark::State& state, const std::vector<Point>& points) {
+    const LrvtStyle style{
+        .boundaryColor = "#000000", .centerColor = "#000000", .lineWidth = 1.0, .centerSize = 5};
     for (auto _ : state) {
         Drawing d;
-        drawLRVTfromPoints(d, points, kTwoDegrees, 1.0, "#000000", "#000000", 5);
+        drawLRVTfromPoints(d, points, kTwoDegrees, style);
         benchmark::DoNotOptimize(d.primitives.data());
     }
 }

@@ -175,9 +175,7 @@ void runAois(const AoisOptions& options) {
     }
 
     std::vector<RadiusDrawing> drawings;
-    double lineWidth = 0.0;
-    int centerSize = 0;
-    std::string color, colorCenterpoints;
+    LrvtStyle style;
     try {
         if (options.radiusPx) {
             drawings.push_back({std::nullopt, *options.radiusPx, {}});
@@ -196,26 +194,25 @@ void runAois(const AoisOptions& options) {
                 drawings.push_back({degrees, pixels, {}});
             }
         }
-        lineWidth = toDecimalNumber(aoiSetting(*store, "lineWidth"), "lineWidth");
+        style.lineWidth = toDecimalNumber(aoiSetting(*store, "lineWidth"), "lineWidth");
         const long long size = toWholeNumber(aoiSetting(*store, "centerSize"), "centerSize");
         if (size < 0 || size > 10000) {
             throw CommandFailed("centerSize " + std::to_string(size) +
                                 " is not a marker size between 0 and 10000");
         }
-        centerSize = static_cast<int>(size);
-        color = aoiSetting(*store, "color");
-        colorCenterpoints = aoiSetting(*store, "colorCenterpoints");
+        style.centerSize = static_cast<int>(size);
+        style.boundaryColor = aoiSetting(*store, "color");
+        style.centerColor = aoiSetting(*store, "colorCenterpoints");
     } catch (const ConfigError& e) {
         throw CommandFailed(e.what());
     }
-    if (!std::isfinite(lineWidth) || lineWidth < 0.0) {
-        throw CommandFailed("lineWidth " + shortestDouble(lineWidth) +
+    if (!std::isfinite(style.lineWidth) || style.lineWidth < 0.0) {
+        throw CommandFailed("lineWidth " + shortestDouble(style.lineWidth) +
                             " is not a line width of 0 or more pixels");
     }
 
     for (RadiusDrawing& d : drawings) {
-        drawLRVTfromPoints(d.drawing, points, d.pixels, lineWidth, color, colorCenterpoints,
-                           centerSize);
+        drawLRVTfromPoints(d.drawing, points, d.pixels, style);
     }
 
     if (options.json) writeOutput(*options.json, drawingsJson(drawings, drawings.size() == 1));

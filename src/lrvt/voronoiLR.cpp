@@ -41,14 +41,14 @@ LinePlot makeLine(std::vector<double> xs, std::vector<double> ys, const std::str
     return line;
 }
 
-MarkerPlot makeMarkers(std::vector<double> xs, std::vector<double> ys, int size,
-                       const std::string& color) {
+// The "+" centre markers at the points.
+MarkerPlot makeMarkers(std::vector<double> xs, std::vector<double> ys, const LrvtStyle& style) {
     MarkerPlot markers;
     markers.x = std::move(xs);
     markers.y = std::move(ys);
-    markers.size = size;
-    markers.edgeWidth = static_cast<double>(size) / 3.0;
-    markers.color = color;
+    markers.size = style.centerSize;
+    markers.edgeWidth = static_cast<double>(style.centerSize) / 3.0;
+    markers.color = style.centerColor;
     return markers;
 }
 
@@ -332,24 +332,22 @@ std::vector<std::vector<Circle*>> getConnectedCircles(std::span<Circle* const> c
     return groups;
 }
 
-void drawCircle(Drawing& ax, const Circle& circle, const std::string& color, double lineWidth,
-                int markersize, const std::string& color_centerpoints) {
+void drawCircle(Drawing& ax, const Circle& circle, const LrvtStyle& style) {
     if (circle.xUnits.empty()) return;
+    ax.primitives.push_back(makeMarkers({circle.origin.x}, {circle.origin.y}, style));
     ax.primitives.push_back(
-        makeMarkers({circle.origin.x}, {circle.origin.y}, markersize, color_centerpoints));
-    ax.primitives.push_back(makeLine(circle.xUnits, circle.yUnits, color, lineWidth));
+        makeLine(circle.xUnits, circle.yUnits, style.boundaryColor, style.lineWidth));
     if (circle.countAnchorPoints() == 2 && circle.middlePoints.empty()) {
         std::vector<Point> ends;
         for (const auto& list : circle.anchorPoints)
             ends.insert(ends.end(), list.begin(), list.end());
-        ax.primitives.push_back(
-            makeLine({ends[0].x, ends[1].x}, {ends[0].y, ends[1].y}, color, lineWidth));
+        ax.primitives.push_back(makeLine({ends[0].x, ends[1].x}, {ends[0].y, ends[1].y},
+                                         style.boundaryColor, style.lineWidth));
     }
 }
 
 void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, double radius,
-                        double lineWidth, const std::string& color_bound,
-                        const std::string& color_centerpoints, int markerSize) {
+                        const LrvtStyle& style) {
     std::vector<Circle> circles;
     circles.reserve(voronoiPoints.size());
     for (const Point& p : voronoiPoints)
@@ -360,14 +358,14 @@ void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, doubl
 
     for (const auto& group : getConnectedCircles(pointers, radius)) {
         if (group.size() == 1) {
-            drawCircle(ax, *group[0], color_bound, lineWidth, markerSize, color_centerpoints);
+            drawCircle(ax, *group[0], style);
         } else if (group.size() == 2) {
             circleOverlaps(group);
             for (const Circle& c : splitCircles(group)) {
-                drawCircle(ax, c, color_bound, lineWidth, markerSize, color_centerpoints);
+                drawCircle(ax, c, style);
             }
         } else {
-            drawLRVT(ax, group, color_bound, color_centerpoints, lineWidth, markerSize);
+            drawLRVT(ax, group, style);
         }
     }
 }
@@ -539,8 +537,7 @@ std::vector<Circle> splitCircles(std::span<Circle* const> circles) {
 
 // ---- Groups of three or more -----------------------------------------------------
 
-void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const std::string& color,
-              const std::string& color_centerpoints, double lineWidth, int markersize) {
+void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const LrvtStyle& style) {
     std::vector<Point> centres;
     centres.reserve(circleArray.size());
     for (const Circle* c : circleArray) centres.push_back(Point{c->x, c->y});
@@ -570,11 +567,9 @@ void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const std::stri
         }
     }
 
-    drawVoronoiInterior(ax, circleArray, diagram, color_centerpoints, color, lineWidth, markersize);
+    drawVoronoiInterior(ax, circleArray, diagram, style);
 
-    for (const Circle& c : splitCircles(circleArray)) {
-        drawCircle(ax, c, color, lineWidth, markersize, color_centerpoints);
-    }
+    for (const Circle& c : splitCircles(circleArray)) drawCircle(ax, c, style);
 }
 
 std::vector<Point> getAllAnchorPoints(std::span<Circle* const> circles) {
@@ -721,9 +716,9 @@ std::vector<Line> splitToLines(std::span<const double> xs, std::span<const doubl
     return lines;
 }
 
-void drawLine(Drawing& ax, const Line& line, const std::string& color, double lineWidth) {
-    ax.primitives.push_back(
-        makeLine({line.start.x, line.end.x}, {line.start.y, line.end.y}, color, lineWidth));
+void drawLine(Drawing& ax, const Line& line, const LrvtStyle& style) {
+    ax.primitives.push_back(makeLine({line.start.x, line.end.x}, {line.start.y, line.end.y},
+                                     style.boundaryColor, style.lineWidth));
 }
 
 namespace {
@@ -747,7 +742,7 @@ Boundary makeBoundary(const geos::Context& ctx, std::span<const Point> ring) {
 }
 
 void clipRegion(Drawing& ax, const geos::Context& ctx, std::span<const Point> regionRing,
-                const Boundary& boundary, const std::string& color, double lineWidth) {
+                const Boundary& boundary, const LrvtStyle& style) {
     const geos::Geometry region = geos::polygonFromRing(ctx, regionRing);
     const geos::Geometry clipped = geos::intersection(ctx, region.get(), boundary.polygon.get());
     if (!clipped) return;
@@ -763,7 +758,7 @@ void clipRegion(Drawing& ax, const geos::Context& ctx, std::span<const Point> re
             for (const Line& line : splitToLines(xs, ys)) {
                 const bool side = std::any_of(boundary.sides.begin(), boundary.sides.end(),
                                               [&](const Line& s) { return line.nearEqual(s); });
-                if (!side) drawLine(ax, line, color, lineWidth);
+                if (!side) drawLine(ax, line, style);
             }
             return;
         }
@@ -771,7 +766,8 @@ void clipRegion(Drawing& ax, const geos::Context& ctx, std::span<const Point> re
         case GEOS_LINESTRING:
         case GEOS_LINEARRING:
             geos::coordinates(ctx, GEOSGeom_getCoordSeq_r(h, clipped.get()), xs, ys);
-            ax.primitives.push_back(makeLine(std::move(xs), std::move(ys), color, std::nullopt));
+            ax.primitives.push_back(
+                makeLine(std::move(xs), std::move(ys), style.boundaryColor, std::nullopt));
             return;
         default:
             return;  // several parts or a mixed collection
@@ -781,24 +777,20 @@ void clipRegion(Drawing& ax, const geos::Context& ctx, std::span<const Point> re
 }  // namespace
 
 void removeBoundaryBox(Drawing& ax, std::span<const Point> regionPolygon,
-                       std::span<const Point> boundaryPolygon, const std::string& color,
-                       double lineWidth) {
+                       std::span<const Point> boundaryPolygon, const LrvtStyle& style) {
     const geos::Context ctx;
     const Boundary boundary = makeBoundary(ctx, boundaryPolygon);
-    clipRegion(ax, ctx, regionPolygon, boundary, color, lineWidth);
+    clipRegion(ax, ctx, regionPolygon, boundary, style);
 }
 
 void drawVoronoiInterior(Drawing& ax, std::span<Circle* const> circleArray,
-                         const std::optional<VoronoiDiagram>& diagram,
-                         const std::string& color_centerpoints, const std::string& color,
-                         double lineWidth, int markerSize) {
+                         const std::optional<VoronoiDiagram>& diagram, const LrvtStyle& style) {
     std::vector<double> xs, ys;
     for (const Circle* c : circleArray) {
         xs.push_back(c->origin.x);
         ys.push_back(c->origin.y);
     }
-    ax.primitives.push_back(
-        makeMarkers(std::move(xs), std::move(ys), markerSize, color_centerpoints));
+    ax.primitives.push_back(makeMarkers(std::move(xs), std::move(ys), style));
     if (!diagram) return;  // no diagram, no interior edges: the chords stand for them
 
     // The ring through the anchor points can cross itself or misdescribe a
@@ -843,7 +835,7 @@ void drawVoronoiInterior(Drawing& ax, std::span<Circle* const> circleArray,
         std::vector<char> drewNothing(regions.size(), 0);
         for (std::size_t i = 0; i < regions.size() && !mismatch; ++i) {
             const std::size_t before = edges.primitives.size();
-            if (regions[i]) clipRegion(edges, ctx, *regions[i], boundary, color, lineWidth);
+            if (regions[i]) clipRegion(edges, ctx, *regions[i], boundary, style);
             // Stop as soon as the verdict is certain, whatever the other regions
             // draw: a line off the ridge parts, or a ridge part left to two
             // regions that both drew nothing.
@@ -868,7 +860,7 @@ void drawVoronoiInterior(Drawing& ax, std::span<Circle* const> circleArray,
         mismatch = !withinHausdorff(drawn, ridges, kEdgeTolerance);
     }
     if (mismatch) {
-        for (const Line& line : ridges) drawLine(ax, line, color, lineWidth);
+        for (const Line& line : ridges) drawLine(ax, line, style);
     } else {
         for (Primitive& p : edges.primitives) ax.primitives.push_back(std::move(p));
     }

@@ -16,6 +16,7 @@
 
 #include "common/point.h"
 #include "lrvt/drawing.h"
+#include "lrvt/style.h"
 #include "lrvt/voronoi_diagram.h"
 
 namespace tivara {
@@ -95,8 +96,7 @@ struct Line {
 // Draws the LRVT outlines of the target points for one AOI radius in pixels:
 // full circles, trimmed pairs, and groups of three or more through drawLRVT.
 void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, double radius,
-                        double lineWidth, const std::string& color_bound,
-                        const std::string& color_centerpoints, int markerSize);
+                        const LrvtStyle& style);
 
 // The group number of every circle (neighbours: centres strictly less than
 // 2 * radius apart), numbered in the order of the groups' first members, and
@@ -113,8 +113,7 @@ std::vector<std::vector<Circle*>> getConnectedCircles(std::span<Circle* const> c
 // The centre marker, the outline as an open polyline and, for exactly two
 // anchor points and no middle point, the chord between them. An empty
 // outline draws nothing.
-void drawCircle(Drawing& ax, const Circle& circle, const std::string& color, double lineWidth,
-                int markersize, const std::string& color_centerpoints);
+void drawCircle(Drawing& ax, const Circle& circle, const LrvtStyle& style);
 
 // ---- Trimming, anchors, splitting ------------------------------------------
 
@@ -149,8 +148,7 @@ std::vector<Circle> splitCircles(std::span<Circle* const> circles);
 // ---- Groups of three or more: Voronoi interior edges ----------------------
 
 // Trims, anchors, draws the interior edges and then the arcs of one group.
-void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const std::string& color,
-              const std::string& color_centerpoints, double lineWidth, int markersize);
+void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const LrvtStyle& style);
 
 // The centre markers and the interior edges of an anchored group. `diagram`
 // is the Voronoi diagram of the group's centres (nullopt when Qhull refused
@@ -159,9 +157,7 @@ void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const std::stri
 // lie within 0.01 px of the ridge parts within the radius; otherwise those
 // ridge parts (ridgeParts), in the boundary colour and line width.
 void drawVoronoiInterior(Drawing& ax, std::span<Circle* const> circleArray,
-                         const std::optional<VoronoiDiagram>& diagram,
-                         const std::string& color_centerpoints, const std::string& color,
-                         double lineWidth, int markerSize);
+                         const std::optional<VoronoiDiagram>& diagram, const LrvtStyle& style);
 
 // Every anchor point of every circle, in boundary order.
 std::vector<Point> getAllAnchorPoints(std::span<Circle* const> circles);
@@ -180,12 +176,12 @@ std::vector<std::optional<std::vector<Point>>> voronoi_polygons(const VoronoiDia
 // sides of the boundary polygon; a clipped line is drawn at the default
 // width; anything else draws nothing.
 void removeBoundaryBox(Drawing& ax, std::span<const Point> regionPolygon,
-                       std::span<const Point> boundaryPolygon, const std::string& color,
-                       double lineWidth);
+                       std::span<const Point> boundaryPolygon, const LrvtStyle& style);
 
 // The n - 1 segments joining consecutive points.
 std::vector<Line> splitToLines(std::span<const double> xs, std::span<const double> ys);
-void drawLine(Drawing& ax, const Line& line, const std::string& color, double lineWidth);
+// In the boundary colour and line width.
+void drawLine(Drawing& ax, const Line& line, const LrvtStyle& style);
 
 // ---- Checks of the interior edges ------------------------------------------
 

@@ -130,7 +130,11 @@ TEST_F(AoisCli, JsonOfOneRadiusInPixelsReadsBackExactly) {
     EXPECT_EQ(doc.size(), 1u);
     Drawing expected;
     const std::vector<Point> points{{100, 100}, {170, 100}, {135, 160}};
-    drawLRVTfromPoints(expected, points, 57.958, 1.0, "#000000", "#000000", 5);
+    drawLRVTfromPoints(expected, points, 57.958,
+                       LrvtStyle{.boundaryColor = "#000000",
+                                 .centerColor = "#000000",
+                                 .lineWidth = 1.0,
+                                 .centerSize = 5});
     expectSameDrawing(doc["primitives"], expected);
     EXPECT_EQ(doc["primitives"][0]["edgeWidth"].get<double>(), 5.0 / 3.0);
     // Nothing but the asked file: no snapshot, no output folder, no settings file.
@@ -159,7 +163,11 @@ TEST_F(AoisCli, ConfiguredRadiiColoursAndSizesFromTheSettingsFile) {
         EXPECT_EQ(doc["radii"][i]["radiusDeg"].get<double>(), degrees);
         EXPECT_EQ(doc["radii"][i]["radiusPx"].get<double>(), pixels);
         Drawing expected;
-        drawLRVTfromPoints(expected, points, pixels, 2.5, "#ff0000", "#00ff00", 9);
+        drawLRVTfromPoints(expected, points, pixels,
+                           LrvtStyle{.boundaryColor = "#ff0000",
+                                     .centerColor = "#00ff00",
+                                     .lineWidth = 2.5,
+                                     .centerSize = 9});
         expectSameDrawing(doc["radii"][i]["primitives"], expected);
     }
 }

@@ -100,14 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DrawLRVTfromPoints, NoPointsDrawNothing) {
     Drawing d;
-    drawLRVTfromPoints(d, {}, 50.0, 1.0, "#000000", "#000000", 5);
+    drawLRVTfromPoints(d, {}, 50.0, test::kPlain);
     EXPECT_TRUE(d.primitives.empty());
 }
 
 TEST(DrawLRVTfromPoints, SinglePointIsFullCircleAndMarker) {
     Drawing d;
     const std::vector<Point> points{{100, 120}};
-    drawLRVTfromPoints(d, points, 30.0, 2.5, "#112233", "#445566", 9);
+    drawLRVTfromPoints(d, points, 30.0,
+                       LrvtStyle{.boundaryColor = "#112233",
+                                 .centerColor = "#445566",
+                                 .lineWidth = 2.5,
+                                 .centerSize = 9});
     ASSERT_EQ(test::shape(d), (std::vector<std::string>{"m", "l2001"}));
     const MarkerPlot& m = *asMarkers(d.primitives[0]);
     EXPECT_EQ(m.x, std::vector<double>{100});
@@ -126,7 +130,9 @@ TEST(DrawLRVTfromPoints, SinglePointIsFullCircleAndMarker) {
 TEST(DrawLRVTfromPoints, MarkerEdgeWidthIsSizeOverThree) {
     Drawing d;
     const std::vector<Point> points{{0, 0}};
-    drawLRVTfromPoints(d, points, 3.0, 1.0, "k", "k", 10);
+    drawLRVTfromPoints(
+        d, points, 3.0,
+        LrvtStyle{.boundaryColor = "k", .centerColor = "k", .lineWidth = 1.0, .centerSize = 10});
     EXPECT_DOUBLE_EQ(asMarkers(d.primitives[0])->edgeWidth, 10.0 / 3.0);
 }
 
@@ -134,7 +140,7 @@ TEST(DrawLRVTfromPoints, TouchingAndCoincidentPairsDrawFullCircles) {
     for (const auto& points : {std::vector<Point>{{0, 0}, {10, 0}},    // exactly 2r apart
                                std::vector<Point>{{4, 4}, {4, 4}}}) {  // one place
         Drawing d;
-        drawLRVTfromPoints(d, points, 5.0, 1.0, "k", "k", 5);
+        drawLRVTfromPoints(d, points, 5.0, test::kPlain);
         EXPECT_EQ(test::shape(d), (std::vector<std::string>{"m", "l2001", "m", "l2001"}));
     }
 }
@@ -142,7 +148,7 @@ TEST(DrawLRVTfromPoints, TouchingAndCoincidentPairsDrawFullCircles) {
 TEST(DrawLRVTfromPoints, GroupsAreDrawnInOrderOfTheirFirstMember) {
     Drawing d;
     const std::vector<Point> points{{0, 0}, {500, 500}, {30, 0}};
-    drawLRVTfromPoints(d, points, 20.0, 1.0, "k", "k", 5);
+    drawLRVTfromPoints(d, points, 20.0, test::kPlain);
     ASSERT_EQ(d.primitives.size(), 6u);
     EXPECT_EQ(asMarkers(d.primitives[0])->x[0], 0.0);
     EXPECT_EQ(asMarkers(d.primitives[2])->x[0], 30.0);
@@ -155,7 +161,7 @@ TEST(DrawLRVTfromPoints, GroupsAreDrawnInOrderOfTheirFirstMember) {
 TEST(DrawLRVTfromPoints, HorizontalPairLeftArcOnlyRightArcWithChord) {
     Drawing d;
     const std::vector<Point> points{{100, 100}, {160, 100}};
-    drawLRVTfromPoints(d, points, 50.0, 1.0, "k", "k", 5);
+    drawLRVTfromPoints(d, points, 50.0, test::kPlain);
     ASSERT_EQ(test::shape(d).size(), 4u);
     const LinePlot& left = *asLine(d.primitives[1]);
     const LinePlot& right = *asLine(d.primitives[3]);
@@ -178,7 +184,7 @@ TEST(DrawLRVTfromPoints, HorizontalPairLeftArcOnlyRightArcWithChord) {
 TEST(DrawLRVTfromPoints, VerticalPairBothCirclesDrawTheChord) {
     Drawing d;
     const std::vector<Point> points{{100, 100}, {100, 160}};
-    drawLRVTfromPoints(d, points, 50.0, 1.0, "k", "k", 5);
+    drawLRVTfromPoints(d, points, 50.0, test::kPlain);
     ASSERT_EQ(d.primitives.size(), 4u);
     EXPECT_NEAR(test::longestStep(*asLine(d.primitives[1])), 80.0, 1.0);
     EXPECT_NEAR(test::longestStep(*asLine(d.primitives[3])), 80.0, 1.0);
@@ -188,7 +194,11 @@ TEST(DrawCircle, ChordOnlyForTwoAnchorsWithoutMiddlePoint) {
     Circle c(Circle2(0, 0, 10));
     c.anchorPoints = {{{10, 0}}, {{0, 10}}};
     Drawing d;
-    drawCircle(d, c, "#abcdef", 2.0, 6, "#000000");
+    drawCircle(d, c,
+               LrvtStyle{.boundaryColor = "#abcdef",
+                         .centerColor = "#000000",
+                         .lineWidth = 2.0,
+                         .centerSize = 6});
     ASSERT_EQ(test::shape(d), (std::vector<std::string>{"m", "l2001", "l2"}));
     const LinePlot& chord = *asLine(d.primitives[2]);
     EXPECT_EQ(chord.x, (std::vector<double>{10, 0}));
@@ -198,13 +208,13 @@ TEST(DrawCircle, ChordOnlyForTwoAnchorsWithoutMiddlePoint) {
 
     c.middlePoints = {{3, 3}};
     Drawing withMiddle;
-    drawCircle(withMiddle, c, "k", 1.0, 6, "k");
+    drawCircle(withMiddle, c, test::kPlain);
     EXPECT_EQ(test::shape(withMiddle), (std::vector<std::string>{"m", "l2001"}));
 
     c.xUnits.clear();
     c.yUnits.clear();
     Drawing empty;
-    drawCircle(empty, c, "k", 1.0, 6, "k");
+    drawCircle(empty, c, test::kPlain);
     EXPECT_TRUE(empty.primitives.empty());
 }
 

@@ -63,7 +63,9 @@ std::vector<LinePlot> regionLines(const std::vector<Point>& points, double r,
     Drawing d;
     if (boundary.size() > 2) {
         for (const auto& region : voronoi_polygons(*diagram, kVoronoiDiameter)) {
-            if (region) removeBoundaryBox(d, *region, boundary, "k", lineWidth);
+            if (region) {
+                removeBoundaryBox(d, *region, boundary, test::linesIn("k", lineWidth));
+            }
         }
     }
     std::vector<LinePlot> lines;
@@ -228,7 +230,7 @@ TEST(RemoveBoundaryBox, DropsWholeBoundarySidesOnly) {
     // square (x = 0), two partial sides and the interior edge x = 5.
     const std::vector<Point> region{{-100, -100}, {5, -100}, {5, 100}, {-100, 100}};
     Drawing d;
-    removeBoundaryBox(d, region, kSquare, "#123456", 2.0);
+    removeBoundaryBox(d, region, kSquare, test::linesIn("#123456", 2.0));
     ASSERT_EQ(d.primitives.size(), 3u);
     std::set<std::pair<double, double>> xs;
     for (const Primitive& p : d.primitives) {
@@ -245,14 +247,14 @@ TEST(RemoveBoundaryBox, SideRunInTheOtherDirectionIsDropped) {
     // The region's ring runs the square's sides backwards; all are dropped.
     const std::vector<Point> region{{0, 10}, {10, 10}, {10, 0}, {0, 0}};
     Drawing d;
-    removeBoundaryBox(d, region, kSquare, "k", 1.0);
+    removeBoundaryBox(d, region, kSquare, test::kPlain);
     EXPECT_TRUE(d.primitives.empty());
 }
 
 TEST(RemoveBoundaryBox, LineIntersectionAtDefaultWidthSeveralPolygonsNothing) {
     const std::vector<Point> neighbour{{10, 0}, {20, 0}, {20, 10}, {10, 10}};
     Drawing line;
-    removeBoundaryBox(line, neighbour, kSquare, "#00ff00", 3.0);
+    removeBoundaryBox(line, neighbour, kSquare, test::linesIn("#00ff00", 3.0));
     ASSERT_EQ(line.primitives.size(), 1u);
     EXPECT_FALSE(asLine(line.primitives[0])->width.has_value());
     EXPECT_EQ(asLine(line.primitives[0])->color, "#00ff00");
@@ -262,12 +264,12 @@ TEST(RemoveBoundaryBox, LineIntersectionAtDefaultWidthSeveralPolygonsNothing) {
                                {20, 10}, {10, 10}, {10, 30}, {0, 30}};
     const std::vector<Point> band{{-5, 20}, {35, 20}, {35, 25}, {-5, 25}};
     Drawing twoParts;
-    removeBoundaryBox(twoParts, band, u, "k", 1.0);
+    removeBoundaryBox(twoParts, band, u, test::kPlain);
     EXPECT_TRUE(twoParts.primitives.empty());
 
     const std::vector<Point> far{{100, 100}, {110, 100}, {110, 110}};
     Drawing apart;
-    removeBoundaryBox(apart, far, kSquare, "k", 1.0);
+    removeBoundaryBox(apart, far, kSquare, test::kPlain);
     EXPECT_TRUE(apart.primitives.empty());
 }
 
@@ -341,7 +343,11 @@ TEST(WithinHausdorff, PointSetsWithinTolerance) {
 TEST(DrawLRVT, ThreeMutualCirclesKeepTheRegionEdgesTwiceAndArcsWithoutChords) {
     const std::vector<Point> points{{100, 100}, {170, 100}, {135, 160}};
     Drawing d;
-    drawLRVTfromPoints(d, points, 50.0, 1.5, "#111111", "#222222", 7);
+    drawLRVTfromPoints(d, points, 50.0,
+                       LrvtStyle{.boundaryColor = "#111111",
+                                 .centerColor = "#222222",
+                                 .lineWidth = 1.5,
+                                 .centerSize = 7});
     const auto s = test::shape(d);
     ASSERT_EQ(s.size(), 13u);
     const MarkerPlot& centres = *asMarkers(d.primitives[0]);
@@ -377,7 +383,7 @@ TEST(DrawLRVT, CentresOnOneLineDrawArcsAndChordsWithoutInteriorEdges) {
     Drawing d;
     const std::vector<Point> points{{0, 0}, {70, 0}, {140, 0}};
     testing::internal::CaptureStderr();
-    drawLRVTfromPoints(d, points, 50.0, 1.0, "k", "k", 5);
+    drawLRVTfromPoints(d, points, 50.0, test::kPlain);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     // markers; A: marker, arc, chord; B: two arc pieces; C: marker, arc, chord.
     const auto s = test::shape(d);
@@ -397,7 +403,7 @@ TEST(DrawLRVT, CentresOnOneLineDrawArcsAndChordsWithoutInteriorEdges) {
 TEST(DrawLRVT, TwoCentresAtOnePlaceDrawArcsAndChords) {
     Drawing d;
     const std::vector<Point> points{{0, 0}, {0, 0}, {60, 0}};
-    drawLRVTfromPoints(d, points, 50.0, 1.0, "k", "k", 5);
+    drawLRVTfromPoints(d, points, 50.0, test::kPlain);
     const auto s = test::shape(d);
     ASSERT_EQ(s.size(), 10u);
     EXPECT_EQ(s[0], "m");
@@ -425,7 +431,11 @@ TEST(DrawLRVT, GridWithGapsDrawsTheRidgePartsBetweenNeighbours) {
         regionLines(points, r),
         ridgePartsWithinRadius(*computeVoronoi(points), std::vector<double>(16, r)), 0.01));
     Drawing d;
-    drawLRVTfromPoints(d, points, r, 1.25, "#000000", "#000000", 5);
+    drawLRVTfromPoints(d, points, r,
+                       LrvtStyle{.boundaryColor = "#000000",
+                                 .centerColor = "#000000",
+                                 .lineWidth = 1.25,
+                                 .centerSize = 5});
     const auto lines = interiorLines(d);
     ASSERT_EQ(lines.size(), 24u);
     const double chord = 2 * std::sqrt(r * r - 0.75 * r * 0.75 * r);
@@ -453,7 +463,7 @@ TEST(DrawLRVT, RingOfSixKeepsTheRegionEdges) {
         points.push_back({200 + 60 * std::cos(a), 200 + 60 * std::sin(a)});
     }
     Drawing d;
-    drawLRVTfromPoints(d, points, kTwoDegrees, 1.0, "k", "k", 5);
+    drawLRVTfromPoints(d, points, kTwoDegrees, test::kPlain);
     const auto lines = interiorLines(d);
     // 6 spokes and 6 hexagon sides, each from both regions (and vanishing sides
     // where an anchor point's two copies differ in the last digits).
@@ -477,7 +487,7 @@ TEST(DrawLRVT, FaceDrawsTheRidgeParts) {
     for (const bool withForehead : {false, true}) {
         const std::vector<Point> face = facePoints(withForehead);
         Drawing d;
-        drawLRVTfromPoints(d, face, kTwoDegrees, 1.0, "k", "k", 5);
+        drawLRVTfromPoints(d, face, kTwoDegrees, test::kPlain);
         const auto ridges = ridgePartsWithinRadius(*computeVoronoi(face),
                                                    std::vector<double>(face.size(), kTwoDegrees));
         const auto lines = interiorLines(d);

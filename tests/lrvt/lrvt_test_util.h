@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "common/point.h"
 #include "lrvt/drawing.h"
+#include "lrvt/style.h"
 #include "lrvt/voronoiLR.h"
 
 namespace tivara {
@@ -25,6 +27,18 @@ inline const LinePlot* asLine(const Primitive& p) {
 }
 inline const MarkerPlot* asMarkers(const Primitive& p) {
     return std::get_if<MarkerPlot>(&p);
+}
+
+// Black lines of width 1 and centre markers of size 5, where the look does not matter.
+inline const LrvtStyle kPlain{
+    .boundaryColor = "k", .centerColor = "k", .lineWidth = 1.0, .centerSize = 5};
+
+// Plain, with lines of this colour and width.
+inline LrvtStyle linesIn(std::string color, double width) {
+    LrvtStyle style = kPlain;
+    style.boundaryColor = std::move(color);
+    style.lineWidth = width;
+    return style;
 }
 
 inline double dist(Point a, Point b) {

@@ -197,7 +197,7 @@ TEST(GetAnchor, EndOfChainHasBothIntersectionPointsAndNoMiddlePoint) {
     EXPECT_TRUE(outline(cs[0]).front() == last || outline(cs[0]).back() == last);
     // Drawn unsplit: arc plus chord.
     Drawing d;
-    for (const Circle& c : splitCircle(cs[0])) drawCircle(d, c, "k", 1, 5, "k");
+    for (const Circle& c : splitCircle(cs[0])) drawCircle(d, c, test::kPlain);
     EXPECT_EQ(test::shape(d).size(), 3u);
 
     // The middle circle has four anchor points and splits into two arcs.
@@ -211,7 +211,7 @@ TEST(GetAnchor, EndOfChainHasBothIntersectionPointsAndNoMiddlePoint) {
         EXPECT_TRUE(pointInArray(cs[1].anchorPoints[0], arc.back()) ||
                     pointInArray(cs[1].anchorPoints[1], arc.back()));
         Drawing one;
-        drawCircle(one, piece, "k", 1, 5, "k");
+        drawCircle(one, piece, test::kPlain);
         EXPECT_LE(test::longestStep(std::get<LinePlot>(one.primitives[1])),
                   test::sampleStep(50.0) + 1e-9);
         EXPECT_TRUE(piece.anchorPoints.empty());
@@ -242,7 +242,7 @@ TEST(GetAnchor, CircleInsideItsCellOutlineLosesEverySample) {
     EXPECT_TRUE(cs[0].xUnits.empty());
     EXPECT_EQ(cs[0].countAnchorPoints(), 0u);
     Drawing d;
-    for (const Circle& c : splitCircle(cs[0])) drawCircle(d, c, "k", 1, 5, "k");
+    for (const Circle& c : splitCircle(cs[0])) drawCircle(d, c, test::kPlain);
     EXPECT_TRUE(d.primitives.empty());
 }
 
@@ -318,7 +318,7 @@ TEST(SplitCircle, PieceNeverBridgesATrimmedStretch) {
     double longest = 0.0;
     for (const Circle& piece : pieces) {
         Drawing d;
-        drawCircle(d, piece, "k", 1, 5, "k");
+        drawCircle(d, piece, test::kPlain);
         longest = std::max(longest, test::longestStep(std::get<LinePlot>(d.primitives[1])));
     }
     EXPECT_LE(longest, test::sampleStep(50.0) + 1e-6);
