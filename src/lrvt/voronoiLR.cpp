@@ -54,9 +54,9 @@ MarkerPlot makeMarkers(std::vector<double> xs, std::vector<double> ys, const Lrv
 
 }  // namespace
 
-// ---- Circle2, Circle ---------------------------------------------------------
+// ---- SampledCircle, Circle ---------------------------------------------------------
 
-Circle2::Circle2(double x_, double y_, double r_, double prec_)
+SampledCircle::SampledCircle(double x_, double y_, double r_, double prec_)
     : x(x_), y(y_), r(r_), prec(prec_), origin{x_, y_} {
     if (!(prec > 0.0) || !std::isfinite(prec)) return;
     const double count = std::ceil((2.0 * std::numbers::pi + prec) / prec);
@@ -71,7 +71,7 @@ Circle2::Circle2(double x_, double y_, double r_, double prec_)
     }
 }
 
-Circle::Circle(const Circle2& source, std::span<const std::size_t> remove)
+Circle::Circle(const SampledCircle& source, std::span<const std::size_t> remove)
     : x(source.x),
       y(source.y),
       r(source.r),
@@ -111,16 +111,16 @@ std::size_t Circle::countAnchorPoints() const {
     return n;
 }
 
-bool Circle::closestPoint(Point p, const Circle* c1, const Circle* c2) const {
+bool Circle::isNearestCentre(Point p, const Circle* except1, const Circle* except2) const {
     const double own = distance(x, y, p.x, p.y);
     for (const Circle* other : overlaps) {
-        if (other == c1 || other == c2) continue;
+        if (other == except1 || other == except2) continue;
         if (distance(other->x, other->y, p.x, p.y) < own) return false;
     }
     return true;
 }
 
-void Circle::intersects(Circle& other) {
+void Circle::recordIntersection(Circle& other) {
     const double x0 = x, y0 = y, r0 = r;
     const double x1 = other.x, y1 = other.y, r1 = other.r;
     const double d = distance(x0, y0, x1, y1);
@@ -245,12 +245,12 @@ void Circle::getAnchor(std::span<const Point> candidates) {
         const Circle* b = overlaps[i];
         std::vector<Point> list;
         for (const Point& p : overlapPoints[i]) {
-            if (!closestPoint(p, b)) {
+            if (!isNearestCentre(p, b)) {
                 for (std::size_t j = 0; j < k; ++j) {
                     const Circle* c = overlaps[j];
                     if (c == b) continue;
                     const std::optional<Point> v = middleFor(i, j);
-                    if (v && closestPoint(*v, b, c) && inRadius(*v) &&
+                    if (v && isNearestCentre(*v, b, c) && inRadius(*v) &&
                         !pointInArray(middlePoints, *v)) {
                         middlePoints.push_back(*v);
                     }
@@ -351,7 +351,7 @@ void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, doubl
     std::vector<Circle> circles;
     circles.reserve(voronoiPoints.size());
     for (const Point& p : voronoiPoints)
-        circles.emplace_back(Circle2(p.x, p.y, radius, kCirclePrec));
+        circles.emplace_back(SampledCircle(p.x, p.y, radius, kCirclePrec));
     std::vector<Circle*> pointers;
     pointers.reserve(circles.size());
     for (Circle& c : circles) pointers.push_back(&c);
@@ -402,7 +402,7 @@ int circleOverlaps(std::span<Circle* const> circles) {
                 }
                 a->removeOverlaps(positions);
             }
-            a->intersects(*b);
+            a->recordIntersection(*b);
         }
     }
     return 0;
@@ -605,8 +605,8 @@ std::vector<Point> sortPointArray(std::vector<Point>& points) {
     return chain;
 }
 
-std::vector<std::optional<std::vector<Point>>> voronoi_polygons(const VoronoiDiagram& diagram,
-                                                                double diameter) {
+std::vector<std::optional<std::vector<Point>>> regionPolygons(const VoronoiDiagram& diagram,
+                                                              double diameter) {
     const auto& points = diagram.points;
     const auto& vertices = diagram.vertices;
     std::vector<std::optional<std::vector<Point>>> result;
@@ -741,8 +741,8 @@ Boundary makeBoundary(const geos::Context& ctx, std::span<const Point> ring) {
     return b;
 }
 
-void clipRegion(Drawing& ax, const geos::Context& ctx, std::span<const Point> regionRing,
-                const Boundary& boundary, const LrvtStyle& style) {
+void drawClippedRegion(Drawing& ax, const geos::Context& ctx, std::span<const Point> regionRing,
+                       const Boundary& boundary, const LrvtStyle& style) {
     const geos::Geometry region = geos::polygonFromRing(ctx, regionRing);
     const geos::Geometry clipped = geos::intersection(ctx, region.get(), boundary.polygon.get());
     if (!clipped) return;
@@ -776,11 +776,11 @@ void clipRegion(Drawing& ax, const geos::Context& ctx, std::span<const Point> re
 
 }  // namespace
 
-void removeBoundaryBox(Drawing& ax, std::span<const Point> regionPolygon,
+void drawClippedRegion(Drawing& ax, std::span<const Point> regionPolygon,
                        std::span<const Point> boundaryPolygon, const LrvtStyle& style) {
     const geos::Context ctx;
     const Boundary boundary = makeBoundary(ctx, boundaryPolygon);
-    clipRegion(ax, ctx, regionPolygon, boundary, style);
+    drawClippedRegion(ax, ctx, regionPolygon, boundary, style);
 }
 
 void drawVoronoiInterior(Drawing& ax, std::span<Circle* const> circleArray,
@@ -831,11 +831,11 @@ void drawVoronoiInterior(Drawing& ax, std::span<Circle* const> circleArray,
 
         const geos::Context ctx;
         const Boundary boundary = makeBoundary(ctx, anchors);
-        const auto regions = voronoi_polygons(*diagram, kVoronoiDiameter);
+        const auto regions = regionPolygons(*diagram, kVoronoiDiameter);
         std::vector<char> drewNothing(regions.size(), 0);
         for (std::size_t i = 0; i < regions.size() && !mismatch; ++i) {
             const std::size_t before = edges.primitives.size();
-            if (regions[i]) clipRegion(edges, ctx, *regions[i], boundary, style);
+            if (regions[i]) drawClippedRegion(edges, ctx, *regions[i], boundary, style);
             // Stop as soon as the verdict is certain, whatever the other regions
             // draw: a line off the ridge parts, or a ridge part left to two
             // regions that both drew nothing.

@@ -29,7 +29,7 @@ inline constexpr double kVoronoiDiameter = 2000.0;
 // The sampled circle of one target point. The outline holds the samples at
 // angles i * prec for i = 0 .. ceil((2 pi + prec) / prec) - 1; the last one
 // lies on the first, so the open polyline closes the circle.
-struct Circle2 {
+struct SampledCircle {
     double x = 0.0, y = 0.0;
     double r = 0.0;
     double prec = kCirclePrec;
@@ -37,7 +37,7 @@ struct Circle2 {
     Point origin;
     std::vector<double> xUnits, yUnits;
 
-    Circle2(double x, double y, double r, double prec = kCirclePrec);
+    SampledCircle(double x, double y, double r, double prec = kCirclePrec);
 };
 
 // The working circle that trimming, anchor finding and splitting operate on.
@@ -57,7 +57,7 @@ struct Circle {
 
     // Centre, radius, step and outline of the source; everything else starts
     // empty. `remove` lists outline positions deleted at once (broken = true).
-    explicit Circle(const Circle2& source, std::span<const std::size_t> remove = {});
+    explicit Circle(const SampledCircle& source, std::span<const std::size_t> remove = {});
     // A new circle from another one (as for arc pieces): only centre, radius,
     // step and outline are carried over. A plain copy (copy constructor)
     // keeps every field instead.
@@ -71,11 +71,11 @@ struct Circle {
     void getAnchor(std::span<const Point> candidates);
     // Distance from the centre at most r.
     bool inRadius(Point p) const;
-    // True unless a circle of `overlaps` other than the named ones has its
+    // True unless a circle of `overlaps` other than the excepted ones has its
     // centre strictly nearer the point than this circle's centre.
-    bool closestPoint(Point p, const Circle* c1, const Circle* c2 = nullptr) const;
+    bool isNearestCentre(Point p, const Circle* except1, const Circle* except2 = nullptr) const;
     // Records the intersection points with `other` and `other` itself when the circles meet.
-    void intersects(Circle& other);
+    void recordIntersection(Circle& other);
     // Deletes the samples at these positions; the others keep their order.
     void removeOverlaps(std::span<const std::size_t> positions);
     std::size_t countAnchorPoints() const;
@@ -93,8 +93,7 @@ struct Line {
 
 // ---- Circles and groups --------------------------------------------------
 
-// Draws the LRVT outlines of the target points for one AOI radius in pixels:
-// full circles, trimmed pairs, and groups of three or more through drawLRVT.
+// Draws the AOI outlines around the target points for one AOI radius in pixels.
 void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, double radius,
                         const LrvtStyle& style);
 
@@ -168,14 +167,14 @@ std::vector<Point> sortPointArray(std::vector<Point>& points);
 // One region polygon (its ring, not closed) per input point, in input order;
 // infinite regions are closed off at least `diameter` beyond their finite
 // vertices. nullopt for a region whose infinite ridges cannot be matched.
-std::vector<std::optional<std::vector<Point>>> voronoi_polygons(const VoronoiDiagram& diagram,
-                                                                double diameter);
+std::vector<std::optional<std::vector<Point>>> regionPolygons(const VoronoiDiagram& diagram,
+                                                              double diameter);
 
 // Clips the region polygon to the boundary polygon (both given as rings,
-// closed by the polygon) and draws the clipped outline's pieces that are not
-// sides of the boundary polygon; a clipped line is drawn at the default
-// width; anything else draws nothing.
-void removeBoundaryBox(Drawing& ax, std::span<const Point> regionPolygon,
+// closed by the polygon) and draws, in the boundary colour and line width,
+// the clipped outline's pieces that are not sides of the boundary polygon; a
+// clipped line is drawn at the default width; anything else draws nothing.
+void drawClippedRegion(Drawing& ax, std::span<const Point> regionPolygon,
                        std::span<const Point> boundaryPolygon, const LrvtStyle& style);
 
 // The n - 1 segments joining consecutive points.

@@ -16,8 +16,8 @@ using test::asLine;
 using test::asMarkers;
 using test::dist;
 
-TEST(Circle2, SamplesEveryAngleAsIndexTimesStep) {
-    const Circle2 c(10.0, 20.0, 5.0);
+TEST(SampledCircle, SamplesEveryAngleAsIndexTimesStep) {
+    const SampledCircle c(10.0, 20.0, 5.0);
     ASSERT_EQ(c.xUnits.size(), 2001u);
     ASSERT_EQ(c.yUnits.size(), 2001u);
     // The bound 2 pi + step makes the last angle 2 pi itself.
@@ -49,15 +49,15 @@ TEST(Circle, NewCircleCarriesOnlyCentreRadiusStepAndOutline) {
     EXPECT_FALSE(copy.broken);
 
     const std::vector<std::size_t> remove{0, 2};
-    const Circle cut(Circle2(0, 0, 1), remove);
+    const Circle cut(SampledCircle(0, 0, 1), remove);
     EXPECT_TRUE(cut.broken);
     ASSERT_EQ(cut.xUnits.size(), 1999u);
-    EXPECT_EQ(cut.xUnits[0], Circle2(0, 0, 1).xUnits[1]);
-    EXPECT_EQ(cut.yUnits[1], Circle2(0, 0, 1).yUnits[3]);
+    EXPECT_EQ(cut.xUnits[0], SampledCircle(0, 0, 1).xUnits[1]);
+    EXPECT_EQ(cut.yUnits[1], SampledCircle(0, 0, 1).yUnits[3]);
 }
 
 TEST(Circle, InRadiusIsInclusive) {
-    const Circle c(Circle2(0, 0, 5));
+    const Circle c(SampledCircle(0, 0, 5));
     EXPECT_TRUE(c.inRadius({3, 4}));
     EXPECT_TRUE(c.inRadius({0, 0}));
     EXPECT_FALSE(c.inRadius({3, 4.000001}));
@@ -123,8 +123,8 @@ TEST(DrawLRVTfromPoints, SinglePointIsFullCircleAndMarker) {
     const LinePlot& l = *asLine(d.primitives[1]);
     EXPECT_EQ(l.color, "#112233");
     EXPECT_EQ(l.width, 2.5);
-    EXPECT_EQ(l.x, Circle2(100, 120, 30).xUnits);
-    EXPECT_EQ(l.y, Circle2(100, 120, 30).yUnits);
+    EXPECT_EQ(l.x, SampledCircle(100, 120, 30).xUnits);
+    EXPECT_EQ(l.y, SampledCircle(100, 120, 30).yUnits);
 }
 
 TEST(DrawLRVTfromPoints, MarkerEdgeWidthIsSizeOverThree) {
@@ -191,7 +191,7 @@ TEST(DrawLRVTfromPoints, VerticalPairBothCirclesDrawTheChord) {
 }
 
 TEST(DrawCircle, ChordOnlyForTwoAnchorsWithoutMiddlePoint) {
-    Circle c(Circle2(0, 0, 10));
+    Circle c(SampledCircle(0, 0, 10));
     c.anchorPoints = {{{10, 0}}, {{0, 10}}};
     Drawing d;
     drawCircle(d, c,

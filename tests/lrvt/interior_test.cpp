@@ -62,9 +62,9 @@ std::vector<LinePlot> regionLines(const std::vector<Point>& points, double r,
     const std::vector<Point> boundary = getAllAnchorPoints(cs.ptrs);
     Drawing d;
     if (boundary.size() > 2) {
-        for (const auto& region : voronoi_polygons(*diagram, kVoronoiDiameter)) {
+        for (const auto& region : regionPolygons(*diagram, kVoronoiDiameter)) {
             if (region) {
-                removeBoundaryBox(d, *region, boundary, test::linesIn("k", lineWidth));
+                drawClippedRegion(d, *region, boundary, test::linesIn("k", lineWidth));
             }
         }
     }
@@ -149,11 +149,11 @@ bool inside(const std::vector<Point>& ring, Point p) {
     return in;
 }
 
-TEST(VoronoiPolygons, InfiniteRegionsAreClosedFarBeyondTheirVertices) {
+TEST(RegionPolygons, InfiniteRegionsAreClosedFarBeyondTheirVertices) {
     const std::vector<Point> points{{0, 0}, {4, 0}, {0, 4}};
     const auto d = computeVoronoi(points);
     ASSERT_TRUE(d);
-    const auto polygons = voronoi_polygons(*d, kVoronoiDiameter);
+    const auto polygons = regionPolygons(*d, kVoronoiDiameter);
     ASSERT_EQ(polygons.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(polygons[i]);
@@ -171,11 +171,11 @@ TEST(VoronoiPolygons, InfiniteRegionsAreClosedFarBeyondTheirVertices) {
     }
 }
 
-TEST(VoronoiPolygons, FiniteRegionIsItsVerticesInRegionOrder) {
+TEST(RegionPolygons, FiniteRegionIsItsVerticesInRegionOrder) {
     const std::vector<Point> points{{0, 0}, {2, 0.2}, {1, 1}, {1.1, -1}, {1, 0}};
     const auto d = computeVoronoi(points);
     ASSERT_TRUE(d);
-    const auto polygons = voronoi_polygons(*d, kVoronoiDiameter);
+    const auto polygons = regionPolygons(*d, kVoronoiDiameter);
     const auto& region = d->regions[static_cast<std::size_t>(d->point_region[4])];
     ASSERT_TRUE(polygons[4]);
     ASSERT_EQ(polygons[4]->size(), region.size());
@@ -225,12 +225,12 @@ TEST(SplitToLines, JoinsConsecutivePoints) {
 
 const std::vector<Point> kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 
-TEST(RemoveBoundaryBox, DropsWholeBoundarySidesOnly) {
+TEST(DrawClippedRegion, DropsWholeBoundarySidesOnly) {
     // The clipped region is the rectangle (0,0)-(5,10): one whole side of the
     // square (x = 0), two partial sides and the interior edge x = 5.
     const std::vector<Point> region{{-100, -100}, {5, -100}, {5, 100}, {-100, 100}};
     Drawing d;
-    removeBoundaryBox(d, region, kSquare, test::linesIn("#123456", 2.0));
+    drawClippedRegion(d, region, kSquare, test::linesIn("#123456", 2.0));
     ASSERT_EQ(d.primitives.size(), 3u);
     std::set<std::pair<double, double>> xs;
     for (const Primitive& p : d.primitives) {
@@ -243,18 +243,18 @@ TEST(RemoveBoundaryBox, DropsWholeBoundarySidesOnly) {
     EXPECT_EQ(xs, (std::set<std::pair<double, double>>{{0, 5}, {5, 5}}));
 }
 
-TEST(RemoveBoundaryBox, SideRunInTheOtherDirectionIsDropped) {
+TEST(DrawClippedRegion, SideRunInTheOtherDirectionIsDropped) {
     // The region's ring runs the square's sides backwards; all are dropped.
     const std::vector<Point> region{{0, 10}, {10, 10}, {10, 0}, {0, 0}};
     Drawing d;
-    removeBoundaryBox(d, region, kSquare, test::kPlain);
+    drawClippedRegion(d, region, kSquare, test::kPlain);
     EXPECT_TRUE(d.primitives.empty());
 }
 
-TEST(RemoveBoundaryBox, LineIntersectionAtDefaultWidthSeveralPolygonsNothing) {
+TEST(DrawClippedRegion, LineIntersectionAtDefaultWidthSeveralPolygonsNothing) {
     const std::vector<Point> neighbour{{10, 0}, {20, 0}, {20, 10}, {10, 10}};
     Drawing line;
-    removeBoundaryBox(line, neighbour, kSquare, test::linesIn("#00ff00", 3.0));
+    drawClippedRegion(line, neighbour, kSquare, test::linesIn("#00ff00", 3.0));
     ASSERT_EQ(line.primitives.size(), 1u);
     EXPECT_FALSE(asLine(line.primitives[0])->width.has_value());
     EXPECT_EQ(asLine(line.primitives[0])->color, "#00ff00");
@@ -264,12 +264,12 @@ TEST(RemoveBoundaryBox, LineIntersectionAtDefaultWidthSeveralPolygonsNothing) {
                                {20, 10}, {10, 10}, {10, 30}, {0, 30}};
     const std::vector<Point> band{{-5, 20}, {35, 20}, {35, 25}, {-5, 25}};
     Drawing twoParts;
-    removeBoundaryBox(twoParts, band, u, test::kPlain);
+    drawClippedRegion(twoParts, band, u, test::kPlain);
     EXPECT_TRUE(twoParts.primitives.empty());
 
     const std::vector<Point> far{{100, 100}, {110, 100}, {110, 110}};
     Drawing apart;
-    removeBoundaryBox(apart, far, kSquare, test::kPlain);
+    drawClippedRegion(apart, far, kSquare, test::kPlain);
     EXPECT_TRUE(apart.primitives.empty());
 }
 

@@ -90,7 +90,7 @@ struct Circles {
     std::vector<Circle*> ptrs;
     Circles(const std::vector<Point>& points, double r) {
         owned.reserve(points.size());
-        for (const Point& p : points) owned.emplace_back(Circle2(p.x, p.y, r));
+        for (const Point& p : points) owned.emplace_back(SampledCircle(p.x, p.y, r));
         for (Circle& c : owned) ptrs.push_back(&c);
     }
     Circle& operator[](std::size_t i) { return owned[i]; }

@@ -42,10 +42,10 @@ void anchorGroup(test::Circles& cs) {
     }
 }
 
-TEST(Intersects, PointsSeenFromEachSide) {
+TEST(RecordIntersection, PointsSeenFromEachSide) {
     test::Circles cs({{0, 0}, {6, 0}}, 5.0);
-    cs[0].intersects(cs[1]);
-    cs[1].intersects(cs[0]);
+    cs[0].recordIntersection(cs[1]);
+    cs[1].recordIntersection(cs[0]);
     ASSERT_EQ(cs[0].overlaps, std::vector<Circle*>{&cs[1]});
     // From A, p1 is at angle phi - w (start of the stretch inside B), p2 at phi + w.
     EXPECT_EQ(cs[0].overlapPoints[0][0], (Point{3, -4}));
@@ -55,15 +55,15 @@ TEST(Intersects, PointsSeenFromEachSide) {
     EXPECT_EQ(cs[1].overlapPoints[0][1], (Point{3, -4}));
 }
 
-TEST(Intersects, TouchingApartAndConcentricCircles) {
+TEST(RecordIntersection, TouchingApartAndConcentricCircles) {
     test::Circles touching({{0, 0}, {10, 0}}, 5.0);
-    touching[0].intersects(touching[1]);
+    touching[0].recordIntersection(touching[1]);
     ASSERT_EQ(touching[0].overlapPoints.size(), 1u);
     EXPECT_EQ(touching[0].overlapPoints[0][0], (Point{5, 0}));
     EXPECT_EQ(touching[0].overlapPoints[0][1], (Point{5, 0}));
 
     test::Circles apart({{0, 0}, {10.001, 0}}, 5.0);
-    apart[0].intersects(apart[1]);
+    apart[0].recordIntersection(apart[1]);
     EXPECT_TRUE(apart[0].overlaps.empty());
 
     test::Circles same({{2, 2}, {2, 2}}, 5.0);
@@ -72,9 +72,9 @@ TEST(Intersects, TouchingApartAndConcentricCircles) {
     EXPECT_EQ(same[0].xUnits.size(), 2001u);
     EXPECT_EQ(same[1].xUnits.size(), 2001u);
 
-    Circle big(Circle2(0, 0, 10));
-    Circle small(Circle2(1, 0, 2));
-    big.intersects(small);
+    Circle big(SampledCircle(0, 0, 10));
+    Circle small(SampledCircle(1, 0, 2));
+    big.recordIntersection(small);
     EXPECT_TRUE(big.overlaps.empty());
 }
 
@@ -83,7 +83,7 @@ TEST(CircleOverlaps, RemovesExactlyTheSamplesStrictlyNearerAnotherCentre) {
     test::Circles cs(centres, 50.0);
     ASSERT_EQ(circleOverlaps(cs.ptrs), 0);
     for (std::size_t a = 0; a < centres.size(); ++a) {
-        const Circle2 full(centres[a].x, centres[a].y, 50.0);
+        const SampledCircle full(centres[a].x, centres[a].y, 50.0);
         std::vector<Point> kept;
         for (std::size_t i = 0; i < full.xUnits.size(); ++i) {
             const Point s{full.xUnits[i], full.yUnits[i]};
@@ -101,8 +101,8 @@ TEST(CircleOverlaps, RemovesExactlyTheSamplesStrictlyNearerAnotherCentre) {
 }
 
 TEST(CircleOverlaps, DifferentStepsChangeNothing) {
-    Circle a(Circle2(0, 0, 5));
-    Circle b(Circle2(3, 0, 5, std::numbers::pi / 500));
+    Circle a(SampledCircle(0, 0, 5));
+    Circle b(SampledCircle(3, 0, 5, std::numbers::pi / 500));
     std::vector<Circle*> group{&a, &b};
     EXPECT_EQ(circleOverlaps(group), -1);
     EXPECT_EQ(a.xUnits.size(), 2001u);
@@ -132,7 +132,7 @@ class AddNearestPoint : public ::testing::TestWithParam<InsertCase> {};
 
 TEST_P(AddNearestPoint, LandsBesideNearestSampleOnItsFartherNeighboursSide) {
     const InsertCase& c = GetParam();
-    Circle circle(Circle2(0, 0, 1));
+    Circle circle(SampledCircle(0, 0, 1));
     setOutline(circle, c.outline);
     circle.addNearestPoint(c.p);
     EXPECT_EQ(outline(circle), c.expected);
@@ -258,7 +258,7 @@ TEST(GetAnchor, TrimmedAwayCircleWithTwoAnchorsDrawsTheStepBetweenThem) {
 }
 
 TEST(SplitCircle, FewerThanThreeAnchorsKeepTheCircle) {
-    Circle c(Circle2(0, 0, 10));
+    Circle c(SampledCircle(0, 0, 10));
     c.anchorPoints = {{{10, 0}, {0, 10}}};
     const auto pieces = splitCircle(c);
     ASSERT_EQ(pieces.size(), 1u);
@@ -267,7 +267,7 @@ TEST(SplitCircle, FewerThanThreeAnchorsKeepTheCircle) {
 }
 
 TEST(SplitCircle, UnlocatedAnchorIsReportedAndUnpairedPositionDropped) {
-    Circle c(Circle2(0, 0, 1));
+    Circle c(SampledCircle(0, 0, 1));
     std::vector<Point> line;
     for (int i = 0; i < 10; ++i) line.push_back({static_cast<double>(i), 0});
     line.push_back({4, 5});  // same x as sample 4, other y
@@ -288,9 +288,9 @@ TEST(SplitCircle, UnlocatedAnchorIsReportedAndUnpairedPositionDropped) {
 }
 
 TEST(SplitCircle, EqualSamplesTieKeepsTheLast) {
-    Circle c(Circle2(0, 0, 1));
+    Circle c(SampledCircle(0, 0, 1));
     // Two samples at one place, as where the samples at 2 pi and 0 meet.
-    const Circle2 full(0, 0, 1);
+    const SampledCircle full(0, 0, 1);
     std::vector<Point> arc;
     for (std::size_t i = 0; i < 8; ++i) arc.push_back({full.xUnits[i], full.yUnits[i]});
     arc.insert(arc.begin() + 4, arc[3]);
