@@ -213,6 +213,7 @@ void runAois(const AoisOptions& options) {
 
     for (RadiusDrawing& d : drawings) {
         drawLRVTfromPoints(d.drawing, points, d.pixels, style);
+        for (const std::string& warning : d.drawing.warnings) std::cout << warning << std::endl;
     }
 
     if (options.json) writeOutput(*options.json, drawingsJson(drawings, drawings.size() == 1));

@@ -1,6 +1,7 @@
 #pragma once
 // A drawing as data: the line and marker plots of the LRVT drawing, in the
-// order in which they are issued. The GUI renders it; the command line writes it.
+// order in which they are issued, and its warnings. The GUI renders it; the
+// command line writes it.
 
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ using Primitive = std::variant<LinePlot, MarkerPlot>;
 
 struct Drawing {
     std::vector<Primitive> primitives;
+    // What went wrong while drawing, one line per occurrence in the order met;
+    // the drawing went on. The shells print each on standard output.
+    std::vector<std::string> warnings;
 };
 
 }  // namespace tivara

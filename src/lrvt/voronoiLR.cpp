@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -361,7 +360,7 @@ void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, doubl
             drawCircle(ax, *group[0], style);
         } else if (group.size() == 2) {
             circleOverlaps(group);
-            for (const Circle& c : splitCircles(group)) {
+            for (const Circle& c : splitCircles(group, ax.warnings)) {
                 drawCircle(ax, c, style);
             }
         } else {
@@ -372,11 +371,11 @@ void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, doubl
 
 // ---- Trimming, anchors, splitting -------------------------------------------------
 
-int circleOverlaps(std::span<Circle* const> circles) {
-    if (circles.empty()) return 0;
+void circleOverlaps(std::span<Circle* const> circles) {
+    if (circles.empty()) return;
     const double prec = circles.front()->prec;
     for (const Circle* c : circles) {
-        if (c->prec != prec) return -1;
+        if (c->prec != prec) return;
     }
     std::vector<std::size_t> positions;
     for (Circle* a : circles) {
@@ -405,7 +404,6 @@ int circleOverlaps(std::span<Circle* const> circles) {
             a->recordIntersection(*b);
         }
     }
-    return 0;
 }
 
 std::optional<Point> closestMiddlePointfromPoints(const Circle& a, const Circle& b, const Circle& c,
@@ -464,7 +462,7 @@ constexpr std::size_t kMaxChoices = std::size_t{1} << 16;
 // The position of each located anchor. Of several equal samples the last is
 // taken, unless that makes a piece bridge a trimmed stretch and another choice
 // among the equal samples does not (the longest such pieces win).
-std::vector<std::size_t> anchorPositions(const Circle& c) {
+std::vector<std::size_t> anchorPositions(const Circle& c, std::vector<std::string>& warnings) {
     std::vector<std::vector<std::size_t>> found;  // per located anchor: equal samples, last first
     for (const auto& list : c.anchorPoints) {
         for (const Point& p : list) {
@@ -473,7 +471,7 @@ std::vector<std::size_t> anchorPositions(const Circle& c) {
                 if (sameSample(c, i, p)) equal.push_back(i);
             }
             if (equal.empty()) {
-                std::cout << "something went wrong: anchor not found" << std::endl;
+                warnings.emplace_back("something went wrong: anchor not found");
                 continue;
             }
             found.push_back(std::move(equal));
@@ -518,19 +516,20 @@ Circle arcPiece(const Circle& c, std::size_t s, std::size_t e) {
 
 }  // namespace
 
-std::vector<Circle> splitCircle(const Circle& circle) {
+std::vector<Circle> splitCircle(const Circle& circle, std::vector<std::string>& warnings) {
     if (circle.countAnchorPoints() < 3) return {circle};
     std::vector<Circle> pieces;
-    for (const auto& [s, e] : pairUp(anchorPositions(circle))) {
+    for (const auto& [s, e] : pairUp(anchorPositions(circle, warnings))) {
         pieces.push_back(arcPiece(circle, s, e));
     }
     return pieces;
 }
 
-std::vector<Circle> splitCircles(std::span<Circle* const> circles) {
+std::vector<Circle> splitCircles(std::span<Circle* const> circles,
+                                 std::vector<std::string>& warnings) {
     std::vector<Circle> out;
     for (const Circle* c : circles) {
-        for (Circle& piece : splitCircle(*c)) out.push_back(std::move(piece));
+        for (Circle& piece : splitCircle(*c, warnings)) out.push_back(std::move(piece));
     }
     return out;
 }
@@ -569,7 +568,7 @@ void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const LrvtStyle
 
     drawVoronoiInterior(ax, circleArray, diagram, style);
 
-    for (const Circle& c : splitCircles(circleArray)) drawCircle(ax, c, style);
+    for (const Circle& c : splitCircles(circleArray, ax.warnings)) drawCircle(ax, c, style);
 }
 
 std::vector<Point> getAllAnchorPoints(std::span<Circle* const> circles) {

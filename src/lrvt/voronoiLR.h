@@ -117,9 +117,9 @@ void drawCircle(Drawing& ax, const Circle& circle, const LrvtStyle& style);
 // ---- Trimming, anchors, splitting ------------------------------------------
 
 // Removes from every outline the samples strictly nearer another centre and
-// records the overlaps. Returns -1 (changing nothing) when the circles do not
-// all share one sampling step, else 0.
-int circleOverlaps(std::span<Circle* const> circles);
+// records the overlaps. Circles that do not all share one sampling step are
+// left as they are; the drawing builds every circle with kCirclePrec.
+void circleOverlaps(std::span<Circle* const> circles);
 
 // The first candidate equidistant (fNearEqual) from the centres of a, b and c.
 std::optional<Point> closestMiddlePointfromPoints(const Circle& a, const Circle& b, const Circle& c,
@@ -139,10 +139,11 @@ std::vector<T> rotate(const std::vector<T>& array, std::size_t n) {
 
 // The circle itself (a copy; fewer than three anchor points) or its arc
 // pieces, one from an anchor point to the next along the outline. An anchor
-// that cannot be located prints "something went wrong: anchor not found" on
-// standard output and is left out.
-std::vector<Circle> splitCircle(const Circle& circle);
-std::vector<Circle> splitCircles(std::span<Circle* const> circles);
+// that cannot be located is left out and adds "something went wrong: anchor
+// not found" to `warnings`.
+std::vector<Circle> splitCircle(const Circle& circle, std::vector<std::string>& warnings);
+std::vector<Circle> splitCircles(std::span<Circle* const> circles,
+                                 std::vector<std::string>& warnings);
 
 // ---- Groups of three or more: Voronoi interior edges ----------------------
 

@@ -210,12 +210,15 @@ TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
     }
 }
 
-TEST_F(AoisCli, AnchorDiagnosticGoesToStandardOutput) {
-    writeAll(dir / "meet.csv", "X,Y\n144,173\n194,123\n96,109\n");
+// Two groups, each with an anchor point that is not among its circle's samples.
+TEST_F(AoisCli, AnchorDiagnosticGoesToStandardOutputOncePerOccurrence) {
+    writeAll(dir / "meet.csv", "X,Y\n144,173\n194,123\n96,109\n644,173\n694,123\n596,109\n");
     const CommandRun r =
         run(dir, {"aois", "--targets", "meet.csv", "--radius-px", "50", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "something went wrong: anchor not found\n");
+    EXPECT_EQ(r.out,
+              "something went wrong: anchor not found\nsomething went wrong: anchor not found\n");
+    EXPECT_EQ(r.err, "");
     const json doc = json::parse(readAll(dir / "out.json"));
     EXPECT_FALSE(doc["primitives"].empty());
 }

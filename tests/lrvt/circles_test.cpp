@@ -34,7 +34,7 @@ TEST(SampledCircle, SamplesEveryAngleAsIndexTimesStep) {
 
 TEST(Circle, NewCircleCarriesOnlyCentreRadiusStepAndOutline) {
     test::Circles cs({{0, 0}, {8, 0}}, 5.0);
-    ASSERT_EQ(circleOverlaps(cs.ptrs), 0);
+    circleOverlaps(cs.ptrs);
     cs[0].getAnchor({});
     ASSERT_FALSE(cs[0].overlaps.empty());
     ASSERT_FALSE(cs[0].anchorPoints.empty());

@@ -356,6 +356,7 @@ TEST(DrawLRVT, ThreeMutualCirclesKeepTheRegionEdgesTwiceAndArcsWithoutChords) {
     EXPECT_EQ(centres.size, 7);
     EXPECT_DOUBLE_EQ(centres.edgeWidth, 7.0 / 3.0);
 
+    EXPECT_TRUE(d.warnings.empty());
     const auto lines = interiorLines(d);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_TRUE(sameLines(lines, regionLines(points, 50.0, 1.5)));
@@ -415,6 +416,24 @@ TEST(DrawLRVT, TwoCentresAtOnePlaceDrawArcsAndChords) {
         EXPECT_EQ(s[i + 2], "l2");  // the common edge x = 30
         EXPECT_NEAR(asLine(d.primitives[i + 2])->x[0], 30.0, 1e-9);
         EXPECT_NEAR(asLine(d.primitives[i + 2])->x[1], 30.0, 1e-9);
+    }
+}
+
+// At radius 50 an anchor point of these centres is not among its circle's
+// samples: each group goes on without it and says so once.
+TEST(DrawLRVT, UnlocatedAnchorIsAWarningOfTheDrawingOncePerOccurrence) {
+    const std::vector<Point> meet{{144, 173}, {194, 123}, {96, 109}};
+    std::vector<Point> twice = meet;
+    for (const Point& p : meet) twice.push_back({p.x + 500, p.y});
+    for (const auto& [points, count] : {std::pair{meet, 1u}, std::pair{twice, 2u}}) {
+        Drawing d;
+        testing::internal::CaptureStdout();
+        drawLRVTfromPoints(d, points, 50.0, test::kPlain);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(d.warnings,
+                  std::vector<std::string>(count, "something went wrong: anchor not found"));
+        EXPECT_EQ(test::shape(d).front(), "m");
+        EXPECT_GT(d.primitives.size(), 3 * count);
     }
 }
 

@@ -30,11 +30,19 @@ void setOutline(Circle& c, const std::vector<Point>& points) {
     }
 }
 
+// The pieces of a circle whose anchor points all lie on its outline.
+std::vector<Circle> splitLocated(const Circle& c) {
+    std::vector<std::string> warnings;
+    std::vector<Circle> pieces = splitCircle(c, warnings);
+    EXPECT_TRUE(warnings.empty());
+    return pieces;
+}
+
 // The group pipeline up to splitting, as a group of three or more runs it.
 void anchorGroup(test::Circles& cs) {
     std::vector<Point> centres;
     for (const Circle* c : cs.ptrs) centres.push_back({c->x, c->y});
-    ASSERT_EQ(circleOverlaps(cs.ptrs), 0);
+    circleOverlaps(cs.ptrs);
     const auto diagram = computeVoronoi(centres);
     for (Circle* c : cs.ptrs) {
         c->getAnchor(diagram ? std::span<const Point>(diagram->vertices)
@@ -67,7 +75,7 @@ TEST(RecordIntersection, TouchingApartAndConcentricCircles) {
     EXPECT_TRUE(apart[0].overlaps.empty());
 
     test::Circles same({{2, 2}, {2, 2}}, 5.0);
-    ASSERT_EQ(circleOverlaps(same.ptrs), 0);
+    circleOverlaps(same.ptrs);
     EXPECT_TRUE(same[0].overlaps.empty());
     EXPECT_EQ(same[0].xUnits.size(), 2001u);
     EXPECT_EQ(same[1].xUnits.size(), 2001u);
@@ -81,7 +89,7 @@ TEST(RecordIntersection, TouchingApartAndConcentricCircles) {
 TEST(CircleOverlaps, RemovesExactlyTheSamplesStrictlyNearerAnotherCentre) {
     const std::vector<Point> centres{{0, 0}, {70, 0}, {35, 50}, {300, 300}};
     test::Circles cs(centres, 50.0);
-    ASSERT_EQ(circleOverlaps(cs.ptrs), 0);
+    circleOverlaps(cs.ptrs);
     for (std::size_t a = 0; a < centres.size(); ++a) {
         const SampledCircle full(centres[a].x, centres[a].y, 50.0);
         std::vector<Point> kept;
@@ -104,9 +112,11 @@ TEST(CircleOverlaps, DifferentStepsChangeNothing) {
     Circle a(SampledCircle(0, 0, 5));
     Circle b(SampledCircle(3, 0, 5, std::numbers::pi / 500));
     std::vector<Circle*> group{&a, &b};
-    EXPECT_EQ(circleOverlaps(group), -1);
+    circleOverlaps(group);
     EXPECT_EQ(a.xUnits.size(), 2001u);
+    EXPECT_EQ(b.xUnits.size(), 1001u);
     EXPECT_TRUE(a.overlaps.empty());
+    EXPECT_TRUE(b.overlaps.empty());
 }
 
 TEST(SmallHelpers, RotateNearEqualAndPointInArray) {
@@ -197,12 +207,12 @@ TEST(GetAnchor, EndOfChainHasBothIntersectionPointsAndNoMiddlePoint) {
     EXPECT_TRUE(outline(cs[0]).front() == last || outline(cs[0]).back() == last);
     // Drawn unsplit: arc plus chord.
     Drawing d;
-    for (const Circle& c : splitCircle(cs[0])) drawCircle(d, c, test::kPlain);
+    for (const Circle& c : splitLocated(cs[0])) drawCircle(d, c, test::kPlain);
     EXPECT_EQ(test::shape(d).size(), 3u);
 
     // The middle circle has four anchor points and splits into two arcs.
     EXPECT_EQ(cs[1].countAnchorPoints(), 4u);
-    const auto pieces = splitCircle(cs[1]);
+    const auto pieces = splitLocated(cs[1]);
     ASSERT_EQ(pieces.size(), 2u);
     for (const Circle& piece : pieces) {
         const std::vector<Point> arc = outline(piece);
@@ -242,7 +252,7 @@ TEST(GetAnchor, CircleInsideItsCellOutlineLosesEverySample) {
     EXPECT_TRUE(cs[0].xUnits.empty());
     EXPECT_EQ(cs[0].countAnchorPoints(), 0u);
     Drawing d;
-    for (const Circle& c : splitCircle(cs[0])) drawCircle(d, c, test::kPlain);
+    for (const Circle& c : splitLocated(cs[0])) drawCircle(d, c, test::kPlain);
     EXPECT_TRUE(d.primitives.empty());
 }
 
@@ -250,7 +260,7 @@ TEST(GetAnchor, CircleInsideItsCellOutlineLosesEverySample) {
 // two anchor points and no sample; its arc is the step between them.
 TEST(GetAnchor, TrimmedAwayCircleWithTwoAnchorsDrawsTheStepBetweenThem) {
     test::Circles cs({{0, 0}, {6, 0}}, 5.0);
-    ASSERT_EQ(circleOverlaps(cs.ptrs), 0);
+    circleOverlaps(cs.ptrs);
     setOutline(cs[0], {});
     cs[0].getAnchor({});
     EXPECT_EQ(outline(cs[0]),
@@ -260,7 +270,7 @@ TEST(GetAnchor, TrimmedAwayCircleWithTwoAnchorsDrawsTheStepBetweenThem) {
 TEST(SplitCircle, FewerThanThreeAnchorsKeepTheCircle) {
     Circle c(SampledCircle(0, 0, 10));
     c.anchorPoints = {{{10, 0}, {0, 10}}};
-    const auto pieces = splitCircle(c);
+    const auto pieces = splitLocated(c);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].xUnits, c.xUnits);
     EXPECT_EQ(pieces[0].countAnchorPoints(), 2u);
@@ -273,16 +283,18 @@ TEST(SplitCircle, UnlocatedAnchorIsReportedAndUnpairedPositionDropped) {
     line.push_back({4, 5});  // same x as sample 4, other y
     setOutline(c, line);
     c.anchorPoints = {{{6, 0}, {99, 99}}, {{1, 0}, {4, 5}, {4, 0}}};
+    std::vector<std::string> warnings;
     testing::internal::CaptureStdout();
-    const auto pieces = splitCircle(c);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "something went wrong: anchor not found\n");
+    const auto pieces = splitCircle(c, warnings);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(warnings, std::vector<std::string>{"something went wrong: anchor not found"});
     // Positions 6, 1, 10, 4 -> sorted 1, 4, 6, 10 -> pieces 1..4 and 6..10.
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].xUnits, (std::vector<double>{1, 2, 3, 4}));
     EXPECT_EQ(pieces[1].xUnits, (std::vector<double>{6, 7, 8, 9, 4}));
 
     c.anchorPoints = {{{2, 0}, {5, 0}, {7, 0}}};
-    const auto odd = splitCircle(c);
+    const auto odd = splitLocated(c);
     ASSERT_EQ(odd.size(), 1u);
     EXPECT_EQ(odd[0].xUnits, (std::vector<double>{2, 3, 4, 5}));
 }
@@ -296,7 +308,7 @@ TEST(SplitCircle, EqualSamplesTieKeepsTheLast) {
     arc.insert(arc.begin() + 4, arc[3]);
     setOutline(c, arc);
     c.anchorPoints = {{arc[0], arc[3], arc[8]}};
-    const auto pieces = splitCircle(c);
+    const auto pieces = splitLocated(c);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].xUnits.size(), 5u);  // positions 0..4, the last equal sample
 }
@@ -313,7 +325,7 @@ TEST(SplitCircle, PieceNeverBridgesATrimmedStretch) {
     ASSERT_EQ(cs[0].xUnits.back(), angleZero.x);
     ASSERT_EQ(cs[0].yUnits.front(), cs[0].yUnits.back());
 
-    const auto pieces = splitCircle(cs[0]);
+    const auto pieces = splitLocated(cs[0]);
     ASSERT_EQ(pieces.size(), 2u);
     double longest = 0.0;
     for (const Circle& piece : pieces) {
