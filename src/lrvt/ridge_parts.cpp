@@ -5,16 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "lrvt/voronoiLR.h"
+#include "lrvt/interior_edges.h"
+#include "lrvt/internal.h"
 
 namespace tivara {
 namespace {
 
-double distance(Point a, Point b) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
+using lrvt::distance;
 
 double dot(Point a, Point b) {
     return a.x * b.x + a.y * b.y;

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "lrvt/circles.h"
+#include "lrvt/trimming.h"
 #include "lrvt/voronoiLR.h"
 #include "lrvt_test_util.h"
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "lrvt/interior_edges.h"
+#include "lrvt/trimming.h"
 #include "lrvt/voronoiLR.h"
 #include "lrvt_test_util.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/point.h"
+#include "lrvt/circles.h"
 #include "lrvt/drawing.h"
 #include "lrvt/style.h"
-#include "lrvt/voronoiLR.h"
 
 namespace tivara {
 inline void PrintTo(const Point& p, std::ostream* os) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "lrvt/voronoiLR.h"
+#include "lrvt/circles.h"
+#include "lrvt/trimming.h"
+#include "lrvt/voronoi_diagram.h"
 #include "lrvt_test_util.h"
 
 namespace tivara {

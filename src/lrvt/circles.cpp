@@ -1,0 +1,147 @@
+// Sampled circles, connected groups and the drawing of one circle or arc piece.
+
+#include "lrvt/circles.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "lrvt/internal.h"
+
+namespace tivara {
+namespace {
+
+using lrvt::distance;
+using lrvt::makeLine;
+using lrvt::makeMarkers;
+
+}  // namespace
+
+// ---- SampledCircle, Circle -------------------------------------------------
+
+SampledCircle::SampledCircle(double x_, double y_, double r_, double prec_)
+    : x(x_), y(y_), r(r_), prec(prec_), origin{x_, y_} {
+    if (!(prec > 0.0) || !std::isfinite(prec)) return;
+    const double count = std::ceil((2.0 * std::numbers::pi + prec) / prec);
+    if (!(count < 1e7)) return;
+    const auto n = static_cast<std::size_t>(count);
+    xUnits.resize(n);
+    yUnits.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double theta = static_cast<double>(i) * prec;
+        xUnits[i] = x + r * std::cos(theta);
+        yUnits[i] = y + r * std::sin(theta);
+    }
+}
+
+Circle::Circle(const SampledCircle& source, std::span<const std::size_t> remove)
+    : x(source.x),
+      y(source.y),
+      r(source.r),
+      prec(source.prec),
+      xUnits(source.xUnits),
+      yUnits(source.yUnits),
+      origin(source.origin) {
+    if (!remove.empty()) {
+        removeOverlaps(remove);
+        broken = true;
+    }
+}
+
+Circle Circle::from(const Circle& source, std::span<const std::size_t> remove) {
+    Circle c;
+    c.x = source.x;
+    c.y = source.y;
+    c.r = source.r;
+    c.prec = source.prec;
+    c.origin = source.origin;
+    c.xUnits = source.xUnits;
+    c.yUnits = source.yUnits;
+    if (!remove.empty()) {
+        c.removeOverlaps(remove);
+        c.broken = true;
+    }
+    return c;
+}
+
+bool Circle::inRadius(Point p) const {
+    return distance(x, y, p.x, p.y) <= r;
+}
+
+std::size_t Circle::countAnchorPoints() const {
+    std::size_t n = 0;
+    for (const auto& list : anchorPoints) n += list.size();
+    return n;
+}
+
+void Circle::removeOverlaps(std::span<const std::size_t> positions) {
+    if (positions.empty()) return;
+    std::vector<char> drop(xUnits.size(), 0);
+    for (std::size_t i : positions) {
+        if (i < drop.size()) drop[i] = 1;
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < xUnits.size(); ++i) {
+        if (drop[i]) continue;
+        xUnits[out] = xUnits[i];
+        yUnits[out] = yUnits[i];
+        ++out;
+    }
+    xUnits.resize(out);
+    yUnits.resize(out);
+}
+
+// ---- Groups ------------------------------------------------------------------
+
+Components getComponents(std::span<Circle* const> circles, double radius) {
+    Components result;
+    const std::size_t n = circles.size();
+    result.labels.assign(n, -1);
+    int next = 0;
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < n; ++start) {
+        if (result.labels[start] != -1) continue;
+        result.labels[start] = next;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            for (std::size_t j = 0; j < n; ++j) {
+                if (result.labels[j] != -1) continue;
+                if (distance(circles[i]->x, circles[i]->y, circles[j]->x, circles[j]->y) <
+                    2.0 * radius) {
+                    result.labels[j] = next;
+                    stack.push_back(j);
+                }
+            }
+        }
+        ++next;
+    }
+    result.highest = next - 1;
+    return result;
+}
+
+std::vector<std::vector<Circle*>> getConnectedCircles(std::span<Circle* const> circles,
+                                                      double radius) {
+    const Components components = getComponents(circles, radius);
+    std::vector<std::vector<Circle*>> groups(static_cast<std::size_t>(components.highest + 1));
+    for (std::size_t i = 0; i < circles.size(); ++i) {
+        groups[static_cast<std::size_t>(components.labels[i])].push_back(circles[i]);
+    }
+    return groups;
+}
+
+void drawCircle(Drawing& ax, const Circle& circle, const LrvtStyle& style) {
+    if (circle.xUnits.empty()) return;
+    ax.primitives.push_back(makeMarkers({circle.origin.x}, {circle.origin.y}, style));
+    ax.primitives.push_back(
+        makeLine(circle.xUnits, circle.yUnits, style.boundaryColor, style.lineWidth));
+    if (circle.countAnchorPoints() == 2 && circle.middlePoints.empty()) {
+        std::vector<Point> ends;
+        for (const auto& list : circle.anchorPoints)
+            ends.insert(ends.end(), list.begin(), list.end());
+        ax.primitives.push_back(makeLine({ends[0].x, ends[1].x}, {ends[0].y, ends[1].y},
+                                         style.boundaryColor, style.lineWidth));
+    }
+}
+
+}  // namespace tivara

@@ -1,0 +1,97 @@
+#pragma once
+// The sampled circles of the LRVT drawing, their connected groups and the
+// drawing of one circle or arc piece.
+//
+// Units: image pixels for positions and radii, radians for angles.
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "common/point.h"
+#include "lrvt/drawing.h"
+#include "lrvt/style.h"
+
+namespace tivara {
+
+// Sampling step of every circle of a drawing: pi / 1000, so 2001 samples.
+inline constexpr double kCirclePrec = 3.14159265358979323846 / 1000.0;
+
+// The sampled circle of one target point. The outline holds the samples at
+// angles i * prec for i = 0 .. ceil((2 pi + prec) / prec) - 1; the last one
+// lies on the first, so the open polyline closes the circle.
+struct SampledCircle {
+    double x = 0.0, y = 0.0;
+    double r = 0.0;
+    double prec = kCirclePrec;
+    bool broken = false;
+    Point origin;
+    std::vector<double> xUnits, yUnits;
+
+    SampledCircle(double x, double y, double r, double prec = kCirclePrec);
+};
+
+// The working circle that trimming, anchor finding and splitting operate on.
+// Circles are told apart by identity (their address), never by their fields;
+// `overlaps` points at circles owned by the caller, which must outlive this one.
+// Its trimming and anchor operations are defined with the trimming (trimming.cpp).
+struct Circle {
+    double x = 0.0, y = 0.0;
+    double r = 0.0;
+    double prec = kCirclePrec;
+    bool broken = false;  // positions were removed at construction
+    std::vector<double> xUnits, yUnits;
+    std::vector<Circle*> overlaps;  // circles that meet this one, in the order found
+    std::vector<std::array<Point, 2>> overlapPoints;  // parallel to overlaps: [p1, p2]
+    Point origin;
+    std::vector<std::vector<Point>> anchorPoints;  // one list per overlap that yields anchors
+    std::vector<Point> middlePoints;
+
+    // Centre, radius, step and outline of the source; everything else starts
+    // empty. `remove` lists outline positions deleted at once (broken = true).
+    explicit Circle(const SampledCircle& source, std::span<const std::size_t> remove = {});
+    // A new circle from another one (as for arc pieces): only centre, radius,
+    // step and outline are carried over. A plain copy (copy constructor)
+    // keeps every field instead.
+    static Circle from(const Circle& source, std::span<const std::size_t> remove = {});
+
+    // Inserts P at its place in the outline and rotates the outline so that
+    // it begins or ends with P; nothing happens when a sample equals P.
+    void addNearestPoint(Point p);
+    // Decides the anchor and middle points among the intersection points and
+    // the candidates (Voronoi vertices), and inserts the anchors into the outline.
+    void getAnchor(std::span<const Point> candidates);
+    // Distance from the centre at most r.
+    bool inRadius(Point p) const;
+    // True unless a circle of `overlaps` other than the excepted ones has its
+    // centre strictly nearer the point than this circle's centre.
+    bool isNearestCentre(Point p, const Circle* except1, const Circle* except2 = nullptr) const;
+    // Records the intersection points with `other` and `other` itself when the circles meet.
+    void recordIntersection(Circle& other);
+    // Deletes the samples at these positions; the others keep their order.
+    void removeOverlaps(std::span<const std::size_t> positions);
+    std::size_t countAnchorPoints() const;
+
+  private:
+    Circle() = default;
+};
+
+// The group number of every circle (neighbours: centres strictly less than
+// 2 * radius apart), numbered in the order of the groups' first members, and
+// the highest group number (-1 for no circles).
+struct Components {
+    std::vector<int> labels;
+    int highest = -1;
+};
+Components getComponents(std::span<Circle* const> circles, double radius);
+// The connected groups, each in target point order.
+std::vector<std::vector<Circle*>> getConnectedCircles(std::span<Circle* const> circles,
+                                                      double radius);
+
+// The centre marker, the outline as an open polyline and, for exactly two
+// anchor points and no middle point, the chord between them. An empty
+// outline draws nothing.
+void drawCircle(Drawing& ax, const Circle& circle, const LrvtStyle& style);
+
+}  // namespace tivara

@@ -1,0 +1,348 @@
+// Trimming the circles of a group, their intersection, anchor and middle
+// points, and cutting them into arc pieces.
+
+#include "lrvt/trimming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "lrvt/internal.h"
+
+namespace tivara {
+namespace {
+
+using lrvt::distance;
+
+bool sameSample(const Circle& c, std::size_t i, Point p) {
+    return c.xUnits[i] == p.x && c.yUnits[i] == p.y;
+}
+
+}  // namespace
+
+// ---- Trimming ----------------------------------------------------------------
+
+void circleOverlaps(std::span<Circle* const> circles) {
+    if (circles.empty()) return;
+    const double prec = circles.front()->prec;
+    for (const Circle* c : circles) {
+        if (c->prec != prec) return;
+    }
+    std::vector<std::size_t> positions;
+    for (Circle* a : circles) {
+        for (Circle* b : circles) {
+            if (a == b) continue;
+            // A sample of A lies about r from A's centre, so none is nearer B's
+            // centre when the centres are clearly more than 2r apart.
+            const double d = distance(a->x, a->y, b->x, b->y);
+            const double margin = 1e-6 * (1.0 + std::abs(a->r) + std::abs(a->x) + std::abs(a->y) +
+                                          std::abs(b->x) + std::abs(b->y));
+            const bool farApart =
+                std::isfinite(d) && std::isfinite(margin) && a->r >= 0.0 && d > 2.0 * a->r + margin;
+            if (!farApart) {
+                positions.clear();
+                for (std::size_t i = 0; i < a->xUnits.size(); ++i) {
+                    const double ax = a->xUnits[i] - a->x, ay = a->yUnits[i] - a->y;
+                    const double bx = a->xUnits[i] - b->x, by = a->yUnits[i] - b->y;
+                    const double own2 = ax * ax + ay * ay;
+                    const double other2 = bx * bx + by * by;
+                    // Square roots only where they can decide: sqrt is monotonic.
+                    if (!(other2 < own2)) continue;
+                    if (std::sqrt(other2) < std::sqrt(own2)) positions.push_back(i);
+                }
+                a->removeOverlaps(positions);
+            }
+            a->recordIntersection(*b);
+        }
+    }
+}
+
+void Circle::recordIntersection(Circle& other) {
+    const double x0 = x, y0 = y, r0 = r;
+    const double x1 = other.x, y1 = other.y, r1 = other.r;
+    const double d = distance(x0, y0, x1, y1);
+    if (d > r0 + r1) return;
+    if (d < std::abs(r0 - r1)) return;
+    if (d == 0.0 && r0 == r1) return;
+    const double a = (r0 * r0 - r1 * r1 + d * d) / (2.0 * d);
+    const double h = std::sqrt(std::max(0.0, r0 * r0 - a * a));
+    const double mx = x0 + a * (x1 - x0) / d;
+    const double my = y0 + a * (y1 - y0) / d;
+    const Point p1{mx + h * (y1 - y0) / d, my - h * (x1 - x0) / d};
+    const Point p2{mx - h * (y1 - y0) / d, my + h * (x1 - x0) / d};
+    overlapPoints.push_back({p1, p2});
+    overlaps.push_back(&other);
+}
+
+// ---- Anchor and middle points ------------------------------------------------
+
+bool Circle::isNearestCentre(Point p, const Circle* except1, const Circle* except2) const {
+    const double own = distance(x, y, p.x, p.y);
+    for (const Circle* other : overlaps) {
+        if (other == except1 || other == except2) continue;
+        if (distance(other->x, other->y, p.x, p.y) < own) return false;
+    }
+    return true;
+}
+
+std::optional<Point> closestMiddlePointfromPoints(const Circle& a, const Circle& b, const Circle& c,
+                                                  std::span<const Point> candidates) {
+    for (const Point& v : candidates) {
+        const double da = distance(v.x, v.y, a.x, a.y);
+        if (fNearEqual(da, distance(v.x, v.y, b.x, b.y)) &&
+            fNearEqual(da, distance(v.x, v.y, c.x, c.y))) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+bool fNearEqual(double a, double b, double tolerance) {
+    return std::abs(a - b) < tolerance;
+}
+
+bool pointInArray(std::span<const Point> points, Point p) {
+    return std::any_of(points.begin(), points.end(),
+                       [&](const Point& q) { return q.x == p.x && q.y == p.y; });
+}
+
+void Circle::addNearestPoint(Point p) {
+    const std::size_t n = xUnits.size();
+    if (n == 0) {
+        xUnits.push_back(p.x);
+        yUnits.push_back(p.y);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (sameSample(*this, i, p)) return;
+    }
+    std::size_t m = 0;
+    double best = distance(p.x, p.y, xUnits[0], yUnits[0]);
+    for (std::size_t i = 1; i < n; ++i) {
+        const double d = distance(p.x, p.y, xUnits[i], yUnits[i]);
+        if (d < best) {
+            best = d;
+            m = i;
+        }
+    }
+    const std::size_t before = (m + n - 1) % n;
+    const std::size_t after = (m + 1) % n;
+    const double d1 = distance(p.x, p.y, xUnits[before], yUnits[before]);
+    const double d2 = distance(p.x, p.y, xUnits[after], yUnits[after]);
+
+    std::vector<double> xs, ys;
+    xs.reserve(n + 1);
+    ys.reserve(n + 1);
+    auto append = [&](std::size_t from, std::size_t to) {
+        xs.insert(xs.end(), xUnits.begin() + static_cast<std::ptrdiff_t>(from),
+                  xUnits.begin() + static_cast<std::ptrdiff_t>(to));
+        ys.insert(ys.end(), yUnits.begin() + static_cast<std::ptrdiff_t>(from),
+                  yUnits.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    if (d1 < d2) {
+        // s_(m+1) .. s_(N-1), s_0 .. s_m, P
+        append(m + 1, n);
+        append(0, m + 1);
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+    } else {
+        // P, s_m .. s_(N-1), s_0 .. s_(m-1)
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+        append(m, n);
+        append(0, m);
+    }
+    xUnits = std::move(xs);
+    yUnits = std::move(ys);
+}
+
+void Circle::getAnchor(std::span<const Point> candidates) {
+    const std::size_t k = overlaps.size();
+
+    // closestMiddlePointfromPoints(this, overlaps[i], overlaps[j], candidates)
+    // for every pair, answered from per-overlap lists of the candidates that
+    // are equidistant from this centre and that overlap's centre: the same
+    // distances and the same test as the plain scan, computed once.
+    std::vector<std::vector<std::size_t>> nearLists;
+    auto middleFor = [&](std::size_t i, std::size_t j) -> std::optional<Point> {
+        if (nearLists.empty()) {
+            std::vector<double> own(candidates.size());
+            for (std::size_t v = 0; v < candidates.size(); ++v) {
+                own[v] = distance(candidates[v].x, candidates[v].y, x, y);
+            }
+            nearLists.resize(k);
+            for (std::size_t o = 0; o < k; ++o) {
+                for (std::size_t v = 0; v < candidates.size(); ++v) {
+                    const double d =
+                        distance(candidates[v].x, candidates[v].y, overlaps[o]->x, overlaps[o]->y);
+                    if (fNearEqual(own[v], d)) nearLists[o].push_back(v);
+                }
+            }
+        }
+        const auto& a = nearLists[i];
+        const auto& b = nearLists[j];
+        std::size_t ia = 0, ib = 0;
+        while (ia < a.size() && ib < b.size()) {
+            if (a[ia] == b[ib]) return candidates[a[ia]];
+            if (a[ia] < b[ib]) {
+                ++ia;
+            } else {
+                ++ib;
+            }
+        }
+        return std::nullopt;
+    };
+
+    for (std::size_t i = 0; i < k; ++i) {
+        const Circle* b = overlaps[i];
+        std::vector<Point> list;
+        for (const Point& p : overlapPoints[i]) {
+            if (!isNearestCentre(p, b)) {
+                for (std::size_t j = 0; j < k; ++j) {
+                    const Circle* c = overlaps[j];
+                    if (c == b) continue;
+                    const std::optional<Point> v = middleFor(i, j);
+                    if (v && isNearestCentre(*v, b, c) && inRadius(*v) &&
+                        !pointInArray(middlePoints, *v)) {
+                        middlePoints.push_back(*v);
+                    }
+                }
+            } else if (!pointInArray(middlePoints, p)) {
+                list.push_back(p);
+            }
+        }
+        if (!list.empty()) anchorPoints.push_back(std::move(list));
+    }
+
+    // A circle trimmed away completely keeps only its anchor points, in the
+    // order inserted: its arc is the straight step between them.
+    const bool trimmedAway = xUnits.empty();
+    for (const auto& list : anchorPoints) {
+        for (const Point& p : list) {
+            if (pointInArray(middlePoints, p)) continue;
+            if (trimmedAway) {
+                bool present = false;
+                for (std::size_t s = 0; s < xUnits.size() && !present; ++s) {
+                    present = sameSample(*this, s, p);
+                }
+                if (!present) {
+                    xUnits.push_back(p.x);
+                    yUnits.push_back(p.y);
+                }
+            } else {
+                addNearestPoint(p);
+            }
+        }
+    }
+}
+
+// ---- Splitting ---------------------------------------------------------------
+
+namespace {
+
+// Ascending positions taken in pairs (the 1st with the 2nd, ...); an unpaired
+// last position is dropped.
+std::vector<std::pair<std::size_t, std::size_t>> pairUp(std::vector<std::size_t> positions) {
+    std::sort(positions.begin(), positions.end());
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i + 1 < positions.size(); i += 2) {
+        pairs.emplace_back(positions[i], positions[i + 1]);
+    }
+    return pairs;
+}
+
+// The total length of the pieces, or nullopt when a piece takes a step longer
+// than one sampling step: it would bridge a trimmed stretch.
+std::optional<double> piecesLength(const Circle& c, const std::vector<std::size_t>& positions) {
+    const double limit = 2.0 * std::abs(c.r) * std::sin(c.prec / 2.0) + 1e-6;
+    double total = 0.0;
+    for (const auto& [s, e] : pairUp(positions)) {
+        for (std::size_t i = s; i < e; ++i) {
+            const double step =
+                distance(c.xUnits[i], c.yUnits[i], c.xUnits[i + 1], c.yUnits[i + 1]);
+            if (!(step <= limit)) return std::nullopt;
+            total += step;
+        }
+    }
+    return total;
+}
+
+// Beyond this many ways to place the anchors on equal samples, the last ones are taken.
+constexpr std::size_t kMaxChoices = std::size_t{1} << 16;
+
+// The position of each located anchor. Of several equal samples the last is
+// taken, unless that makes a piece bridge a trimmed stretch and another choice
+// among the equal samples does not (the longest such pieces win).
+std::vector<std::size_t> anchorPositions(const Circle& c, std::vector<std::string>& warnings) {
+    std::vector<std::vector<std::size_t>> found;  // per located anchor: equal samples, last first
+    for (const auto& list : c.anchorPoints) {
+        for (const Point& p : list) {
+            std::vector<std::size_t> equal;
+            for (std::size_t i = c.xUnits.size(); i-- > 0;) {
+                if (sameSample(c, i, p)) equal.push_back(i);
+            }
+            if (equal.empty()) {
+                warnings.emplace_back("something went wrong: anchor not found");
+                continue;
+            }
+            found.push_back(std::move(equal));
+        }
+    }
+
+    std::vector<std::size_t> last;
+    std::size_t combinations = 1;
+    for (const auto& equal : found) {
+        last.push_back(equal.front());
+        combinations = std::min(combinations * equal.size(), kMaxChoices);
+    }
+    if (combinations == 1 || combinations >= kMaxChoices) return last;
+
+    std::optional<double> bestLength = piecesLength(c, last);
+    std::vector<std::size_t> best = last;
+    std::vector<std::size_t> digit(found.size(), 0);
+    std::vector<std::size_t> choice(found.size());
+    for (std::size_t n = 1; n < combinations; ++n) {
+        for (std::size_t i = 0; i < digit.size(); ++i) {  // next choice, last samples first
+            if (++digit[i] < found[i].size()) break;
+            digit[i] = 0;
+        }
+        for (std::size_t i = 0; i < found.size(); ++i) choice[i] = found[i][digit[i]];
+        const std::optional<double> length = piecesLength(c, choice);
+        if (length && (!bestLength || *length > *bestLength + 1e-6)) {
+            bestLength = length;
+            best = choice;
+        }
+    }
+    return best;
+}
+
+Circle arcPiece(const Circle& c, std::size_t s, std::size_t e) {
+    Circle piece = Circle::from(c);
+    piece.xUnits.assign(c.xUnits.begin() + static_cast<std::ptrdiff_t>(s),
+                        c.xUnits.begin() + static_cast<std::ptrdiff_t>(e + 1));
+    piece.yUnits.assign(c.yUnits.begin() + static_cast<std::ptrdiff_t>(s),
+                        c.yUnits.begin() + static_cast<std::ptrdiff_t>(e + 1));
+    return piece;
+}
+
+}  // namespace
+
+std::vector<Circle> splitCircle(const Circle& circle, std::vector<std::string>& warnings) {
+    if (circle.countAnchorPoints() < 3) return {circle};
+    std::vector<Circle> pieces;
+    for (const auto& [s, e] : pairUp(anchorPositions(circle, warnings))) {
+        pieces.push_back(arcPiece(circle, s, e));
+    }
+    return pieces;
+}
+
+std::vector<Circle> splitCircles(std::span<Circle* const> circles,
+                                 std::vector<std::string>& warnings) {
+    std::vector<Circle> out;
+    for (const Circle* c : circles) {
+        for (Circle& piece : splitCircle(*c, warnings)) out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+}  // namespace tivara
