@@ -50,9 +50,8 @@ void BM_Run(benchmark::State& state) {
     const Settings cfg =
         benchSettings(120, state.range(0) ? std::vector<double>{2.0} : std::vector<double>{});
     RandomEngine rng(1);
-    SimulationState sim;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(simulateAccPrec(rng, 0.5, 0.3, 1.0, kFive, cfg, sim));
+        benchmark::DoNotOptimize(simulateAccPrec(rng, 0.5, 0.3, 1.0, kFive, cfg, std::nullopt));
     }
     state.SetItemsProcessed(state.iterations() * 600);
 }
@@ -61,8 +60,8 @@ BENCHMARK(BM_Run)->Arg(0)->Arg(1)->ArgName("radii");
 // The shortest form of the 12 000 coordinates of one participant file, no file.
 void BM_FormatCoordinates(benchmark::State& state) {
     RandomEngine rng(2);
-    SimulationState sim;
-    const RunResult run = simulateAccPrec(rng, 0.5, 0.3, 1.0, kFive, benchSettings(120, {2}), sim);
+    const RunResult run =
+        simulateAccPrec(rng, 0.5, 0.3, 1.0, kFive, benchSettings(120, {2}), std::nullopt);
     std::string out;
     for (auto _ : state) {
         out.clear();
@@ -82,11 +81,10 @@ BENCHMARK(BM_FormatCoordinates);
 // the floor that formatting and assembling leave for BM_WriteParticipant.
 void BM_AssembleRows(benchmark::State& state) {
     RandomEngine rng(3);
-    SimulationState sim;
     const Settings cfg = benchSettings(120, {2});
     std::vector<RunResult> runs;
     for (int j = 0; j < 10; ++j)
-        runs.push_back(simulateAccPrec(rng, 0.5, 0.3, 1.0, kFive, cfg, sim));
+        runs.push_back(simulateAccPrec(rng, 0.5, 0.3, 1.0, kFive, cfg, std::nullopt));
     const std::string small[] = {"-1.0", "0.0", "1.0", "2.0", "3.0", "4.0",
                                  "5.0",  "6.0", "7.0", "8.0", "9.0", "10.0"};
     std::string out;
@@ -123,11 +121,10 @@ BENCHMARK(BM_AssembleRows)->Unit(benchmark::kMillisecond);
 void BM_WriteParticipant(benchmark::State& state) {
     const fs::path dir = benchDir("write");
     RandomEngine rng(3);
-    SimulationState sim;
     const Settings cfg = benchSettings(120, {2});
     std::vector<RunResult> runs;
     for (int j = 0; j < 10; ++j)
-        runs.push_back(simulateAccPrec(rng, 0.5, 0.3, 1.0, kFive, cfg, sim));
+        runs.push_back(simulateAccPrec(rng, 0.5, 0.3, 1.0, kFive, cfg, std::nullopt));
     for (auto _ : state) saveSimulatedDataAgg(dir, 1, runs, cfg, kFive.size());
     state.SetItemsProcessed(state.iterations() * 6000);
     fs::remove_all(dir);
@@ -151,10 +148,9 @@ void BM_Simulation(benchmark::State& state) {
     store.config.set("settings", "targetPoints", (dir / "targets.csv").generic_string());
     store.config.set("simulationSettings", "sampleSize", std::to_string(state.range(0)));
     store.config.set("simulationSettings", "fps", std::to_string(state.range(1)));
-    SimulationState sim;
     RandomEngine rng(4);
     const long rssBefore = maxRssKiB();
-    for (auto _ : state) startAccPrecTargets(store, sim, rng, {});
+    for (auto _ : state) startAccPrecTargets(store, rng, {});
     state.counters["rows"] = static_cast<double>(state.range(0) * 10 * state.range(1) * 5);
     state.counters["maxRssGrowthMiB"] = static_cast<double>(maxRssKiB() - rssBefore) / 1024.0;
     fs::remove_all(dir);

@@ -68,12 +68,13 @@ std::vector<Point> parsePoints(std::string_view text, std::string& error) {
 // One line on standard error, rewritten in place as participants are done.
 class ProgressLine {
   public:
-    void operator()(long long i, long long max) {
-        if (i > max) {
+    void operator()(const ProgressStep& step) {
+        if (step.finished) {
             std::cerr << "\rsimulate: all participants written" << std::string(12, ' ') << '\n';
             open_ = false;
         } else {
-            std::cerr << "\rsimulate: participant " << i << " of " << max << std::flush;
+            std::cerr << "\rsimulate: participant " << step.done << " of " << step.total
+                      << std::flush;
             open_ = true;
         }
     }
@@ -98,26 +99,26 @@ void runSimulate(const SimulateOptions& options) {
     auto progressLine = std::make_shared<ProgressLine>();
     try {
         std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
-        SimulationState state;
         RandomEngine rng = makeEngine(options);
-        const ProgressCallback progress = [progressLine](long long i, long long max) {
-            (*progressLine)(i, max);
+        const ProgressCallback progress = [progressLine](const ProgressStep& step) {
+            (*progressLine)(step);
+            return true;
         };
 
-        std::filesystem::path resultDir;
+        SimulationResult result;
         if (options.openFace) {
-            resultDir = startAccPrecOF(*store, state, rng, progress);
+            result = startAccPrecOF(*store, rng, progress);
         } else if (options.useTargets) {
-            // As the GUI's file picker does: the chosen file becomes the setting,
-            // in memory only, so the snapshot records it.
+            // Recorded as the window's file picker records it, in memory only, so that
+            // the snapshot's cfg.ini names the file used.
             store->config.set("settings", "targetPoints", options.targets);
-            resultDir = startAccPrecTargets(*store, state, rng, progress);
+            result = startAccPrecTargetFile(*store, rng, progress, options.targets);
         } else {
             std::string error;
             const std::vector<Point> points = parsePoints(options.points, error);
-            resultDir = startAccPrecManual(*store, state, rng, progress, points);
+            result = startAccPrecManual(*store, rng, progress, points);
         }
-        std::cout << resultDir.string() << std::endl;
+        std::cout << result.resultDir.string() << std::endl;
     } catch (const CommandFailed&) {
         progressLine->close();
         throw;

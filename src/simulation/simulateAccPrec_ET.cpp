@@ -70,135 +70,221 @@ std::string simText(const Config& config, std::string_view key) {
     return config.value("simulationSettings", key);
 }
 
-// Marks the state busy for the length of one simulation.
-class RunningGuard {
-  public:
-    explicit RunningGuard(SimulationState& state) : state_(state) {
-        if (state_.running) throw SimulationError("a simulation is already running");
-        state_.running = true;
-    }
-    ~RunningGuard() { state_.running = false; }
-    RunningGuard(const RunningGuard&) = delete;
-    RunningGuard& operator=(const RunningGuard&) = delete;
+bool report(const ProgressCallback& progress, const ProgressStep& step) {
+    return !progress || progress(step);
+}
 
-  private:
-    SimulationState& state_;
-};
-
-void report(const ProgressCallback& progress, long long i, long long max) {
-    if (progress) progress(i, max);
+std::filesystem::path participantFile(const std::filesystem::path& dir, long long vpnNr) {
+    return dir / ("vpn" + std::to_string(vpnNr) + ".csv");
 }
 
 // What stays on disk when a simulation ends early, for the error message.
-struct WrittenFiles {
-    std::filesystem::path snapshot;
-    std::filesystem::path resultDir;
-    long long firstVpn = 1;
-    long long participantFiles = 0;
-
-    std::string describe() const {
-        std::string text = "; written so far: the snapshot in " + pathText(snapshot);
-        if (!resultDir.empty()) {
-            if (participantFiles == 0) {
-                text += " and the empty folder " + pathText(resultDir.filename());
-            } else {
-                text += " and vpn" + std::to_string(firstVpn) + ".csv";
-                if (participantFiles > 1) {
-                    text += " to vpn" + std::to_string(firstVpn + participantFiles - 1) + ".csv";
-                }
-                text += " in " + pathText(resultDir.filename());
-            }
-        }
-        return text;
+std::string describeWritten(const SimulationResult& written) {
+    std::string text = "; written so far: the snapshot in " + pathText(written.snapshotDir);
+    if (!written.resultDir.empty()) {
+        text += written.participantFiles.empty() ? " and the empty folder "
+                                                 : " and " + participantFilesText(written) + " in ";
+        text += pathText(written.resultDir.filename());
     }
+    return text;
+}
+
+// Called inside a catch block: the error again as a SimulationError that says
+// where it happened and what was written.
+[[noreturn]] void rethrowDescribed(const std::string& where, const SimulationResult& written) {
+    const std::string prefix = where.empty() ? "" : where + ": ";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw SimulationError(prefix + "not enough memory for these settings" +
+                              describeWritten(written));
+    } catch (const std::exception& e) {
+        throw SimulationError(prefix + e.what() + describeWritten(written));
+    }
+}
+
+// The first draw of every participant's accuracy, all from one reading of the distribution.
+std::vector<double> drawAccuracies(RandomEngine& rng, const std::string& distribution,
+                                   const Settings& cfg) {
+    std::vector<double> accuracies(static_cast<std::size_t>(cfg.size));
+    for (double& a : accuracies) a = drawAccuracy(rng, distribution, cfg);
+    return accuracies;
+}
+
+// A participant's accuracy: the first draw, drawn again while it is not above 0.
+double positiveAccuracy(RandomEngine& rng, double firstDraw,
+                        const DistributionProvider& distribution, const Settings& cfg) {
+    double accuracy = firstDraw;
+    for (long long redraws = 0; accuracy <= 0; ++redraws) {
+        if (redraws == kMaxAccuracyRedraws) {
+            throw SimulationError("no accuracy above 0 after " +
+                                  std::to_string(kMaxAccuracyRedraws) + " draws from the " +
+                                  distribution() + " distribution (accuracy " + num(cfg.accuracy) +
+                                  ", sd " + num(cfg.sd) + ")");
+        }
+        accuracy = drawAccuracy(rng, distribution(), cfg);
+    }
+    return accuracy;
+}
+
+std::string participantText(long long vpn) {
+    return "participant " + std::to_string(vpn);
+}
+
+// One participant's fixation point per target point: the mean of its runs' means.
+struct ParticipantFixations {
+    std::vector<double> x, y;
 };
 
-std::filesystem::path runSimulation(ConfigStore& store, SimulationState& state, RandomEngine& rng,
-                                    const ProgressCallback& progress, const TargetPoints& lmArr,
-                                    long long vpnNrStart) {
-    WrittenFiles written;
-    written.firstVpn = vpnNrStart;
-    written.snapshot = saveSession(store, lmArr);
+// The runs of participant `vpn` into `runs`, one per run, and its fixation
+// points. `where` names the run under way for an error message.
+ParticipantFixations simulateParticipant(const SimulationRequest& request, long long vpn,
+                                         double accuracy, double direction,
+                                         std::vector<RunResult>& runs, std::string& where) {
+    RandomEngine& rng = *request.rng;
+    const Settings& cfg = request.settings;
+    const std::size_t n = request.targets.size();
+    const double precision = normalClamp(rng, cfg.precision, 0.3 * cfg.precision, 1.5, 0);
 
-    std::string where;
+    ParticipantFixations fix{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        where = participantText(vpn) + ", run " + std::to_string(j + 1);
+        const double runAccuracy = normalClamp(rng, accuracy, 0.15 * accuracy, 3, 0);
+        const double runPrecision = normalClamp(rng, precision, 0.15 * precision, 1.5, 0);
+        runs[j] = simulateAccPrec(rng, runAccuracy, runPrecision, direction, request.targets, cfg,
+                                  request.faceEllipse);
+        if (request.onRun) {
+            request.onRun(vpn, static_cast<long long>(j + 1), runAccuracy, runPrecision);
+        }
+        for (std::size_t t = 0; t < n; ++t) {
+            fix.x[t] += runs[j].meanX[t];
+            fix.y[t] += runs[j].meanY[t];
+        }
+    }
+    for (std::size_t t = 0; t < n; ++t) {
+        fix.x[t] /= static_cast<double>(runs.size());
+        fix.y[t] /= static_cast<double>(runs.size());
+    }
+    where = participantText(vpn);
+    return fix;
+}
+
+// The snapshot, then the settings converted and the driver run on them.
+SimulationResult simulateWithSnapshot(ConfigStore& store, RandomEngine& rng,
+                                      const ProgressCallback& progress, const TargetPoints& points,
+                                      const std::optional<FaceEllipse>& faceEllipse,
+                                      long long vpnNrStart, const RunObserver& onRun) {
+    SimulationRequest request;
+    request.snapshotDir = saveSession(store, points);
     try {
-        const std::vector<Point> lm = lmArr.xy();
-        const Settings cfg = readSettings(store);
-        checkSettings(cfg, simText(store.config, "distribution"));
+        request.targets = points.xy();
+        request.settings = readSettings(store);
+    } catch (...) {
+        SimulationResult written;
+        written.snapshotDir = request.snapshotDir;
+        rethrowDescribed("", written);
+    }
+    request.faceEllipse = faceEllipse;
+    request.rng = &rng;
+    // Read live: a dialog left open may change it between participants.
+    request.distribution = [&config = store.config] { return simText(config, "distribution"); };
+    request.progress = progress;
+    request.vpnNrStart = vpnNrStart;
+    request.onRun = onRun;
+    return startAccPrecSimulation(request);
+}
 
-        createOutputDir(state, written.snapshot, cfg.accuracy, cfg.precision);
-        written.resultDir = state.resultDir;
+// Measured values of one cloud of gaze samples.
+struct CloudMeasure {
+    double meanX = 0, meanY = 0;
+    double accuracy = 0, precision = 0;  // degrees
+};
 
-        std::vector<double> accuracies(static_cast<std::size_t>(cfg.size));
-        {
-            const std::string distribution = simText(store.config, "distribution");
-            for (double& a : accuracies) a = drawAccuracy(rng, distribution, cfg);
+CloudMeasure measureCloud(const double* xs, const double* ys, std::size_t samples, Point target,
+                          double distance) {
+    const double count = static_cast<double>(samples);
+    double sumX = 0, sumY = 0;
+    for (std::size_t s = 0; s < samples; ++s) {
+        sumX += xs[s];
+        sumY += ys[s];
+    }
+    CloudMeasure m;
+    m.meanX = sumX / count;
+    m.meanY = sumY / count;
+    double ssX = 0, ssY = 0;
+    for (std::size_t s = 0; s < samples; ++s) {
+        const double dx = xs[s] - m.meanX;
+        const double dy = ys[s] - m.meanY;
+        ssX += dx * dx;
+        ssY += dy * dy;
+    }
+    const double ox = m.meanX - target.x;
+    const double oy = m.meanY - target.y;
+    m.accuracy = pxToDeg(std::sqrt(ox * ox + oy * oy), distance);
+    m.precision = pxToDeg(std::sqrt(ssX / count + ssY / count), distance);
+    return m;
+}
+
+// What every cloud of one run is drawn to.
+struct CloudTarget {
+    double accuracy = 0, precision = 0;  // degrees
+    double offsetPx = 0;                 // the run accuracy in pixels
+    double spreadPx = 0;                 // of each coordinate
+    double distance = 0;                 // mm
+    std::size_t samples = 0;
+};
+
+// Draws clouds around `target` into xs and ys until one lies within both
+// tolerances; `phi` wanders from attempt to attempt and keeps the last value.
+// `normal` is the run's standard normal distribution. Returns the cloud's measure.
+CloudMeasure drawAcceptedCloud(RandomEngine& rng, std::normal_distribution<double>& normal,
+                               const CloudTarget& want, Point target, std::size_t targetIndex,
+                               double& phi, double* xs, double* ys) {
+    for (long long attempt = 0; attempt < kMaxCloudAttempts; ++attempt) {
+        const double rho = uniformHalfOpen(rng, 0.9 * want.offsetPx, 1.1 * want.offsetPx);
+        phi = uniformHalfOpen(rng, phi - kDirectionStep, phi + kDirectionStep);
+        const double cx = target.x + std::cos(phi) * rho;
+        const double cy = target.y + std::sin(phi) * rho;
+        for (std::size_t s = 0; s < want.samples; ++s) xs[s] = cx + want.spreadPx * normal(rng);
+        for (std::size_t s = 0; s < want.samples; ++s) ys[s] = cy + want.spreadPx * normal(rng);
+
+        const CloudMeasure m = measureCloud(xs, ys, want.samples, target, want.distance);
+        if (std::abs(m.accuracy - want.accuracy) <= kTolerance &&
+            std::abs(m.precision - want.precision) <= kTolerance) {
+            return m;
         }
+    }
+    throw SimulationError("target point " + std::to_string(targetIndex + 1) +
+                          ": no gaze sample cloud within 0.05 degrees of accuracy " +
+                          num(want.accuracy) + " and precision " + num(want.precision) + " after " +
+                          std::to_string(kMaxCloudAttempts) + " attempts");
+}
 
-        const std::size_t n = lm.size();
-        const auto runs = static_cast<std::size_t>(cfg.runs);
-        std::vector<std::vector<double>> fixX, fixY;
-        fixX.reserve(accuracies.size());
-        fixY.reserve(accuracies.size());
-        std::vector<RunResult> results(runs);
-
-        report(progress, 0, cfg.size);
-        for (long long i = 0; i < cfg.size; ++i) {
-            const double direction = uniformHalfOpen(rng, 0.0, 2.0 * std::numbers::pi);
-            const long long vpn = vpnNrStart + i;
-            state.currentParticipant = vpn;
-            where = "participant " + std::to_string(vpn);
-
-            double accuracy = accuracies[static_cast<std::size_t>(i)];
-            for (long long redraws = 0; accuracy <= 0; ++redraws) {
-                if (redraws == kMaxAccuracyRedraws) {
-                    throw SimulationError("no accuracy above 0 after " +
-                                          std::to_string(kMaxAccuracyRedraws) + " draws from the " +
-                                          simText(store.config, "distribution") +
-                                          " distribution (accuracy " + num(cfg.accuracy) + ", sd " +
-                                          num(cfg.sd) + ")");
-                }
-                accuracy = drawAccuracy(rng, simText(store.config, "distribution"), cfg);
-            }
-            const double precision = normalClamp(rng, cfg.precision, 0.3 * cfg.precision, 1.5, 0);
-
-            std::vector<double> fx(n, 0.0), fy(n, 0.0);
-            for (std::size_t j = 0; j < runs; ++j) {
-                where = "participant " + std::to_string(vpn) + ", run " + std::to_string(j + 1);
-                const double runAccuracy = normalClamp(rng, accuracy, 0.15 * accuracy, 3, 0);
-                const double runPrecision = normalClamp(rng, precision, 0.15 * precision, 1.5, 0);
-                results[j] =
-                    simulateAccPrec(rng, runAccuracy, runPrecision, direction, lm, cfg, state);
-                if (state.onRun) {
-                    state.onRun(vpn, static_cast<long long>(j + 1), runAccuracy, runPrecision);
-                }
-                for (std::size_t t = 0; t < n; ++t) {
-                    fx[t] += results[j].meanX[t];
-                    fy[t] += results[j].meanY[t];
-                }
-            }
-            for (std::size_t t = 0; t < n; ++t) {
-                fx[t] /= static_cast<double>(runs);
-                fy[t] /= static_cast<double>(runs);
-            }
-            fixX.push_back(std::move(fx));
-            fixY.push_back(std::move(fy));
-
-            report(progress, i + 1, cfg.size);
-            where = "participant " + std::to_string(vpn);
-            saveSimulatedDataAgg(state.resultDir, vpn, results, cfg, n);
-            ++written.participantFiles;
+// Face ellipse flags, then the AOI codes for every radius against the first
+// four target points.
+void classifySamples(RunResult& r, std::span<const Point> lm, const Settings& cfg,
+                     const std::optional<FaceEllipse>& faceEllipse) {
+    const std::size_t count = r.samples * r.targets;
+    if (faceEllipse) {
+        for (std::size_t i = 0; i < count; ++i) {
+            r.ellipse[i] = inEllipse(faceEllipse->center, faceEllipse->radX, faceEllipse->radY,
+                                     {r.x[i], r.y[i]})
+                               ? 1
+                               : 0;
         }
-
-        where = "FixationPoints.csv";
-        getFixationPoints(state.resultDir, fixX, fixY, vpnNrStart, n);
-        report(progress, 2, 1);
-        return state.resultDir;
-    } catch (const std::bad_alloc&) {
-        throw SimulationError((where.empty() ? "" : where + ": ") +
-                              "not enough memory for these settings" + written.describe());
-    } catch (const std::exception& e) {
-        throw SimulationError((where.empty() ? "" : where + ": ") + e.what() + written.describe());
+    }
+    // Only the first four target points are AOIs; later ones still get samples.
+    const std::span<const Point> aoiPoints = lm.first(std::min<std::size_t>(lm.size(), 4));
+    r.aoi.reserve(cfg.LRVTrad.size());
+    for (double radius : cfg.LRVTrad) {
+        const double maxDist = degToPx(radius, cfg.distance);
+        std::vector<std::int8_t> codes(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int code = inLRVT(aoiPoints, {r.x[i], r.y[i]}, maxDist);
+            // Without the face ellipse every flag is 0, so every miss becomes -1.
+            codes[i] = static_cast<std::int8_t>(code == 0 && r.ellipse[i] == 0 ? -1 : code);
+        }
+        r.aoi.push_back(std::move(codes));
     }
 }
 
@@ -305,7 +391,7 @@ double drawAccuracy(RandomEngine& rng, std::string_view distribution, const Sett
 
 RunResult simulateAccPrec(RandomEngine& rng, double runAccuracy, double runPrecision,
                           double direction, std::span<const Point> lm, const Settings& cfg,
-                          const SimulationState& state) {
+                          const std::optional<FaceEllipse>& faceEllipse) {
     if (cfg.samplesPerRun() < 1) {
         throw SimulationError("fps x durationSeconds must be at least 1");
     }
@@ -327,79 +413,23 @@ RunResult simulateAccPrec(RandomEngine& rng, double runAccuracy, double runPreci
     r.meanX.resize(n);
     r.meanY.resize(n);
 
-    const double A = degToPx(runAccuracy, cfg.distance);
-    const double P = degToPx(runPrecision, cfg.distance);
-    const double spread = P / std::sqrt(2.0);
-    const double count = static_cast<double>(S);
+    CloudTarget want;
+    want.accuracy = runAccuracy;
+    want.precision = runPrecision;
+    want.offsetPx = degToPx(runAccuracy, cfg.distance);
+    want.spreadPx = degToPx(runPrecision, cfg.distance) / std::sqrt(2.0);
+    want.distance = cfg.distance;
+    want.samples = S;
     std::normal_distribution<double> normal(0.0, 1.0);
 
     double phi = direction;
     for (std::size_t t = 0; t < n; ++t) {
-        const Point target = lm[t];
-        double* xs = r.x.data() + t * S;
-        double* ys = r.y.data() + t * S;
-        double meanX = 0, meanY = 0;
-        for (long long attempt = 0;; ++attempt) {
-            if (attempt == kMaxCloudAttempts) {
-                throw SimulationError("target point " + std::to_string(t + 1) +
-                                      ": no gaze sample cloud within 0.05 "
-                                      "degrees of accuracy " +
-                                      num(runAccuracy) + " and precision " + num(runPrecision) +
-                                      " after " + std::to_string(kMaxCloudAttempts) + " attempts");
-            }
-            const double rho = uniformHalfOpen(rng, 0.9 * A, 1.1 * A);
-            phi = uniformHalfOpen(rng, phi - kDirectionStep, phi + kDirectionStep);
-            const double cx = target.x + std::cos(phi) * rho;
-            const double cy = target.y + std::sin(phi) * rho;
-            for (std::size_t s = 0; s < S; ++s) xs[s] = cx + spread * normal(rng);
-            for (std::size_t s = 0; s < S; ++s) ys[s] = cy + spread * normal(rng);
-
-            double sumX = 0, sumY = 0;
-            for (std::size_t s = 0; s < S; ++s) {
-                sumX += xs[s];
-                sumY += ys[s];
-            }
-            meanX = sumX / count;
-            meanY = sumY / count;
-            double ssX = 0, ssY = 0;
-            for (std::size_t s = 0; s < S; ++s) {
-                const double dx = xs[s] - meanX;
-                const double dy = ys[s] - meanY;
-                ssX += dx * dx;
-                ssY += dy * dy;
-            }
-            const double ox = meanX - target.x;
-            const double oy = meanY - target.y;
-            const double accuracy = pxToDeg(std::sqrt(ox * ox + oy * oy), cfg.distance);
-            const double precision = pxToDeg(std::sqrt(ssX / count + ssY / count), cfg.distance);
-            if (std::abs(accuracy - runAccuracy) <= kTolerance &&
-                std::abs(precision - runPrecision) <= kTolerance) {
-                break;
-            }
-        }
-        r.meanX[t] = meanX;
-        r.meanY[t] = meanY;
+        const CloudMeasure m = drawAcceptedCloud(rng, normal, want, lm[t], t, phi,
+                                                 r.x.data() + t * S, r.y.data() + t * S);
+        r.meanX[t] = m.meanX;
+        r.meanY[t] = m.meanY;
     }
-
-    // Only the first four target points are AOIs; later ones still get samples.
-    const std::span<const Point> aoiPoints = lm.first(std::min<std::size_t>(n, 4));
-    if (state.createEllipse) {
-        for (std::size_t i = 0; i < S * n; ++i) {
-            r.ellipse[i] =
-                inEllipse(state.center, state.rMin, state.rMax, {r.x[i], r.y[i]}) ? 1 : 0;
-        }
-    }
-    r.aoi.reserve(cfg.LRVTrad.size());
-    for (double radius : cfg.LRVTrad) {
-        const double maxDist = degToPx(radius, cfg.distance);
-        std::vector<std::int8_t> codes(S * n);
-        for (std::size_t i = 0; i < S * n; ++i) {
-            const int code = inLRVT(aoiPoints, {r.x[i], r.y[i]}, maxDist);
-            // Without the face ellipse every flag is 0, so every miss becomes -1.
-            codes[i] = static_cast<std::int8_t>(code == 0 && r.ellipse[i] == 0 ? -1 : code);
-        }
-        r.aoi.push_back(std::move(codes));
-    }
+    classifySamples(r, lm, cfg, faceEllipse);
     return r;
 }
 
@@ -411,8 +441,8 @@ std::string resultFolderName(double accuracy, double precision) {
     return "acc" + num(accuracy) + "_prec" + num(precision);
 }
 
-std::filesystem::path createOutputDir(SimulationState& state, const std::filesystem::path& saveDir,
-                                      double accuracy, double precision) {
+std::filesystem::path createOutputDir(const std::filesystem::path& saveDir, double accuracy,
+                                      double precision) {
     const std::filesystem::path dir = saveDir / resultFolderName(accuracy, precision);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -420,7 +450,6 @@ std::filesystem::path createOutputDir(SimulationState& state, const std::filesys
         throw SimulationError("cannot make the result folder " + pathText(dir) + ": " +
                               ec.message());
     }
-    state.resultDir = dir;
     return dir;
 }
 
@@ -437,7 +466,7 @@ void saveSimulatedDataAgg(const std::filesystem::path& dir, long long vpnNr,
     std::vector<std::string> header = {"vpn", "run", "X", "Y", "Original_AOI", "Ellipse"};
     for (double radius : cfg.LRVTrad) header.push_back(foundAOIColumn(radius));
 
-    TableWriter out(dir / ("vpn" + std::to_string(vpnNr) + ".csv"));
+    TableWriter out(participantFile(dir, vpnNr));
     out.header(header);
     for (std::size_t t = 0; t < targetCount; ++t) {
         const std::string targetText = num(static_cast<double>(t + 1));
@@ -478,52 +507,109 @@ void getFixationPoints(const std::filesystem::path& dir,
     out.commit();
 }
 
-std::filesystem::path startAccPrecSimulation(ConfigStore& store, SimulationState& state,
-                                             RandomEngine& rng, const ProgressCallback& progress,
-                                             const TargetPoints& lmArr, long long vpnNrStart) {
-    RunningGuard guard(state);
-    return runSimulation(store, state, rng, progress, lmArr, vpnNrStart);
+SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
+    if (request.rng == nullptr || !request.distribution) {
+        throw std::invalid_argument("a simulation needs a random engine and a distribution");
+    }
+    const Settings& cfg = request.settings;
+    SimulationResult result;
+    result.snapshotDir = request.snapshotDir;
+    std::string where;
+    try {
+        checkSettings(cfg, request.distribution());
+        result.resultDir = createOutputDir(request.snapshotDir, cfg.accuracy, cfg.precision);
+        const std::vector<double> accuracies =
+            drawAccuracies(*request.rng, request.distribution(), cfg);
+
+        const std::size_t n = request.targets.size();
+        std::vector<std::vector<double>> fixX, fixY;
+        fixX.reserve(accuracies.size());
+        fixY.reserve(accuracies.size());
+        std::vector<RunResult> runs(static_cast<std::size_t>(cfg.runs));
+
+        if (!report(request.progress, {0, cfg.size})) {
+            result.stopped = true;
+            return result;
+        }
+        for (long long i = 0; i < cfg.size; ++i) {
+            const double direction = uniformHalfOpen(*request.rng, 0.0, 2.0 * std::numbers::pi);
+            const long long vpn = request.vpnNrStart + i;
+            where = participantText(vpn);
+            const double accuracy = positiveAccuracy(
+                *request.rng, accuracies[static_cast<std::size_t>(i)], request.distribution, cfg);
+            ParticipantFixations fix =
+                simulateParticipant(request, vpn, accuracy, direction, runs, where);
+            fixX.push_back(std::move(fix.x));
+            fixY.push_back(std::move(fix.y));
+
+            const bool goOn = report(request.progress, {i + 1, cfg.size});
+            saveSimulatedDataAgg(result.resultDir, vpn, runs, cfg, n);
+            result.participantFiles.push_back(participantFile(result.resultDir, vpn));
+            if (!goOn) {
+                result.stopped = true;
+                return result;
+            }
+        }
+
+        where = "FixationPoints.csv";
+        getFixationPoints(result.resultDir, fixX, fixY, request.vpnNrStart, n);
+        result.fixationFile = result.resultDir / "FixationPoints.csv";
+        report(request.progress, {cfg.size, cfg.size, true});
+        return result;
+    } catch (...) {
+        rethrowDescribed(where, result);
+    }
 }
 
-std::filesystem::path startAccPrecManual(ConfigStore& store, SimulationState& state,
-                                         RandomEngine& rng, const ProgressCallback& progress,
-                                         const std::vector<Point>& points, long long vpnNrStart) {
-    RunningGuard guard(state);
-    state.createEllipse = false;
-    return runSimulation(store, state, rng, progress, TargetPoints::fromPoints(points), vpnNrStart);
+std::string participantFilesText(const SimulationResult& result) {
+    const auto& files = result.participantFiles;
+    if (files.empty()) return "no participant file";
+    std::string text = pathText(files.front().filename());
+    if (files.size() > 1) text += " to " + pathText(files.back().filename());
+    return text;
 }
 
-std::filesystem::path startAccPrecTargets(ConfigStore& store, SimulationState& state,
-                                          RandomEngine& rng, const ProgressCallback& progress,
-                                          long long vpnNrStart) {
-    RunningGuard guard(state);
-    state.createEllipse = false;
+SimulationResult startAccPrecManual(ConfigStore& store, RandomEngine& rng,
+                                    const ProgressCallback& progress,
+                                    const std::vector<Point>& points, long long vpnNrStart,
+                                    const RunObserver& onRun) {
+    return simulateWithSnapshot(store, rng, progress, TargetPoints::fromPoints(points),
+                                std::nullopt, vpnNrStart, onRun);
+}
+
+SimulationResult startAccPrecTargetFile(ConfigStore& store, RandomEngine& rng,
+                                        const ProgressCallback& progress,
+                                        const std::filesystem::path& file, long long vpnNrStart,
+                                        const RunObserver& onRun) {
+    if (file.empty()) throw SimulationError("no target point file chosen");
+    const TargetPoints points = readTargetPoints(file);
+    return simulateWithSnapshot(store, rng, progress, points, std::nullopt, vpnNrStart, onRun);
+}
+
+SimulationResult startAccPrecTargets(ConfigStore& store, RandomEngine& rng,
+                                     const ProgressCallback& progress, long long vpnNrStart,
+                                     const RunObserver& onRun) {
     const std::string file = store.config.value("settings", "targetPoints");
     if (file.empty()) {
         throw SimulationError("no target point file chosen (targetPoints of settings is empty)");
     }
-    const TargetPoints points = readTargetPoints(file);
-    return runSimulation(store, state, rng, progress, points, vpnNrStart);
+    return startAccPrecTargetFile(store, rng, progress, file, vpnNrStart, onRun);
 }
 
-std::filesystem::path startAccPrecOF(ConfigStore& store, SimulationState& state, RandomEngine& rng,
-                                     const ProgressCallback& progress, long long vpnNrStart) {
-    RunningGuard guard(state);
-    state.createEllipse = true;
+SimulationResult startAccPrecOF(ConfigStore& store, RandomEngine& rng,
+                                const ProgressCallback& progress, long long vpnNrStart,
+                                const RunObserver& onRun) {
     const std::string openFace = store.config.value("settings", "openFace");
     const auto landmarks = getLandmarksOF(store.config.value("settings", "image"), openFace);
     if (!landmarks) {
         throw SimulationError("the landmark program could not be started (openFace is \"" +
                               openFace + "\")");
     }
-    state.center = landmarks->ellipse.center;
-    state.rMin = landmarks->ellipse.radX;
-    state.rMax = landmarks->ellipse.radY;
-
     AOIs aois(landmarks->points);
     aois.setFH(landmarks->forehead);
     const std::vector<Point> points = getLMtoSimulate(aois, store.simCfg);
-    return runSimulation(store, state, rng, progress, TargetPoints::fromPoints(points), vpnNrStart);
+    return simulateWithSnapshot(store, rng, progress, TargetPoints::fromPoints(points),
+                                landmarks->ellipse, vpnNrStart, onRun);
 }
 
 }  // namespace tivara

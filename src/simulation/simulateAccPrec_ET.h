@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -18,12 +19,12 @@
 #include <vector>
 
 #include "common/point.h"
+#include "geometry/landmarks.h"
 
 namespace tivara {
 
 class ConfigStore;
 class vCfg;
-struct TargetPoints;
 
 // A simulation that cannot start or cannot go on. The message is one line: what
 // failed, the setting or the participant, run and target point concerned, and
@@ -34,10 +35,6 @@ class SimulationError : public std::runtime_error {
 };
 
 using RandomEngine = std::mt19937_64;
-
-// Called with (0, size) before the first participant, (i, size) after
-// participant i is drawn (before its file is written), and (2, 1) at the end.
-using ProgressCallback = std::function<void(long long i, long long max)>;
 
 // Upper bounds of the loops that wait for an acceptable draw. Past them the
 // simulation ends with a SimulationError instead of running forever.
@@ -100,22 +97,6 @@ double drawPearson3(RandomEngine& rng, double m, double s, double k);
 // settings that checkSettings refuses.
 double drawAccuracy(RandomEngine& rng, std::string_view distribution, const Settings& cfg);
 
-// What the face ellipse and the participant counter are while simulations run.
-// One per program; the GUI and the command line each own theirs.
-struct SimulationState {
-    bool createEllipse = false;  // true in the landmark mode only
-    Point center;                // face ellipse centre, pixels
-    double rMin = 0.0;           // horizontal semi-axis, pixels
-    double rMax = 0.0;           // vertical semi-axis, pixels
-    long long currentParticipant = 0;
-    std::filesystem::path resultDir;  // the last result folder made
-    bool running = false;             // a second simulation is refused while set
-
-    // Optional: told the drawn values of every run (participant number, run
-    // from 1, run accuracy and run precision in degrees) once its samples exist.
-    std::function<void(long long vpn, long long run, double accuracy, double precision)> onRun;
-};
-
 // Samples of one run. Tables are stored column by column: the entry of sample
 // s (from 0) of target point t (from 0) is at index t × samples + s.
 struct RunResult {
@@ -135,15 +116,16 @@ struct RunResult {
 // accuracy and precision (population standard deviations) lie within 0.05
 // degrees of runAccuracy and runPrecision, then their AOI codes against the
 // first four target points for every radius. Throws SimulationError naming the
-// target point when no cloud passes within kMaxCloudAttempts.
+// target point when no cloud passes within kMaxCloudAttempts. With a face
+// ellipse every sample gets its flag and a miss inside the ellipse keeps 0;
+// without one every miss is -1.
 RunResult simulateAccPrec(RandomEngine& rng, double runAccuracy, double runPrecision,
                           double direction, std::span<const Point> lm, const Settings& cfg,
-                          const SimulationState& state);
+                          const std::optional<FaceEllipse>& faceEllipse);
 
-// Makes saveDir/acc<accuracy>_prec<precision> (with its parents), keeps it in
-// state.resultDir and returns it.
-std::filesystem::path createOutputDir(SimulationState& state, const std::filesystem::path& saveDir,
-                                      double accuracy, double precision);
+// Makes saveDir/acc<accuracy>_prec<precision> (with its parents) and returns it.
+std::filesystem::path createOutputDir(const std::filesystem::path& saveDir, double accuracy,
+                                      double precision);
 
 // The column header "Found_AOI_rad_<r>" and the folder name "acc<a>_prec<p>".
 std::string foundAOIColumn(double radius);
@@ -162,26 +144,93 @@ void getFixationPoints(const std::filesystem::path& dir,
                        const std::vector<std::vector<double>>& fixY, long long vpnNrStart,
                        std::size_t targetCount);
 
-// Entry points. Each reads the settings from `store` when it needs them, writes
-// the snapshot and the result files, and returns the result folder. Failures
-// throw with a one-line message; files written before stay.
+// One step of a simulation's progress: `done` of `total` participants drawn.
+// Reported with done = 0 before the first participant, done = i after
+// participant i is drawn and before its file is written, and once with
+// finished = true (done = total) after FixationPoints.csv is written.
+struct ProgressStep {
+    long long done = 0;
+    long long total = 0;
+    bool finished = false;
+
+    bool operator==(const ProgressStep&) const = default;
+};
+
+// Returns false to stop: the participant whose file is about to be written is
+// still written, then the simulation stops without FixationPoints.csv. The
+// answer to the finished step is not used.
+using ProgressCallback = std::function<bool(const ProgressStep&)>;
+
+// Told the drawn values of every run once its samples exist: participant
+// number, run from 1, run accuracy and run precision in degrees.
+using RunObserver =
+    std::function<void(long long vpn, long long run, double accuracy, double precision)>;
+
+// The name of the accuracy distribution ("Gamma", "Normal" or "Uniform"),
+// asked when the settings are checked, before the participant accuracies are
+// drawn and before every redraw of one, so a setting changed meanwhile counts.
+using DistributionProvider = std::function<std::string()>;
+
+// Everything one simulation needs. The callbacks are called on the thread that
+// runs the simulation.
+struct SimulationRequest {
+    Settings settings;                       // converted; checked by the driver
+    std::vector<Point> targets;              // AOI k is targets[k - 1]
+    std::optional<FaceEllipse> faceEllipse;  // the landmark mode's; none otherwise
+    std::filesystem::path snapshotDir;       // the time-stamped folder of the snapshot
+    RandomEngine* rng = nullptr;             // required; every draw comes from it
+    DistributionProvider distribution;       // required
+    ProgressCallback progress;               // optional
+    long long vpnNrStart = 1;                // the first participant's number
+    RunObserver onRun;                       // optional
+};
+
+struct SimulationResult {
+    std::filesystem::path snapshotDir;                    // the time-stamped folder
+    std::filesystem::path resultDir;                      // .../acc<a>_prec<p>
+    std::vector<std::filesystem::path> participantFiles;  // vpn<N>.csv written, in order
+    std::optional<std::filesystem::path> fixationFile;    // FixationPoints.csv when finished
+    bool stopped = false;                                 // the progress callback asked to stop
+};
+
+// The driver: checks the settings, makes the result folder in the snapshot's
+// folder, then draws and writes participant after participant and at last the
+// fixation file. It reads nothing but the request, so two may run at once in
+// two threads when they share no engine and no snapshot folder. Throws
+// SimulationError naming the participant (and run) and the files written so far.
+SimulationResult startAccPrecSimulation(const SimulationRequest& request);
+
+// "vpn1.csv", "vpn1.csv to vpn3.csv" or "no participant file": the participant
+// files of a result, named for a message.
+std::string participantFilesText(const SimulationResult& result);
+
+// Entry points of the window and the command line. Each reads the settings
+// from `store` at the moment it runs, writes the snapshot (a new time-stamped
+// folder with cfg.ini and targetpoints.csv), converts the settings and runs the
+// driver; the distribution is read from `store` at every draw. Failures before
+// the snapshot throw with the reader's message (TableError, LandmarkError,
+// ConfigError, SimulationError) and write nothing; later ones throw
+// SimulationError naming what was written. Files written before stay. They do
+// not refuse a second simulation: the caller does (the window keeps a flag).
 //
 // Landmark mode: target points and face ellipse from the landmark program on
 // the configured image, filtered by store.simCfg.
-std::filesystem::path startAccPrecOF(ConfigStore& store, SimulationState& state, RandomEngine& rng,
-                                     const ProgressCallback& progress, long long vpnNrStart = 1);
+SimulationResult startAccPrecOF(ConfigStore& store, RandomEngine& rng,
+                                const ProgressCallback& progress, long long vpnNrStart = 1,
+                                const RunObserver& onRun = {});
 // Points picked by hand, in picking order.
-std::filesystem::path startAccPrecManual(ConfigStore& store, SimulationState& state,
-                                         RandomEngine& rng, const ProgressCallback& progress,
-                                         const std::vector<Point>& points,
-                                         long long vpnNrStart = 1);
+SimulationResult startAccPrecManual(ConfigStore& store, RandomEngine& rng,
+                                    const ProgressCallback& progress,
+                                    const std::vector<Point>& points, long long vpnNrStart = 1,
+                                    const RunObserver& onRun = {});
 // The target point file named by `targetPoints` of section settings.
-std::filesystem::path startAccPrecTargets(ConfigStore& store, SimulationState& state,
-                                          RandomEngine& rng, const ProgressCallback& progress,
-                                          long long vpnNrStart = 1);
-// The common path; uses state.createEllipse and the face ellipse as set.
-std::filesystem::path startAccPrecSimulation(ConfigStore& store, SimulationState& state,
-                                             RandomEngine& rng, const ProgressCallback& progress,
-                                             const TargetPoints& lmArr, long long vpnNrStart = 1);
+SimulationResult startAccPrecTargets(ConfigStore& store, RandomEngine& rng,
+                                     const ProgressCallback& progress, long long vpnNrStart = 1,
+                                     const RunObserver& onRun = {});
+// The target point file `file`, whatever `targetPoints` says.
+SimulationResult startAccPrecTargetFile(ConfigStore& store, RandomEngine& rng,
+                                        const ProgressCallback& progress,
+                                        const std::filesystem::path& file, long long vpnNrStart = 1,
+                                        const RunObserver& onRun = {});
 
 }  // namespace tivara

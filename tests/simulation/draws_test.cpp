@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_test_util.h"
 #include "simulation/simulateAccPrec_ET.h"
 
 namespace tivara {
@@ -127,23 +128,10 @@ TEST(NormalClamp, AcceptsAValueExactlyAtTheBoundAndRefusesWhatCannotEnd) {
     EXPECT_THROW(normalClamp(rng, -10.0, 1.0, 1.0, 0.0), SimulationError);
 }
 
-Settings defaults() {
-    Settings s;
-    s.size = 30;
-    s.runs = 10;
-    s.accuracy = 0.5;
-    s.precision = 0.3;
-    s.fps = 120;
-    s.duration = 1;
-    s.distance = 1310;
-    s.skew = 0.6;
-    s.sd = 0.25;
-    s.LRVTrad = {2.0};
-    return s;
-}
+using simtest::defaultSettings;
 
 TEST(DrawAccuracy, UniformIsHalfOpenAroundTheAccuracy) {
-    Settings s = defaults();
+    Settings s = defaultSettings();
     s.accuracy = 0.5;
     s.sd = 1.0;
     RandomEngine rng(11);
@@ -160,7 +148,7 @@ TEST(DrawAccuracy, UniformIsHalfOpenAroundTheAccuracy) {
 }
 
 TEST(DrawAccuracy, NormalAndGammaFollowTheirParameters) {
-    Settings s = defaults();
+    Settings s = defaultSettings();
     s.accuracy = 1.0;
     s.sd = 0.4;
     RandomEngine rng(12);
@@ -176,7 +164,7 @@ TEST(DrawAccuracy, NormalAndGammaFollowTheirParameters) {
 }
 
 TEST(DrawAccuracy, ZeroSdGivesTheAccuracyForEveryDistribution) {
-    Settings s = defaults();
+    Settings s = defaultSettings();
     s.sd = 0;
     s.accuracy = 0.8;
     RandomEngine rng(13);
@@ -188,7 +176,7 @@ TEST(DrawAccuracy, NamesAreComparedExactly) {
     RandomEngine rng(14);
     for (const char* name : {"gamma", "NORMAL", "Uniform ", ""}) {
         try {
-            drawAccuracy(rng, name, defaults());
+            drawAccuracy(rng, name, defaultSettings());
             ADD_FAILURE() << "accepted \"" << name << "\"";
         } catch (const SimulationError& e) {
             EXPECT_NE(std::string(e.what()).find("distribution must be"), std::string::npos)
@@ -252,7 +240,7 @@ TEST(CheckSettings, RefusesWhatCannotEndAndNamesTheSettingAndLimit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Settings s = defaults();
+        Settings s = defaultSettings();
         c.change(s);
         if (c.message.empty()) {
             EXPECT_NO_THROW(checkSettings(s, c.distribution));

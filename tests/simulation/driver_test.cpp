@@ -6,11 +6,13 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <latch>
 #include <map>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/table.h"
@@ -23,6 +25,12 @@
 #include "test_files.h"
 
 namespace tivara {
+
+// Readable in a failure message.
+void PrintTo(const ProgressStep& step, std::ostream* os) {
+    *os << "{" << step.done << " of " << step.total << (step.finished ? ", finished}" : "}");
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,15 +61,18 @@ class Simulation : public ::testing::Test {
         return file;
     }
     ProgressCallback recorder() {
-        return [this](long long i, long long max) { progress_.emplace_back(i, max); };
+        return [this](const ProgressStep& step) {
+            progress_.push_back(step);
+            return true;
+        };
     }
     fs::path saveDir() const { return store_->saveDir().value(); }
+    fs::path defaultResultDir() const { return saveDir() / "acc0.5_prec0.3"; }
 
     TempDir dir_;
     std::unique_ptr<ConfigStore> store_;
-    SimulationState state_;
     RandomEngine rng_{101};
-    std::vector<std::pair<long long, long long>> progress_;
+    std::vector<ProgressStep> progress_;
 };
 
 struct Cloud {
@@ -73,35 +84,43 @@ TEST_F(Simulation, DefaultsWithFiveTargetPointsWriteEveryFileInOrder) {
     const std::vector<Point> targets = {
         {155.5, 229.5}, {290, 234.5}, {225, 300}, {222, 340}, {222, 192}};
     std::map<std::pair<long long, long long>, std::pair<double, double>> drawn;
-    state_.onRun = [&](long long vpn, long long run, double a, double p) {
+    const RunObserver onRun = [&](long long vpn, long long run, double a, double p) {
         drawn[{vpn, run}] = {a, p};
     };
     // Each progress step sees the files of the participants before it, and no later ones.
-    const ProgressCallback progress = [&](long long i, long long max) {
-        progress_.emplace_back(i, max);
-        const auto names = folderNames(state_.resultDir);
-        if (i <= max) {
-            EXPECT_EQ(names.size(), static_cast<std::size_t>(std::max(0LL, i - 1))) << i;
+    const ProgressCallback progress = [&](const ProgressStep& step) {
+        progress_.push_back(step);
+        const auto names = folderNames(defaultResultDir());
+        if (!step.finished) {
+            EXPECT_EQ(names.size(), static_cast<std::size_t>(std::max(0LL, step.done - 1)))
+                << step.done;
         } else {
             EXPECT_EQ(names.size(), 31u);
-            EXPECT_TRUE(fs::exists(state_.resultDir / "FixationPoints.csv"));
+            EXPECT_TRUE(fs::exists(defaultResultDir() / "FixationPoints.csv"));
         }
+        return true;
     };
 
-    const fs::path result = startAccPrecTargets(*store_, state_, rng_, progress);
+    const SimulationResult sim = startAccPrecTargets(*store_, rng_, progress, 1, onRun);
+    const fs::path result = sim.resultDir;
 
-    EXPECT_EQ(result, saveDir() / "acc0.5_prec0.3");
+    EXPECT_EQ(sim.snapshotDir, saveDir());
+    EXPECT_EQ(result, defaultResultDir());
     EXPECT_EQ(folderNames(saveDir()),
               (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "targetpoints.csv"}));
+    ASSERT_EQ(sim.participantFiles.size(), 30u);
+    for (std::size_t i = 0; i < 30; ++i) {
+        EXPECT_EQ(sim.participantFiles[i], result / ("vpn" + std::to_string(i + 1) + ".csv"));
+    }
+    EXPECT_EQ(sim.fixationFile, result / "FixationPoints.csv");
+    EXPECT_FALSE(sim.stopped);
+    EXPECT_EQ(participantFilesText(sim), "vpn1.csv to vpn30.csv");
     // A file of mixed whole and decimal numbers comes back with a point everywhere.
     EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"),
               "X,Y\n155.5,229.5\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
     ASSERT_EQ(progress_.size(), 32u);
-    EXPECT_EQ(progress_.front(), std::make_pair(0LL, 30LL));
-    for (long long i = 1; i <= 30; ++i) EXPECT_EQ(progress_[i], std::make_pair(i, 30LL));
-    EXPECT_EQ(progress_.back(), std::make_pair(2LL, 1LL));
-    EXPECT_FALSE(state_.createEllipse);
-    EXPECT_FALSE(state_.running);
+    for (long long i = 0; i <= 30; ++i) EXPECT_EQ(progress_[i], (ProgressStep{i, 30, false}));
+    EXPECT_EQ(progress_.back(), (ProgressStep{30, 30, true}));
 
     const auto fixation = readCsv(result / "FixationPoints.csv");
     ASSERT_EQ(fixation.size(), 151u);
@@ -165,7 +184,7 @@ TEST_F(Simulation, NoTargetPointsStillRunThroughEveryParticipant) {
     setSim("sampleSize", "3");
     setSim("accuracy", "1");
     store_->config.set("aoiSettings", "radius", "1;2.5");
-    const fs::path result = startAccPrecTargets(*store_, state_, rng_, recorder(), 5);
+    const fs::path result = startAccPrecTargets(*store_, rng_, recorder(), 5).resultDir;
     EXPECT_EQ(result.filename(), "acc1.0_prec0.3");
     EXPECT_EQ(folderNames(result),
               (std::vector<std::string>{"FixationPoints.csv", "vpn5.csv", "vpn6.csv", "vpn7.csv"}));
@@ -182,8 +201,11 @@ TEST_F(Simulation, PrecisionZeroGivesPointCloudsAtTheInclusiveBound) {
     setSim("runsPerSample", "3");
     setSim("precision", "0");
     std::vector<double> precisions;
-    state_.onRun = [&](long long, long long, double, double p) { precisions.push_back(p); };
-    const fs::path result = startAccPrecManual(*store_, state_, rng_, recorder(), {{50, 60}});
+    const RunObserver onRun = [&](long long, long long, double, double p) {
+        precisions.push_back(p);
+    };
+    const fs::path result =
+        startAccPrecManual(*store_, rng_, recorder(), {{50, 60}}, 1, onRun).resultDir;
     EXPECT_EQ(precisions, std::vector<double>(6, 0.0));
     // Every sample of a run lies on its cloud centre.
     const auto rows = readCsv(result / "vpn1.csv");
@@ -214,7 +236,7 @@ TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
         auto store = makeStore(dir_.path() / ("case" + std::to_string(index++)));
         store->config.set(c.section, c.key, c.value);
         try {
-            startAccPrecManual(*store, state_, rng_, recorder(), {{100, 100}, {200, 100}});
+            startAccPrecManual(*store, rng_, recorder(), {{100, 100}, {200, 100}});
             ADD_FAILURE() << "no error";
         } catch (const std::exception& e) {
             const std::string what = e.what();
@@ -225,7 +247,6 @@ TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
         // The snapshot exists; the result folder does not.
         EXPECT_EQ(folderNames(store->saveDir().value()),
                   (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
-        EXPECT_FALSE(state_.running);
     }
 }
 
@@ -235,7 +256,7 @@ TEST_F(Simulation, RedrawsOfNonPositiveAccuraciesAreBounded) {
     setSim("accuracy", "-10");
     setSim("sd", "1");
     try {
-        startAccPrecTargets(*store_, state_, rng_, recorder());
+        startAccPrecTargets(*store_, rng_, recorder());
         FAIL() << "no error";
     } catch (const SimulationError& e) {
         const std::string what = e.what();
@@ -255,7 +276,7 @@ TEST_F(Simulation, ACloudThatCannotPassEndsNamingParticipantRunAndTarget) {
     setSim("fps", "2");
     setSim("precision", "0.05");
     try {
-        startAccPrecTargets(*store_, state_, rng_, recorder());
+        startAccPrecTargets(*store_, rng_, recorder());
         FAIL() << "no error";
     } catch (const SimulationError& e) {
         EXPECT_NE(std::string(e.what()).find("participant 1, run 1: target point 1: no gaze "
@@ -273,11 +294,12 @@ TEST_F(Simulation, DistributionIsReadAtEveryRedraw) {
     setSim("sampleSize", "12");
     setSim("runsPerSample", "1");
     // As a dialog may between participants: the name becomes one that no distribution has.
-    const ProgressCallback progress = [&](long long i, long long) {
-        if (i == 1) store_->config.set("simulationSettings", "distribution", "Bogus");
+    const ProgressCallback progress = [&](const ProgressStep& step) {
+        if (step.done == 1) store_->config.set("simulationSettings", "distribution", "Bogus");
+        return true;
     };
     try {
-        startAccPrecTargets(*store_, state_, rng_, progress);
+        startAccPrecTargets(*store_, rng_, progress);
         FAIL() << "no error";
     } catch (const SimulationError& e) {
         const std::string what = e.what();
@@ -289,7 +311,8 @@ TEST_F(Simulation, DistributionIsReadAtEveryRedraw) {
                             "\"Bogus\")"),
                   std::string::npos);
         EXPECT_NE(what.find("vpn1.csv"), std::string::npos) << what;
-        EXPECT_EQ(folderNames(state_.resultDir).size(), static_cast<std::size_t>(failed - 1));
+        EXPECT_EQ(folderNames(saveDir() / "acc0.01_prec0.3").size(),
+                  static_cast<std::size_t>(failed - 1));
     }
 }
 
@@ -300,16 +323,17 @@ TEST_F(Simulation, AFailedWriteLeavesNoPartialParticipantFile) {
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    const ProgressCallback progress = [&](long long i, long long) {
-        if (i == 2) {
+    const ProgressCallback progress = [&](const ProgressStep& step) {
+        if (step.done == 2) {
             struct rlimit small = saved;
             small.rlim_cur = 64 * 1024;
             setrlimit(RLIMIT_FSIZE, &small);
         }
+        return true;
     };
     std::string what;
     try {
-        startAccPrecTargets(*store_, state_, rng_, progress);
+        startAccPrecTargets(*store_, rng_, progress);
     } catch (const SimulationError& e) {
         what = e.what();
     }
@@ -319,39 +343,128 @@ TEST_F(Simulation, AFailedWriteLeavesNoPartialParticipantFile) {
     EXPECT_NE(what.find("participant 2: "), std::string::npos) << what;
     EXPECT_NE(what.find("written so far: the snapshot in"), std::string::npos) << what;
     EXPECT_NE(what.find("and vpn1.csv in acc0.5_prec0.3"), std::string::npos) << what;
-    EXPECT_EQ(folderNames(state_.resultDir), std::vector<std::string>{"vpn1.csv"});
-    EXPECT_EQ(readCsv(state_.resultDir / "vpn1.csv").size(), 6001u);
-}
-
-TEST_F(Simulation, ASecondSimulationIsRefusedWhileOneRuns) {
-    setSim("sampleSize", "2");
-    bool refused = false;
-    const ProgressCallback progress = [&](long long i, long long) {
-        if (i != 1) return;
-        try {
-            startAccPrecManual(*store_, state_, rng_, {}, {{1, 1}});
-        } catch (const SimulationError& e) {
-            refused = std::string(e.what()) == "a simulation is already running";
-        }
-    };
-    const fs::path result = startAccPrecManual(*store_, state_, rng_, progress, {{10.5, 20}});
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(folderNames(result).size(), 3u);
-    EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"), "X,Y\n10.5,20.0\n");
+    EXPECT_EQ(folderNames(defaultResultDir()), std::vector<std::string>{"vpn1.csv"});
+    EXPECT_EQ(readCsv(defaultResultDir() / "vpn1.csv").size(), 6001u);
 }
 
 TEST_F(Simulation, TargetPointFileProblemsEndTheSimulation) {
     // Missing setting or file: nothing is written.
-    EXPECT_THROW(startAccPrecTargets(*store_, state_, rng_, recorder()), SimulationError);
+    EXPECT_THROW(startAccPrecTargets(*store_, rng_, recorder()), SimulationError);
+    EXPECT_THROW(startAccPrecTargetFile(*store_, rng_, recorder(), ""), SimulationError);
     store_->config.set("settings", "targetPoints", (dir_.path() / "missing.csv").generic_string());
-    EXPECT_THROW(startAccPrecTargets(*store_, state_, rng_, recorder()), TableError);
+    EXPECT_THROW(startAccPrecTargets(*store_, rng_, recorder()), TableError);
     EXPECT_TRUE(folderNames(dir_.path() / "output").empty());
     // A third column: the snapshot stops after its cfg.ini copy.
     writeTargets("X,Y,Z\n1,2,3\n");
-    EXPECT_ANY_THROW(startAccPrecTargets(*store_, state_, rng_, recorder()));
+    EXPECT_ANY_THROW(startAccPrecTargets(*store_, rng_, recorder()));
     EXPECT_EQ(folderNames(saveDir()), std::vector<std::string>{"cfg.ini"});
     EXPECT_TRUE(progress_.empty());
-    EXPECT_FALSE(state_.running);
+}
+
+TEST_F(Simulation, AGivenTargetPointFileIsUsedWhateverTheSettingNames) {
+    writeTargets("X,Y\n1,2\n");  // the stored file, not the one used
+    const fs::path given = dir_.path() / "given.csv";
+    writeAll(given, "X,Y\n10,20\n30,40\n");
+    setSim("sampleSize", "1");
+    setSim("runsPerSample", "1");
+    const SimulationResult sim = startAccPrecTargetFile(*store_, rng_, recorder(), given);
+    EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"), "X,Y\n10,20\n30,40\n");
+    EXPECT_EQ(readCsv(sim.participantFiles.at(0)).size(), 1u + 2 * 120);
+}
+
+TEST_F(Simulation, AStopLeavesTheParticipantsSoFarAndNoFixationFile) {
+    // Stopping at step k: before anyone, after the first, after the last participant.
+    for (long long k : {0LL, 1LL, 3LL}) {
+        SCOPED_TRACE("stop at " + std::to_string(k));
+        auto store = makeStore(dir_.path() / ("stop" + std::to_string(k)));
+        store->config.set("simulationSettings", "sampleSize", "3");
+        store->config.set("simulationSettings", "runsPerSample", "1");
+        std::vector<ProgressStep> steps;
+        const ProgressCallback progress = [&](const ProgressStep& step) {
+            steps.push_back(step);
+            return step.done < k;
+        };
+        const SimulationResult sim =
+            startAccPrecManual(*store, rng_, progress, {{100, 100}, {200, 100}});
+        EXPECT_TRUE(sim.stopped);
+        EXPECT_FALSE(sim.fixationFile);
+        std::vector<std::string> expected;
+        for (long long vpn = 1; vpn <= k; ++vpn) {
+            expected.push_back("vpn" + std::to_string(vpn) + ".csv");
+            EXPECT_EQ(sim.participantFiles.at(vpn - 1), sim.resultDir / expected.back());
+            EXPECT_EQ(readCsv(sim.resultDir / expected.back()).size(), 1u + 2 * 120);
+        }
+        EXPECT_EQ(sim.participantFiles.size(), static_cast<std::size_t>(k));
+        EXPECT_EQ(folderNames(sim.resultDir), expected);
+        ASSERT_EQ(steps.size(), static_cast<std::size_t>(k + 1));
+        EXPECT_EQ(steps.back(), (ProgressStep{k, 3, false}));
+    }
+}
+
+// Settings of a quick simulation, as the driver takes them.
+Settings smallSettings() {
+    Settings s = simtest::defaultSettings();
+    s.size = 6;
+    s.runs = 3;
+    s.LRVTrad = {1.0, 2.0};
+    return s;
+}
+
+// Every file below `dir`, by its path below it.
+std::map<std::string, std::string> filesBelow(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), dir).generic_string()] = readAll(e.path());
+    }
+    return files;
+}
+
+TEST(SimulationDriver, TwoAtOnceInTwoThreadsWriteWhatTheyWriteOneAfterTheOther) {
+    TempDir dir;
+    struct Job {
+        std::uint64_t seed;
+        std::string distribution;
+        std::optional<FaceEllipse> ellipse;
+    };
+    const std::vector<Job> jobs = {{7, "Gamma", std::nullopt},
+                                   {8, "Normal", FaceEllipse{{222, 257}, 80, 120}}};
+    const std::vector<Point> targets = {{155.5, 229.5}, {290, 234.5}, {225, 300}, {222, 340}};
+    auto simulate = [&](const Job& job, const fs::path& snapshot) {
+        RandomEngine rng(job.seed);
+        SimulationRequest request;
+        request.settings = smallSettings();
+        request.targets = targets;
+        request.faceEllipse = job.ellipse;
+        request.snapshotDir = snapshot;
+        request.rng = &rng;
+        request.distribution = [name = job.distribution] { return name; };
+        return startAccPrecSimulation(request);
+    };
+
+    std::vector<SimulationResult> together(jobs.size());
+    {
+        std::latch start(static_cast<std::ptrdiff_t>(jobs.size()));
+        std::vector<std::thread> threads;
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            threads.emplace_back([&, j] {
+                start.arrive_and_wait();
+                together[j] = simulate(jobs[j], dir / ("together" + std::to_string(j)));
+            });
+        }
+        for (auto& t : threads) t.join();
+    }
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        SCOPED_TRACE("job " + std::to_string(j));
+        const SimulationResult alone = simulate(jobs[j], dir / ("alone" + std::to_string(j)));
+        ASSERT_TRUE(together[j].fixationFile);
+        EXPECT_EQ(together[j].participantFiles.size(), 6u);
+        const auto a = filesBelow(dir / ("alone" + std::to_string(j)));
+        EXPECT_EQ(a.size(), 7u);
+        EXPECT_TRUE(a == filesBelow(dir / ("together" + std::to_string(j))));
+    }
+    // Different seeds: the comparison above is no comparison of two equal files.
+    EXPECT_NE(readAll(together[0].participantFiles[0]), readAll(together[1].participantFiles[0]));
 }
 
 // The stand-in landmark program runs in a working folder of its own.
@@ -375,11 +488,9 @@ class LandmarkSimulation : public Simulation {
 };
 
 TEST_F(LandmarkSimulation, CodesZeroInsideTheEllipseMinusOneOutsideAndTheForeheadIsNoAOI) {
-    const fs::path result = startAccPrecOF(*store_, state_, rng_, recorder());
-    EXPECT_TRUE(state_.createEllipse);
-    EXPECT_EQ(state_.center, (Point{222, 257}));
-    EXPECT_NEAR(state_.rMin, std::hypot(122, 17), 1e-9);
-    EXPECT_NEAR(state_.rMax, std::hypot(6, 195), 1e-9);
+    const fs::path result = startAccPrecOF(*store_, rng_, recorder()).resultDir;
+    // The stand-in's face ellipse: horizontal and vertical semi-axis in this order.
+    const FaceEllipse face{{222, 257}, std::hypot(122, 17), std::hypot(6, 195)};
     EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"),
               "X,Y\n155.5,229.5\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
 
@@ -391,7 +502,7 @@ TEST_F(LandmarkSimulation, CodesZeroInsideTheEllipseMinusOneOutsideAndTheForehea
         for (std::size_t r = 1; r < rows.size(); ++r) {
             const auto& row = rows[r];
             const Point p{std::stod(row[2]), std::stod(row[3])};
-            const bool inside = inEllipse(state_.center, state_.rMin, state_.rMax, p);
+            const bool inside = inEllipse(face.center, face.radX, face.radY, p);
             ASSERT_EQ(row[5], inside ? "1.0" : "0.0");
             if (row[6] == "0.0") {
                 ASSERT_TRUE(inside);
@@ -412,7 +523,7 @@ TEST_F(LandmarkSimulation, SwitchedOffLandmarksAreSkippedAndTheRestRenumbered) {
     store_->simCfg.lefteye = "0";
     store_->simCfg.righteye = "0";
     store_->simCfg.mouth = "0";
-    const fs::path result = startAccPrecOF(*store_, state_, rng_, recorder());
+    const fs::path result = startAccPrecOF(*store_, rng_, recorder()).resultDir;
     EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"), "X,Y\n225.0,300.0\n222.0,192.0\n");
     const auto rows = readCsv(result / "vpn1.csv");
     ASSERT_EQ(rows.size(), 1u + 2 * 4 * 120);
@@ -426,7 +537,7 @@ TEST_F(LandmarkSimulation, SwitchedOffLandmarksAreSkippedAndTheRestRenumbered) {
 TEST_F(LandmarkSimulation, ALandmarkProgramThatCannotStartOrFailsWritesNothing) {
     store_->config.set("settings", "openFace", (dir_.path() / "no-such-program").generic_string());
     try {
-        startAccPrecOF(*store_, state_, rng_, recorder());
+        startAccPrecOF(*store_, rng_, recorder());
         FAIL() << "no error";
     } catch (const SimulationError& e) {
         EXPECT_NE(std::string(e.what()).find("the landmark program could not be started"),
@@ -435,7 +546,7 @@ TEST_F(LandmarkSimulation, ALandmarkProgramThatCannotStartOrFailsWritesNothing) 
     store_->config.set(
         "settings", "openFace",
         (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg-none").generic_string());
-    EXPECT_THROW(startAccPrecOF(*store_, state_, rng_, recorder()), LandmarkError);
+    EXPECT_THROW(startAccPrecOF(*store_, rng_, recorder()), LandmarkError);
     EXPECT_TRUE(folderNames(dir_.path() / "output").empty());
     EXPECT_TRUE(progress_.empty());
 }

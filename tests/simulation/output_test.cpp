@@ -125,12 +125,10 @@ TEST(ResultFolder, NamedByTheConvertedNumbers) {
     EXPECT_EQ(foundAOIColumn(1.5), "Found_AOI_rad_1.5");
 
     TempDir dir;
-    SimulationState state;
-    const auto made = createOutputDir(state, dir.path() / "12.01.2026_10_00_00", 1.0, 0.30);
+    const auto made = createOutputDir(dir.path() / "12.01.2026_10_00_00", 1.0, 0.30);
     EXPECT_EQ(made, dir.path() / "12.01.2026_10_00_00" / "acc1.0_prec0.3");
     EXPECT_TRUE(std::filesystem::is_directory(made));
-    EXPECT_EQ(state.resultDir, made);
-    EXPECT_NO_THROW(createOutputDir(state, dir.path() / "12.01.2026_10_00_00", 1.0, 0.30));
+    EXPECT_NO_THROW(createOutputDir(dir.path() / "12.01.2026_10_00_00", 1.0, 0.30));
 }
 
 }  // namespace

@@ -59,13 +59,13 @@ TEST(SimulateAccPrec, EveryCloudMeetsBothTolerances) {
                                      {0.5, 0.3, 2},   {0.0, 0.0, 10},  {1.0, 0.04, 1},
                                      {3.5, 1.0, 1000}};
     RandomEngine rng(21);
-    SimulationState state;
+    const std::optional<FaceEllipse> noEllipse;
     for (const auto& c : cases) {
         SCOPED_TRACE("a " + std::to_string(c.accuracy) + " p " + std::to_string(c.precision) +
                      " S " + std::to_string(c.samples));
         for (int run = 0; run < 10; ++run) {
             const RunResult r = simulateAccPrec(rng, c.accuracy, c.precision, 0.3 * run, kFive,
-                                                runSettings(c.samples), state);
+                                                runSettings(c.samples), noEllipse);
             ASSERT_EQ(r.samples, static_cast<std::size_t>(c.samples));
             ASSERT_EQ(r.targets, kFive.size());
             ASSERT_EQ(r.x.size(), kFive.size() * r.samples);
@@ -83,14 +83,15 @@ TEST(SimulateAccPrec, EveryCloudMeetsBothTolerances) {
 
 TEST(SimulateAccPrec, CloudsLieInTheParticipantsDirection) {
     RandomEngine rng(22);
-    SimulationState state;
+    const std::optional<FaceEllipse> noEllipse;
     const std::vector<Point> one = {{200, 200}};
     for (double theta : {0.0, std::numbers::pi / 2, 5.0}) {
         SCOPED_TRACE(theta);
         double sumCos = 0;
         const int runs = 400;
         for (int i = 0; i < runs; ++i) {
-            const RunResult r = simulateAccPrec(rng, 1.0, 0.1, theta, one, runSettings(120), state);
+            const RunResult r =
+                simulateAccPrec(rng, 1.0, 0.1, theta, one, runSettings(120), noEllipse);
             const double angle = std::atan2(r.meanY[0] - 200, r.meanX[0] - 200);
             sumCos += std::cos(angle - theta);
         }
@@ -103,11 +104,11 @@ TEST(SimulateAccPrec, WithoutEllipseEveryMissIsMinusOneAndTheFifthPointIsNoAOI) 
     // The fifth point lies between the first and the third, so its samples hit both or none.
     const std::vector<Point> points = {{100, 100}, {300, 100}, {100, 300}, {300, 300}, {130, 130}};
     RandomEngine rng(23);
-    SimulationState state;  // createEllipse false
+    const std::optional<FaceEllipse> noEllipse;
     std::set<int> codesOfFifth, allCodes;
     for (int run = 0; run < 20; ++run) {
         const RunResult r =
-            simulateAccPrec(rng, 0.5, 1.0, run, points, runSettings(120, {1, 2}), state);
+            simulateAccPrec(rng, 0.5, 1.0, run, points, runSettings(120, {1, 2}), noEllipse);
         ASSERT_EQ(r.aoi.size(), 2u);
         for (std::size_t i = 0; i < r.x.size(); ++i) {
             EXPECT_EQ(r.ellipse[i], 0);
@@ -124,11 +125,7 @@ TEST(SimulateAccPrec, WithoutEllipseEveryMissIsMinusOneAndTheFifthPointIsNoAOI) 
 
 TEST(SimulateAccPrec, EllipseRuleAtExactPositions) {
     // Accuracy and precision 0 put every sample on its target point.
-    SimulationState state;
-    state.createEllipse = true;
-    state.center = {400, 400};
-    state.rMin = 100;  // horizontal
-    state.rMax = 200;  // vertical
+    const FaceEllipse ellipse{{400, 400}, 100, 200};  // horizontal 100, vertical 200
     const std::vector<Point> points = {
         {50, 50},    // AOI 1, outside the ellipse: keeps 1
         {400, 250},  // AOI 2, inside
@@ -139,7 +136,7 @@ TEST(SimulateAccPrec, EllipseRuleAtExactPositions) {
         {560, 400},  // no AOI, outside
     };
     RandomEngine rng(24);
-    const RunResult r = simulateAccPrec(rng, 0.0, 0.0, 0.0, points, runSettings(3, {0.5}), state);
+    const RunResult r = simulateAccPrec(rng, 0.0, 0.0, 0.0, points, runSettings(3, {0.5}), ellipse);
     const std::vector<int> code = {1, 2, 3, 4, -1, 0, -1};
     const std::vector<int> flag = {0, 1, 0, 0, 0, 1, 0};
     for (std::size_t t = 0; t < points.size(); ++t) {
@@ -153,21 +150,18 @@ TEST(SimulateAccPrec, EllipseRuleAtExactPositions) {
 }
 
 TEST(SimulateAccPrec, CodesFollowTheAOIsFirstThenTheEllipseForEveryRadius) {
-    SimulationState state;
-    state.createEllipse = true;
-    state.center = {222, 257};
-    state.rMin = 80;  // tight around the eyes, so AOI hits fall on both sides
-    state.rMax = 120;
+    // Tight around the eyes, so AOI hits fall on both sides.
+    const FaceEllipse ellipse{{222, 257}, 80, 120};
     const std::vector<double> radii = {1.0, 2.0};
     RandomEngine rng(25);
     std::set<std::pair<int, int>> seen;  // (code at 1 degree, flag)
     for (int run = 0; run < 20; ++run) {
         const RunResult r =
-            simulateAccPrec(rng, 1.5, 2.0, run, kFive, runSettings(120, radii), state);
+            simulateAccPrec(rng, 1.5, 2.0, run, kFive, runSettings(120, radii), ellipse);
         const std::span<const Point> first4(kFive.data(), 4);
         for (std::size_t i = 0; i < r.x.size(); ++i) {
             const Point p{r.x[i], r.y[i]};
-            const bool inside = inEllipse(state.center, state.rMin, state.rMax, p);
+            const bool inside = inEllipse(ellipse.center, ellipse.radX, ellipse.radY, p);
             ASSERT_EQ(r.ellipse[i], inside ? 1 : 0);
             for (std::size_t k = 0; k < radii.size(); ++k) {
                 const int aoi = inLRVT(first4, p, degToPx(radii[k], kDistance));
@@ -186,7 +180,7 @@ TEST(SimulateAccPrec, CodesFollowTheAOIsFirstThenTheEllipseForEveryRadius) {
 
 TEST(SimulateAccPrec, NoTargetPointsGiveEmptyTables) {
     RandomEngine rng(26);
-    const RunResult r = simulateAccPrec(rng, 0.5, 0.3, 0, {}, runSettings(120), SimulationState{});
+    const RunResult r = simulateAccPrec(rng, 0.5, 0.3, 0, {}, runSettings(120), std::nullopt);
     EXPECT_EQ(r.targets, 0u);
     EXPECT_TRUE(r.x.empty());
     ASSERT_EQ(r.aoi.size(), 1u);
@@ -195,9 +189,9 @@ TEST(SimulateAccPrec, NoTargetPointsGiveEmptyTables) {
 
 TEST(SimulateAccPrec, OneSampleCannotShowAPrecisionAboveTheTolerance) {
     RandomEngine rng(28);
-    EXPECT_NO_THROW(simulateAccPrec(rng, 0.5, 0.05, 0, kFive, runSettings(1), SimulationState{}));
+    EXPECT_NO_THROW(simulateAccPrec(rng, 0.5, 0.05, 0, kFive, runSettings(1), std::nullopt));
     try {
-        simulateAccPrec(rng, 0.5, 0.0500001, 0, kFive, runSettings(1), SimulationState{});
+        simulateAccPrec(rng, 0.5, 0.0500001, 0, kFive, runSettings(1), std::nullopt);
         FAIL() << "no error";
     } catch (const SimulationError& e) {
         EXPECT_NE(std::string(e.what()).find("one sample per run"), std::string::npos) << e.what();
@@ -208,7 +202,7 @@ TEST(SimulateAccPrec, ACloudThatCannotPassEndsWithTheTargetNamed) {
     RandomEngine rng(27);
     // No offset reaches 100 degrees: tan turns the pixel offset around past 90.
     try {
-        simulateAccPrec(rng, 100.0, 0.05, 0, kFive, runSettings(2), SimulationState{});
+        simulateAccPrec(rng, 100.0, 0.05, 0, kFive, runSettings(2), std::nullopt);
         FAIL() << "no error";
     } catch (const SimulationError& e) {
         EXPECT_NE(std::string(e.what()).find("target point 1: no gaze sample cloud"),

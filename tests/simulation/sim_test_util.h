@@ -1,5 +1,5 @@
 #pragma once
-// CSV text for the simulation tests.
+// CSV text and default settings for the simulation tests.
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "simulation/simulateAccPrec_ET.h"
+
 namespace tivara::simtest {
+
+// The settings of a fresh cfg.ini, converted.
+inline Settings defaultSettings() {
+    Settings s;
+    s.size = 30;
+    s.runs = 10;
+    s.accuracy = 0.5;
+    s.precision = 0.3;
+    s.fps = 120;
+    s.duration = 1;
+    s.distance = 1310;
+    s.skew = 0.6;
+    s.sd = 0.25;
+    s.LRVTrad = {2.0};
+    return s;
+}
 
 namespace fs = std::filesystem;
 
