@@ -16,11 +16,16 @@ class Option;
 
 namespace tivara::cli {
 
-// The work of a subcommand failed: main prints "tivara-cli: <message>" as one
-// line on standard error and exits with status 1.
+// The work of a subcommand failed or was stopped: main prints
+// "tivara-cli: <message>" as one line on standard error and exits with `status`.
 class CommandFailed : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit CommandFailed(const std::string& message, int status = 1)
+        : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+  private:
+    int status_;
 };
 
 // The settings for a subcommand: `configFile` when given (it must exist), else

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     } catch (const tivara::cli::CommandFailed& e) {
         std::cerr << "tivara-cli: " << e.what() << std::endl;
-        return 1;
+        return e.status();
     } catch (const std::exception& e) {
         std::cerr << "tivara-cli: " << e.what() << std::endl;
         return 1;

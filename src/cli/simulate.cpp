@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -12,9 +13,16 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "common/table.h"
+#include "config/paths.h"
 #include "config/settings.h"
 #include "simulation/simulateAccPrec_ET.h"
 
@@ -88,6 +96,52 @@ class ProgressLine {
     bool open_ = false;
 };
 
+// Exit status of a simulation stopped by Ctrl-C, as shells report a SIGINT.
+constexpr int kInterruptedStatus = 130;
+
+volatile std::sig_atomic_t interruptRequested = 0;
+
+extern "C" void onInterrupt(int) {
+    interruptRequested = 1;
+    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends at once
+    static const char note[] =
+        "\nsimulate: stopping after the current participant (Ctrl-C again ends at once)\n";
+#ifdef _WIN32
+    _write(2, note, sizeof note - 1);
+#else
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, note, sizeof note - 1);
+#endif
+}
+
+// Ctrl-C asks the simulation to stop after the current participant while this lives.
+class StopOnInterrupt {
+  public:
+    StopOnInterrupt() {
+        interruptRequested = 0;
+        previous_ = std::signal(SIGINT, onInterrupt);
+        // An ignored Ctrl-C (a job started in the background) stays ignored.
+        if (previous_ == SIG_IGN) std::signal(SIGINT, SIG_IGN);
+    }
+    ~StopOnInterrupt() { std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_); }
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+    static bool requested() { return interruptRequested != 0; }
+
+  private:
+    void (*previous_)(int) = SIG_DFL;
+};
+
+std::string stoppedMessage(const SimulationResult& result) {
+    const std::string where = pathText(result.resultDir);
+    if (result.participantFiles.empty()) {
+        return "simulate stopped by Ctrl-C before the first participant: the result folder " +
+               where + " holds no participant file and no FixationPoints.csv";
+    }
+    return "simulate stopped by Ctrl-C: " + participantFilesText(result) + " written in " + where +
+           ", no FixationPoints.csv";
+}
+
 RandomEngine makeEngine(const SimulateOptions& options) {
     if (options.seeded) return RandomEngine(options.seed);
     std::random_device device;
@@ -97,12 +151,13 @@ RandomEngine makeEngine(const SimulateOptions& options) {
 
 void runSimulate(const SimulateOptions& options) {
     auto progressLine = std::make_shared<ProgressLine>();
+    const StopOnInterrupt interrupt;
     try {
         std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
         RandomEngine rng = makeEngine(options);
         const ProgressCallback progress = [progressLine](const ProgressStep& step) {
             (*progressLine)(step);
-            return true;
+            return !StopOnInterrupt::requested();
         };
 
         SimulationResult result;
@@ -117,6 +172,10 @@ void runSimulate(const SimulateOptions& options) {
             std::string error;
             const std::vector<Point> points = parsePoints(options.points, error);
             result = startAccPrecManual(*store, rng, progress, points);
+        }
+        if (result.stopped) {
+            progressLine->close();
+            throw CommandFailed(stoppedMessage(result), kInterruptedStatus);
         }
         std::cout << result.resultDir.string() << std::endl;
     } catch (const CommandFailed&) {
@@ -135,7 +194,9 @@ void addSimulateCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "simulate",
         "Simulate gaze data of virtual participants around target points; writes the snapshot, "
-        "one vpn<N>.csv per participant and FixationPoints.csv, and prints the result folder");
+        "one vpn<N>.csv per participant and FixationPoints.csv, and prints the result folder. "
+        "Ctrl-C stops after the current participant, names the files written and exits with "
+        "status 130; a second Ctrl-C ends at once");
 
     addConfigOption(*cmd, options->config);
 

@@ -1,9 +1,15 @@
 // tivara-cli simulate, run as a program in a working folder of its own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +53,87 @@ class SimulateCli : public ::testing::Test {
     }
 
     TempDir dir_;
+};
+
+// tivara-cli started in a folder, its standard error read as it comes, so that a
+// test can send it a signal at a chosen moment.
+class RunningCli {
+  public:
+    RunningCli(const fs::path& dir, const std::vector<std::string>& args) {
+        std::vector<std::string> words = {TIVARA_CLI};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const std::string out = (capture_ / "out").string();
+
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Started in the background by a test runner, SIGINT may come in ignored.
+            signal(SIGINT, SIG_DFL);
+            const int in = open("/dev/null", O_RDONLY);
+            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || outFd < 0 || chdir(dir.c_str()) != 0) _exit(127);
+            dup2(in, 0);
+            dup2(outFd, 1);
+            dup2(pipeFds[1], 2);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        err_ = pipeFds[0];
+    }
+    ~RunningCli() {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (err_ >= 0) close(err_);
+    }
+    RunningCli(const RunningCli&) = delete;
+    RunningCli& operator=(const RunningCli&) = delete;
+
+    bool started() const { return pid_ > 0 && err_ >= 0; }
+    // Reads standard error until `text` appears; false when it ends first.
+    bool waitFor(const std::string& text) {
+        while (err.find(text) == std::string::npos) {
+            if (!readSome()) return false;
+        }
+        return true;
+    }
+    void send(int sig) const {
+        if (pid_ > 0) kill(pid_, sig);
+    }
+    // Reads standard error to its end and returns the raw wait status.
+    int finish() {
+        while (readSome()) {
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        out = readAll(capture_ / "out");
+        return status;
+    }
+
+    std::string out, err;
+
+  private:
+    bool readSome() {
+        char buffer[4096];
+        const ssize_t n = read(err_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        err.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    TempDir capture_;
+    pid_t pid_ = -1;
+    int err_ = -1;
+    bool waited_ = false;
 };
 
 TEST_F(SimulateCli, TheSameSeedGivesTheSameFiles) {
@@ -157,6 +244,67 @@ TEST_F(SimulateCli, FailuresExitWithOneAndOneLine) {
         EXPECT_NE(lastLine.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(lastLine.find('\n'), lastLine.size() - 1) << o.err;
     }
+}
+
+// Participants that take a while (about 0.3 s each here) with small files: large
+// offsets and wide clouds of few samples let few clouds pass.
+const char* kSlowParticipants =
+    "[simulationSettings]\nsamplesize = 50\nrunspersample = 600\naccuracy = 10\nsd = 0\n"
+    "precision = 4\nfps = 30\n";
+
+// A slow simulation under out/ that has been sent Ctrl-C once, right after its
+// first participant was drawn.
+std::unique_ptr<RunningCli> interruptedOnce(const fs::path& dir) {
+    writeAll(dir / "slow.ini", kSlowParticipants);
+    auto cli = std::make_unique<RunningCli>(
+        dir, std::vector<std::string>{"simulate", "--config", "slow.ini", "--points", "100,100",
+                                      "--seed", "5", "--output", "out"});
+    EXPECT_TRUE(cli->started());
+    EXPECT_TRUE(cli->waitFor("participant 1 of 50")) << cli->err;
+    cli->send(SIGINT);
+    return cli;
+}
+
+TEST_F(SimulateCli, CtrlCStopsAfterTheCurrentParticipantAndNamesItsFiles) {
+    const auto running = interruptedOnce(dir_.path());
+    RunningCli& cli = *running;
+    const int status = cli.finish();
+
+    ASSERT_TRUE(WIFEXITED(status)) << cli.err;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << cli.err;
+    EXPECT_TRUE(cli.out.empty()) << cli.out;
+    EXPECT_NE(cli.err.find("simulate: stopping after the current participant"), std::string::npos)
+        << cli.err;
+
+    const auto stamped = test::folderNames(dir_.path() / "out");
+    ASSERT_EQ(stamped.size(), 1u);
+    const fs::path result = dir_.path() / "out" / stamped[0] / "acc10.0_prec4.0";
+    const auto names = test::folderNames(result);
+    // vpn1.csv ... vpnK.csv and nothing else; K is where the signal caught up.
+    const std::size_t k = names.size();
+    ASSERT_GE(k, 1u);
+    ASSERT_LT(k, 50u);
+    std::vector<std::string> expected;
+    for (std::size_t vpn = 1; vpn <= k; ++vpn)
+        expected.push_back("vpn" + std::to_string(vpn) + ".csv");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+
+    const std::string files = k == 1 ? "vpn1.csv" : "vpn1.csv to vpn" + std::to_string(k) + ".csv";
+    const std::string lastLine = cli.err.substr(cli.err.rfind('\n', cli.err.size() - 2) + 1);
+    EXPECT_EQ(lastLine, "tivara-cli: simulate stopped by Ctrl-C: " + files + " written in out/" +
+                            stamped[0] + "/acc10.0_prec4.0, no FixationPoints.csv\n");
+}
+
+TEST_F(SimulateCli, ASecondCtrlCEndsAtOnce) {
+    const auto running = interruptedOnce(dir_.path());
+    RunningCli& cli = *running;
+    ASSERT_TRUE(cli.waitFor("stopping after the current participant")) << cli.err;
+    cli.send(SIGINT);
+    const int status = cli.finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status) << ": " << cli.err;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(cli.err.find("stopped by Ctrl-C"), std::string::npos) << cli.err;
 }
 
 }  // namespace
