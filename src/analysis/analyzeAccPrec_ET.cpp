@@ -161,6 +161,110 @@ void writeAsRead(TableWriter& out, const Column& column, std::size_t row) {
     }
 }
 
+// The three columns the analysis reads.
+struct GazeColumns {
+    const Column& x;
+    const Column& y;
+    const Column& origin;
+};
+
+GazeColumns requireColumns(const Table& gazeTable, const Settings& settings) {
+    return {requireColumn(gazeTable, settings.xColumn, "xColumn"),
+            requireColumn(gazeTable, settings.yColumn, "yColumn"),
+            requireColumn(gazeTable, settings.originColumn, "originColumn")};
+}
+
+// Whether the found AOI equals the sample's source AOI as numbers; text never does.
+bool sameAOI(const Column& origin, std::size_t row, std::int32_t code) {
+    if (origin.kind == ColumnKind::Integer) return origin.integers[row] == code;
+    if (origin.kind == ColumnKind::Float) return origin.numbers[row] == static_cast<double>(code);
+    return false;
+}
+
+// Every sample's found AOI and flags, and how many are correctly, falsely and
+// not classified.
+struct Classification {
+    std::vector<std::int32_t> found;
+    std::vector<std::uint8_t> flags;
+    std::size_t correct = 0, falselyClassified = 0, notClassified = 0;
+};
+
+Classification classifySamples(std::span<const double> xs, std::span<const double> ys,
+                               const Column& origin, std::span<const Point> targets,
+                               double radiusPx, const FaceEllipse& ellipse) {
+    const std::size_t rows = xs.size();
+    Classification c;
+    c.found.resize(rows);
+    c.flags.resize(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        const Point p{xs[row], ys[row]};
+        std::int32_t code = 0;
+        std::uint8_t flag = 0;
+        if (!std::isnan(p.x) && !std::isnan(p.y)) {
+            code = inLRVT(targets, p, radiusPx);
+            if (inEllipse(ellipse.center, ellipse.radX, ellipse.radY, p)) flag |= kInEllipse;
+        }
+        if (sameAOI(origin, row, code)) {
+            flag |= kCC;
+            ++c.correct;
+        } else if (code > 0) {
+            flag |= kFC;
+            ++c.falselyClassified;
+        } else {
+            flag |= kNotC;
+            ++c.notClassified;
+        }
+        c.found[row] = code;
+        c.flags[row] = flag;
+    }
+    return c;
+}
+
+// Writes <outputDir>/<time stamp>/Classification/classified_radius<r>.csv and returns its path.
+std::filesystem::path writeClassifiedTable(const std::filesystem::path& outputDir,
+                                           bool waitForNewFolder, double radiusAnalyze,
+                                           const GazeColumns& columns,
+                                           const Classification& classified) {
+    try {
+        const std::filesystem::path folder =
+            makeTimeStampedFolder(outputDir, waitForNewFolder) / "Classification";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / classifiedTableName(radiusAnalyze);
+
+        TableWriter out(file);
+        out.header({"gpX", "gpY", "originalAOI", "foundAOI", "inEllipse", "CC", "FC", "notC"});
+        for (std::size_t row = 0; row < classified.found.size(); ++row) {
+            const std::uint8_t flags = classified.flags[row];
+            writeAsRead(out, columns.x, row);
+            writeAsRead(out, columns.y, row);
+            writeAsRead(out, columns.origin, row);
+            out.integer(classified.found[row]);
+            out.integer((flags & kInEllipse) ? 1 : 0);
+            out.integer((flags & kCC) ? 1 : 0);
+            out.integer((flags & kFC) ? 1 : 0);
+            out.integer((flags & kNotC) ? 1 : 0);
+            out.endRow();
+        }
+        out.commit();
+        return file;
+    } catch (const std::exception& e) {
+        throw AnalysisError(std::string("the classified table could not be written: ") + e.what());
+    }
+}
+
+// The shares of the three kinds; none for a table without samples.
+void setShares(AnalysisResult& result, const Classification& classified) {
+    if (result.samples == 0) {
+        result.note = "the gaze data file has no samples: no shares, the classified table " +
+                      inQuotes(pathText(result.classifiedTable)) + " holds only its header";
+        return;
+    }
+    const double n = static_cast<double>(result.samples);
+    result.shares = ClassificationShares{static_cast<double>(classified.correct) / n,
+                                         static_cast<double>(classified.falselyClassified) / n,
+                                         static_cast<double>(classified.notClassified) / n};
+}
+
 }  // namespace
 
 LandmarkProvider faceEllipseOF(const Config& config) {
@@ -198,82 +302,21 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
     const Settings settings = readSettings(config);
     const double radiusPx = degToPx(settings.radiusAnalyze, settings.distanceAOI * 10.0);
 
-    const Column& xColumn = requireColumn(gazeTable, settings.xColumn, "xColumn");
-    const Column& yColumn = requireColumn(gazeTable, settings.yColumn, "yColumn");
-    const Column& origin = requireColumn(gazeTable, settings.originColumn, "originColumn");
-    const std::size_t rows = gazeTable.rows;
+    const GazeColumns columns = requireColumns(gazeTable, settings);
     std::vector<double> xText, yText;
-    const std::span<const double> xs = coordinates(xColumn, "x", rows, xText);
-    const std::span<const double> ys = coordinates(yColumn, "y", rows, yText);
+    const std::span<const double> xs = coordinates(columns.x, "x", gazeTable.rows, xText);
+    const std::span<const double> ys = coordinates(columns.y, "y", gazeTable.rows, yText);
     const std::vector<Point> targets = targetCoordinates(targetPoints);
 
     const FaceEllipse ellipse = lookUpEllipse(landmarks, config);
-
-    std::vector<std::int32_t> found(rows);
-    std::vector<std::uint8_t> flags(rows);
-    std::size_t counts[3] = {0, 0, 0};
-    for (std::size_t row = 0; row < rows; ++row) {
-        const Point p{xs[row], ys[row]};
-        std::int32_t code = 0;
-        std::uint8_t flag = 0;
-        if (!std::isnan(p.x) && !std::isnan(p.y)) {
-            code = inLRVT(targets, p, radiusPx);
-            if (inEllipse(ellipse.center, ellipse.radX, ellipse.radY, p)) flag |= kInEllipse;
-        }
-        bool same = false;
-        if (origin.kind == ColumnKind::Integer)
-            same = origin.integers[row] == code;
-        else if (origin.kind == ColumnKind::Float)
-            same = origin.numbers[row] == static_cast<double>(code);
-        if (same) {
-            flag |= kCC;
-            ++counts[0];
-        } else if (code > 0) {
-            flag |= kFC;
-            ++counts[1];
-        } else {
-            flag |= kNotC;
-            ++counts[2];
-        }
-        found[row] = code;
-        flags[row] = flag;
-    }
+    const Classification classified =
+        classifySamples(xs, ys, columns.origin, targets, radiusPx, ellipse);
 
     AnalysisResult result;
-    result.samples = rows;
-    try {
-        const std::filesystem::path folder =
-            makeTimeStampedFolder(outputDir, waitForNewFolder) / "Classification";
-        std::filesystem::create_directories(folder);
-        result.classifiedTable = folder / classifiedTableName(settings.radiusAnalyze);
-
-        TableWriter out(result.classifiedTable);
-        out.header({"gpX", "gpY", "originalAOI", "foundAOI", "inEllipse", "CC", "FC", "notC"});
-        for (std::size_t row = 0; row < rows; ++row) {
-            writeAsRead(out, xColumn, row);
-            writeAsRead(out, yColumn, row);
-            writeAsRead(out, origin, row);
-            out.integer(found[row]);
-            out.integer((flags[row] & kInEllipse) ? 1 : 0);
-            out.integer((flags[row] & kCC) ? 1 : 0);
-            out.integer((flags[row] & kFC) ? 1 : 0);
-            out.integer((flags[row] & kNotC) ? 1 : 0);
-            out.endRow();
-        }
-        out.commit();
-    } catch (const std::exception& e) {
-        throw AnalysisError(std::string("the classified table could not be written: ") + e.what());
-    }
-
-    if (rows == 0) {
-        result.note = "the gaze data file has no samples: no shares, the classified table " +
-                      inQuotes(pathText(result.classifiedTable)) + " holds only its header";
-        return result;
-    }
-    const double n = static_cast<double>(rows);
-    result.shares =
-        ClassificationShares{static_cast<double>(counts[0]) / n, static_cast<double>(counts[1]) / n,
-                             static_cast<double>(counts[2]) / n};
+    result.samples = gazeTable.rows;
+    result.classifiedTable = writeClassifiedTable(outputDir, waitForNewFolder,
+                                                  settings.radiusAnalyze, columns, classified);
+    setShares(result, classified);
     return result;
 }
 
