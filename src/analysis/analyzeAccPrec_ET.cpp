@@ -129,7 +129,7 @@ FaceEllipse lookUpEllipse(const LandmarkProvider& landmarks, const Config& confi
     }
     if (!ellipse) {
         const std::string program =
-            config.has("settings", "openFace") ? config.raw("settings", "openFace") : "";
+            config.has("settings", "openFace") ? config.value("settings", "openFace") : "";
         if (program.empty())
             throw AnalysisError(
                 "no landmark program is set (openFace in settings), so there is no face ellipse");

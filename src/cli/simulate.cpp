@@ -166,7 +166,7 @@ void runSimulate(const SimulateOptions& options) {
         } else if (options.useTargets) {
             // Recorded as the window's file picker records it, in memory only, so that
             // the snapshot's cfg.ini names the file used.
-            store->config.set("settings", "targetPoints", options.targets);
+            store->config.set("settings", "targetPoints", escapePercent(options.targets));
             result = startAccPrecTargetFile(*store, rng, progress, options.targets);
         } else {
             std::string error;

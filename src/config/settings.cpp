@@ -506,6 +506,16 @@ void vCfg::setKey(std::string_view key, std::string val) {
     if (std::string* flag = flagOf(*this, key)) *flag = std::move(val);
 }
 
+std::string escapePercent(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '%') out += '%';
+    }
+    return out;
+}
+
 // ---- number conversions ----
 
 long long toWholeNumber(std::string_view text, std::string_view what) {

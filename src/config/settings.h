@@ -118,6 +118,10 @@ class vCfg {
 long long toWholeNumber(std::string_view text, std::string_view what);
 double toDecimalNumber(std::string_view text, std::string_view what);
 
+// `text` written so that the store reads it back unchanged: every "%" doubled.
+// Paths are stored this way, so a folder named "100%" can be used.
+std::string escapePercent(std::string_view text);
+
 // The program's settings: the configuration, its file, the two flag holders,
 // the output folder and the last time-stamped folder. One per program run;
 // tests make their own.

@@ -144,6 +144,15 @@ TEST(Config, StoringRefusesALonePercentNamingTheKey) {
     EXPECT_NO_THROW(config.set("generalSettings", "title", "100%% at %(axis)s"));
 }
 
+TEST(Config, AnEscapedPathReadsBackAsPicked) {
+    Config config;
+    for (const char* path : {"/data/100%/face.png", "C:/a%%b/%(x)s.csv", "%", "plain/path.csv"}) {
+        config.set("settings", "image", escapePercent(path));
+        EXPECT_EQ(config.value("settings", "image"), path);
+    }
+    EXPECT_EQ(escapePercent("100%"), "100%%");
+}
+
 TEST(Config, ValueInterpolatesWhileRawAndTheFileKeepTheStoredText) {
     Config config;
     config.set("s", "title", "Gaze %(who)s: 100%%");

@@ -199,6 +199,18 @@ TEST_F(SimulateCli, LandmarkMode) {
               "X,Y\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
 }
 
+TEST_F(SimulateCli, ATargetFileInAFolderNamedWithAPerCentSign) {
+    fs::create_directories(dir_.path() / "100%");
+    writeAll(dir_.path() / "100%" / "targets.csv", "x,y\n10,20\n");
+    smallConfig();
+    const CommandRun o = run("simulate --config small.ini --targets 100%/targets.csv --seed 1");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const fs::path stamped = (dir_.path() / printedFolder(o)).parent_path();
+    EXPECT_EQ(readAll(stamped / "targetpoints.csv"), "X,Y\n10,20\n");
+    EXPECT_NE(readAll(stamped / "cfg.ini").find("targetpoints = 100%%/targets.csv\n"),
+              std::string::npos);
+}
+
 TEST_F(SimulateCli, BadArgumentsExitWithTwo) {
     const std::vector<std::string> cases = {
         "simulate",
