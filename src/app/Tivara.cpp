@@ -12,20 +12,20 @@
 #include <QToolBar>
 #include <iostream>
 
+#include "app/dialogs/dialogs.h"
 #include "app/qtpath.h"
 #include "app/questions.h"
 
 namespace tivara {
 
-namespace {
-
-// The folder of a stored path when it exists; empty text lets the dialog choose.
 QString folderOf(const std::string& stored) {
     if (stored.empty()) return {};
     const QFileInfo info(QString::fromStdString(stored));
     const QFileInfo folder(info.absolutePath());
     return folder.isDir() ? folder.absoluteFilePath() : QString();
 }
+
+namespace {
 
 // The toolbar's two tools, drawn here so they look alike on every platform.
 QIcon toolIcon(bool zoom) {
@@ -57,7 +57,7 @@ QImage readImage(const QString& path, QString* why) {
 }  // namespace
 
 MainWindow::MainWindow(Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session), fig_(this) {
+    : QMainWindow(parent), session_(session), fig_(this), actions_(*this) {
     createBaseWindow();
 }
 
@@ -104,25 +104,31 @@ void MainWindow::createBaseWindow() {
     QAction* save = addEntry(file, "Save", "actionSave");
     QAction* saveAs = addEntry(file, "Save as...", "actionSaveAs");
     QAction* load = addEntry(file, "Load settings...", "actionLoadSettings");
-    addEntry(file, "General settings", "actionGeneralSettings");
+    openDialog(addEntry(file, "General settings", "actionGeneralSettings"), settingsGUIgeneral);
 
     QMenu* generate = bar->addMenu("Generate gaze data");
     generate->setObjectName("menuGenerateGazeData");
-    addEntry(generate, "Manual target points", "actionManualTargetPoints");
-    addEntry(generate, "OpenFace target points", "actionOpenFaceTargetPoints");
-    addEntry(generate, "Load target points...", "actionSimulationLoadTargetPoints");
+    openDialog(addEntry(generate, "Manual target points", "actionManualTargetPoints"),
+               settingsGUIsimulationManual);
+    openDialog(addEntry(generate, "OpenFace target points", "actionOpenFaceTargetPoints"),
+               settingsGUIsimulation);
+    openDialog(addEntry(generate, "Load target points...", "actionSimulationLoadTargetPoints"),
+               settingsGUIsimulationTarget);
 
     QMenu* aois = bar->addMenu("Plot AOIs");
     aois->setObjectName("menuPlotAOIs");
-    addEntry(aois, "Manual AOIs", "actionManualAOIs");
-    addEntry(aois, "OpenFace AOIs", "actionOpenFaceAOIs");
-    addEntry(aois, "Load target points...", "actionAoiLoadTargetPoints");
+    openDialog(addEntry(aois, "Manual AOIs", "actionManualAOIs"), settingsGUImanualAOI);
+    openDialog(addEntry(aois, "OpenFace AOIs", "actionOpenFaceAOIs"), settingsGUIopenface);
+    openDialog(addEntry(aois, "Load target points...", "actionAoiLoadTargetPoints"),
+               settingsGUItargetAOI);
 
     // Commands on the menu bar itself: one click runs them.
     QAction* plotData = bar->addAction("Plot gaze data");
     plotData->setObjectName("actionPlotGazeData");
+    openDialog(plotData, settingsGUIplotData);
     QAction* analyze = bar->addAction("Analyze classification");
     analyze->setObjectName("actionAnalyzeClassification");
+    openDialog(analyze, settingsGUIanalyzeData);
 
     connect(open, &QAction::triggered, this,
             [this] { guard("Open Image...", [this] { selectFile(); }); });
@@ -140,6 +146,11 @@ QAction* MainWindow::addEntry(QMenu* menu, const QString& text, const QString& n
     QAction* action = menu->addAction(text);
     action->setObjectName(name);
     return action;
+}
+
+void MainWindow::openDialog(QAction* entry, SettingsDialog* (*open)(MainWindow&)) {
+    connect(entry, &QAction::triggered, this,
+            [this, entry, open] { guard(entry->text(), [this, open] { open(*this); }); });
 }
 
 QAction* MainWindow::action(const QString& objectName) const {
@@ -196,7 +207,7 @@ std::optional<QImage> MainWindow::selectImageFile() {
         report("Open Image...: cannot read \"" + *path + "\" as an image (" + why + ")");
         return std::nullopt;
     }
-    session_.store.config.set("settings", "image", path->toStdString());
+    session_.store.config.set("settings", "image", escapePercent(path->toStdString()));
     session_.store.saveConfig();
     return image;
 }
@@ -243,7 +254,7 @@ void MainWindow::saveAsFile() {
     if (QFileInfo(path).suffix().isEmpty()) path += ".png";
     fig_.save(toPath(path));
     try {
-        session_.store.config.set("settings", "saveImage", path.toStdString());
+        session_.store.config.set("settings", "saveImage", escapePercent(path.toStdString()));
         session_.store.saveConfig();
     } catch (const std::exception& e) {
         throw std::runtime_error("saved \"" + path.toStdString() +

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/actions.h"
 #include "app/figure.h"
 #include "app/session.h"
 
@@ -18,6 +19,11 @@ class QCloseEvent;
 class QMenu;
 
 namespace tivara {
+
+class SettingsDialog;
+
+// The folder of a stored path when it exists; empty text lets a file dialog choose.
+QString folderOf(const std::string& stored);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -28,6 +34,8 @@ class MainWindow : public QMainWindow {
     Figure& fig() { return fig_; }
     QCustomPlot* canvas() const { return fig_.canvas(); }
     PlotArea* ax() const { return fig_.ax(); }
+    // What the settings dialogs' Start buttons run.
+    Actions& actions() { return actions_; }
 
     // One line in the status bar and on standard error.
     void report(const QString& message);
@@ -68,9 +76,12 @@ class MainWindow : public QMainWindow {
   private:
     void createBaseWindow();
     QAction* addEntry(QMenu* menu, const QString& text, const QString& name);
+    // The entry opens its settings dialog.
+    void openDialog(QAction* entry, SettingsDialog* (*open)(MainWindow&));
 
     Session& session_;
     Figure fig_;
+    Actions actions_;
     std::function<void()> endProgram_;
 };
 

@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "common/point.h"
 #include "config/settings.h"
 #include "geometry/landmarks.h"
+#include "simulation/simulateAccPrec_ET.h"
 
 class QCPAbstractPlottable;
 class QCPAxisRect;
@@ -34,7 +36,7 @@ struct DrawingState {
 
 struct Session {
     Session(ConfigStore& store, UserQuestions& ask, std::filesystem::path workDir)
-        : store(store), ask(ask), workDir(std::move(workDir)) {}
+        : store(store), ask(ask), workDir(std::move(workDir)), rng(freshRandomEngine()) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -42,6 +44,15 @@ struct Session {
     UserQuestions& ask;
     std::filesystem::path workDir;  // where cfg.ini, ico/ and processed/ lie
     DrawingState drawing;
+    bool simulationRunning = false;  // a second simulation is refused while set
+    // Unseeded: every simulation from the window draws fresh values. Tests seed it.
+    RandomEngine rng;
+
+    static RandomEngine freshRandomEngine() {
+        std::random_device device;
+        std::seed_seq seq{device(), device(), device(), device(), device(), device()};
+        return RandomEngine(seq);
+    }
 };
 
 }  // namespace tivara

@@ -28,41 +28,7 @@ QStringList texts(const QList<QAction*>& actions) {
     return out;
 }
 
-class MainWindowTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ensureApp();
-        ASSERT_TRUE(work.isValid() && program.isValid());
-        start = startUp(fsPath(program), fsPath(work));
-        ASSERT_TRUE(start.messages.empty());
-        session = std::make_unique<Session>(*start.store, ask, fsPath(work));
-        window = std::make_unique<MainWindow>(*session);
-        window->resize(640, 600);
-        window->show();
-        window->fig().draw();
-    }
-
-    fs::path dir() const { return fsPath(work); }
-    QString qdir() const { return work.path(); }
-    QString status() const { return window->statusBar()->currentMessage(); }
-    std::string cfgIni() const { return readAll(dir() / "cfg.ini"); }
-    std::string stored(const char* key) const { return start.store->config.value("settings", key); }
-    void trigger(const char* action) { window->action(action)->trigger(); }
-
-    QString saveImage(const QString& name, const QSize& size, QImage::Format format) {
-        QImage image(size, format);
-        image.fill(Qt::gray);
-        const QString path = qdir() + "/" + name;
-        EXPECT_TRUE(image.save(path, "PNG"));
-        return path;
-    }
-
-    QTemporaryDir work, program;
-    ScriptedQuestions ask;
-    StartUp start;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<MainWindow> window;
-};
+class MainWindowTest : public MainWindowFixture {};
 
 }  // namespace
 
@@ -244,14 +210,30 @@ TEST_F(MainWindowTest, OpenImageOfANonImageOrCancelledKeepsPathAndDrawing) {
     EXPECT_EQ(stored("image"), face.toStdString());
     EXPECT_NE(window->fig().image(), nullptr);
 
-    // A path the settings cannot hold (a lone "%") is refused with a message.
+}
+
+TEST_F(MainWindowTest, PathsWithAPerCentSignAreStoredSoThatTheyReadBackAsPicked) {
     fs::create_directories(dir() / "100%");
     fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir() / "100%" / "face.png");
-    ask.answerFile(qdir() + "/100%/face.png");
+    const QString face = qdir() + "/100%/face.png";
+    ask.answerFile(face);
     trigger("actionOpenImage");
-    EXPECT_TRUE(status().startsWith("Open Image...: ")) << status().toStdString();
+    EXPECT_EQ(status(), "");
+    ASSERT_NE(window->fig().image(), nullptr);
     EXPECT_EQ(stored("image"), face.toStdString());
-    EXPECT_EQ(cfgIni(), before);
+    EXPECT_NE(cfgIni().find("image = " + (qdir() + "/100%%/face.png").toStdString()),
+              std::string::npos);
+
+    // Read back through the store: the image reset finds the stored file.
+    window->fig().clearAx();
+    ASSERT_TRUE(window->actions().imageReset());
+    EXPECT_EQ(window->fig().image()->image().size(), QSize(450, 510));
+    EXPECT_EQ(ask.asked().size(), 1u);
+
+    ask.answerFile(qdir() + "/100%/figure.png");
+    trigger("actionSaveAs");
+    EXPECT_TRUE(fs::exists(dir() / "100%" / "figure.png"));
+    EXPECT_EQ(stored("saveImage"), (qdir() + "/100%/figure.png").toStdString());
 }
 
 TEST_F(MainWindowTest, GreyImageGoesThroughTheDefaultColourGradientFromDarkestToBrightest) {

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +13,8 @@
 #include <thread>
 
 #include "app/Tivara.h"
+#include "app/progress.h"
+#include "app/simulation_run.h"
 #include "app/questions.h"
 #include "app/startup.h"
 #include "app_test_util.h"
@@ -217,9 +217,8 @@ TEST(CloseDeathTest, ClosingTheMainWindowEndsTheProgramWhileDialogsAreOpen) {
     DeathTestFolder folder;
     EXPECT_EXIT(runUntilClosed(folder.path(),
                                [](MainWindow& root) {
-                                   auto* settings = new QDialog(&root);
-                                   settings->setWindowTitle("Settings: General");
-                                   settings->show();
+                                   root.action("actionGeneralSettings")->trigger();
+                                   root.action("actionPlotGazeData")->trigger();
                                    // The modal open-file dialog runs its own event loop.
                                    root.action("actionOpenImage")->trigger();
                                }),
@@ -231,11 +230,10 @@ TEST(CloseDeathTest, ClosingTheMainWindowEndsTheProgramWhileAProgressWindowRuns)
     DeathTestFolder folder;
     EXPECT_EXIT(runUntilClosed(folder.path(),
                                [](MainWindow& root) {
-                                   QProgressDialog progress("Simulating", QString(), 0, 100, &root);
+                                   ProgressWindow progress(&root);
                                    progress.show();
                                    for (int i = 0; i < 100; ++i) {
-                                       progress.setValue(i);
-                                       QCoreApplication::processEvents();
+                                       progress.updateProgress({i, 100, false});
                                        QThread::msleep(50);
                                    }
                                }),

@@ -1,0 +1,58 @@
+#pragma once
+// What the Start buttons of the settings dialogs run once the dialog has stored
+// its fields: the AOI plots, picking mode, the gaze data plot, the
+// classification chart and the simulations. Each reads its settings from the
+// store when it runs and throws with a one-line reason when it fails.
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "common/point.h"
+
+namespace tivara {
+
+class MainWindow;
+
+class Actions {
+  public:
+    // Runs with the confirmed points when picking mode completes.
+    using Completion = std::function<void(const std::vector<Point>&)>;
+
+    explicit Actions(MainWindow& root) : root_(root) {}
+
+    // "Plot AOIs": from the stored target point file, from the landmarks.
+    void targetAOIs();
+    void ofAOIs();
+    // Picking mode: the image reset (plot area cleared, the stored image or
+    // the one the user picks), the picked points emptied, then clicks collect
+    // points until the user confirms them and `completion` runs. False when no
+    // image could be had; picking mode is then not entered.
+    bool manualTargetPoints(Completion completion);
+    // The two completions: AOIs of the points, a simulation of them.
+    void completeManualAOIs(const std::vector<Point>& points);
+    void completeManualTargetPoints(const std::vector<Point>& points);
+
+    // "Plot gaze data".
+    void plotData();
+    // The classification chart with the analysis.
+    void plotStackedBar();
+
+    // "Generate gaze data": the landmarks of the image, the stored target point file.
+    void startAccPrecOF();
+    void startAccPrecTargets();
+
+    // The plot area cleared and the image shown (not redrawn); false when no
+    // image could be had.
+    bool imageReset();
+
+  private:
+    // Until an action is built: says so in the status bar; the dialog has
+    // stored and saved its fields by then.
+    void notBuilt(const QString& action, const QString& what);
+
+    MainWindow& root_;
+    Completion completion_;
+};
+
+}  // namespace tivara

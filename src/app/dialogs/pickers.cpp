@@ -1,0 +1,108 @@
+#include "app/dialogs/pickers.h"
+
+#include <QFileInfo>
+
+#include "app/Tivara.h"
+#include "app/qtpath.h"
+#include "app/questions.h"
+#include "common/table.h"
+#include "config/targetpoints.h"
+
+namespace tivara {
+
+namespace {
+
+const std::vector<FileFilter> kDataFiles = {{"Data files", {"*.csv", "*.txt"}},
+                                            {"All files", {"*"}}};
+
+std::vector<FileFilter> programFilters() {
+#ifdef Q_OS_WIN
+    return {{"FaceLandmarkImg", {"*.exe"}}, {"all files", {"*"}}};
+#else
+    // Programs have no extension here: offer the program by its name.
+    return {{"FaceLandmarkImg", {"FaceLandmarkImg"}}, {"All files", {"*"}}};
+#endif
+}
+
+// Asks for a file to open, starting in the folder of the stored path.
+std::optional<QString> askFile(MainWindow& root, QWidget* parent, const char* key,
+                               const QString& title, const std::vector<FileFilter>& filters) {
+    const FileQuestion question{title, folderOf(root.storedSetting(key)), filters, {}};
+    return root.session().ask.openFile(parent, question);
+}
+
+void storePath(MainWindow& root, const char* key, const QString& path) {
+    ConfigStore& store = root.session().store;
+    store.config.set("settings", key, escapePercent(path.toStdString()));
+    store.saveConfig();
+}
+
+std::optional<QString> pickAndStore(MainWindow& root, QWidget* parent, const char* key,
+                                    const QString& title, const std::vector<FileFilter>& filters) {
+    std::optional<QString> path = askFile(root, parent, key, title, filters);
+    if (path) storePath(root, key, *path);
+    return path;
+}
+
+}  // namespace
+
+void chooseColor(MainWindow& root, QWidget* parent, int number) {
+    const std::optional<QColor> color = root.session().ask.color(parent, "Choose color");
+    if (!color) return;
+    const char* section = number >= 1 && number <= 3 ? "aoiSettings" : "dataSettings";
+    const char* key = number == 2 ? "colorEllipse" : number == 3 ? "colorCenterpoints" : "color";
+    ConfigStore& store = root.session().store;
+    store.config.set(section, key, color->name(QColor::HexRgb).toStdString());
+    store.saveConfig();
+}
+
+std::optional<QString> selectDataFile(MainWindow& root, QWidget* parent) {
+    return pickAndStore(root, parent, "gazeData", "Open data file", kDataFiles);
+}
+
+std::optional<QString> selectTargetPoints(MainWindow& root, QWidget* parent) {
+    return pickAndStore(root, parent, "targetPoints", "Open target points file", kDataFiles);
+}
+
+QString selectPathExe(MainWindow& root, QWidget* parent) {
+    const std::optional<QString> path =
+        askFile(root, parent, "openFace", "Open OpenFace executable", programFilters());
+    if (!path) return {};
+    const QFileInfo info(*path);
+    if (!info.isFile() || !info.isExecutable()) {
+        root.report("Select OpenFace executable: \"" + *path +
+                    "\" is not an executable program; the stored path stays as it was");
+        return {};
+    }
+    storePath(root, "openFace", *path);
+    return *path;
+}
+
+std::optional<QString> getDataFile(MainWindow& root, QWidget* parent) {
+    const std::string stored = root.storedSetting("gazeData");
+    if (!stored.empty()) {
+        try {
+            const char delimiter = parseDelimiter(root.session().store.get("delimiter"));
+            (void)readTable(toPath(QString::fromStdString(stored)), delimiter);
+            return QString::fromStdString(stored);
+        } catch (const std::exception&) {
+            // Unreadable: ask for another file below.
+        }
+    }
+    return selectDataFile(root, parent);
+}
+
+std::optional<QString> getTargetFile(MainWindow& root, QWidget* parent) {
+    const std::string stored = root.storedSetting("targetPoints");
+    if (!stored.empty()) {
+        try {
+            (void)readTargetPoints(toPath(QString::fromStdString(stored))).xy();
+            return QString::fromStdString(stored);
+        } catch (const std::exception&) {
+            // Unreadable: ask for another file below.
+        }
+    }
+    return selectTargetPoints(root, parent);
+}
+
+}  // namespace tivara

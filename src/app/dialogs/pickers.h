@@ -1,0 +1,38 @@
+#pragma once
+// The colour chooser and the file pickers of the settings dialogs, and the two
+// helpers that find a readable gaze data or target point file. They ask through
+// the session's questions, so tests answer them.
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace tivara {
+
+class MainWindow;
+
+// Asks for a colour ("Choose color") and stores it as "#rrggbb" under the key
+// that `number` selects: 1 `color`, 2 `colorEllipse`, 3 `colorCenterpoints` of
+// aoiSettings, any other `color` of dataSettings; then saves. A cancelled
+// chooser stores nothing.
+void chooseColor(MainWindow& root, QWidget* parent, int number);
+
+// The open-file pickers: each starts in the folder of the path stored under its
+// key of section settings, stores the chosen path there (so that it reads back
+// exactly, "%" included) and saves. Cancelled: nothing is stored.
+std::optional<QString> selectDataFile(MainWindow& root, QWidget* parent);      // gazeData
+std::optional<QString> selectTargetPoints(MainWindow& root, QWidget* parent);  // targetPoints
+// openFace: the landmark program. A chosen file that is not an executable
+// program is refused with a status-bar line and nothing is stored. Returns
+// empty text when cancelled or refused.
+QString selectPathExe(MainWindow& root, QWidget* parent);
+
+// The stored gaze data file when it reads as a table with the stored
+// delimiter; else the file selectDataFile gives, or nothing.
+std::optional<QString> getDataFile(MainWindow& root, QWidget* parent);
+// The stored target point file when it reads as target points; else the file
+// selectTargetPoints gives, or nothing.
+std::optional<QString> getTargetFile(MainWindow& root, QWidget* parent);
+
+}  // namespace tivara

@@ -1,0 +1,61 @@
+#include "app/simulation_run.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "app/Tivara.h"
+#include "app/progress.h"
+#include "app/qtpath.h"
+
+namespace tivara {
+
+SimulationResult simulate(MainWindow& root, const QString& action, SimulationSource source,
+                          const std::vector<Point>& points) {
+    Session& session = root.session();
+    if (session.simulationRunning) {
+        throw std::runtime_error(
+            "a simulation is already running; wait for it or press Cancel in its progress window");
+    }
+    session.simulationRunning = true;
+    struct Running {
+        Session& s;
+        ~Running() { s.simulationRunning = false; }
+    } running{session};
+
+    // Opened at the first report, so settings that fail leave no window behind.
+    std::unique_ptr<ProgressWindow> window;
+    const ProgressCallback progress = [&](const ProgressStep& step) {
+        if (!window) {
+            window = std::make_unique<ProgressWindow>(&root);
+            window->show();
+        }
+        return window->updateProgress(step);
+    };
+    SimulationResult result;
+    switch (source) {
+        case SimulationSource::OpenFace:
+            result = startAccPrecOF(session.store, session.rng, progress);
+            break;
+        case SimulationSource::Targets:
+            result = startAccPrecTargets(session.store, session.rng, progress);
+            break;
+        case SimulationSource::Manual:
+            result = startAccPrecManual(session.store, session.rng, progress, points);
+            break;
+    }
+    window.reset();
+
+    const QString folder = toQString(result.resultDir);
+    if (result.stopped) {
+        root.report(action + ": stopped; " + QString::fromStdString(participantFilesText(result)) +
+                    " written in " + folder + ", no FixationPoints.csv");
+    } else {
+        const auto count = result.participantFiles.size();
+        root.report(action + ": done; " + QString::number(count) +
+                    (count == 1 ? " participant file" : " participant files") +
+                    " and FixationPoints.csv in " + folder);
+    }
+    return result;
+}
+
+}  // namespace tivara
