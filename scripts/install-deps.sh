@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-image-formats-plugins libqcustomplot-dev
+  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqcustomplot-dev
   libqhull-dev libgeos-dev
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth

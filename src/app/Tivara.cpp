@@ -13,7 +13,7 @@
 #include <iostream>
 
 #include "app/dialogs/dialogs.h"
-#include "app/qtpath.h"
+#include "plot/qtpath.h"
 #include "app/questions.h"
 
 namespace tivara {
@@ -72,8 +72,8 @@ void MainWindow::createBaseWindow() {
     }
     setContextMenuPolicy(Qt::NoContextMenu);  // the toolbar cannot be hidden
 
-    setCentralWidget(fig_.canvas());
-    fig_.canvas()->setMinimumSize(200, 150);
+    setCentralWidget(fig_.widget());
+    fig_.widget()->setMinimumSize(200, 150);
 
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName("navigationToolbar");

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/actions.h"
-#include "app/figure.h"
+#include "plot/figure.h"
 #include "app/session.h"
 
 class QAction;

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/qtpath.h"
+#include "plot/qtpath.h"
 #include "app/questions.h"
 #include "app/startup.h"
 

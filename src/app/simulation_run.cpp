@@ -5,7 +5,7 @@
 
 #include "app/Tivara.h"
 #include "app/progress.h"
-#include "app/qtpath.h"
+#include "plot/qtpath.h"
 
 namespace tivara {
 

@@ -15,9 +15,9 @@
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
-#include "geometry/voronoi_functions.h"
-#include "lrvt/figure.h"
+#include "cli/figure_module.h"
 #include "lrvt/voronoiLR.h"
+#include "plot/plot_settings.h"
 
 namespace tivara::cli {
 
@@ -155,60 +155,24 @@ void writeOutput(const fs::path& file, std::string_view bytes) {
     }
 }
 
-std::string aoiSetting(const ConfigStore& store, std::string_view key) {
-    try {
-        return store.config.value("aoiSettings", key);
-    } catch (const ConfigError& e) {
-        throw CommandFailed(e.what());
-    }
-}
-
 void runAois(const AoisOptions& options) {
     // No output folder: aois writes only the files it is asked for.
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, fs::path("."));
 
-    std::vector<Point> points;
-    try {
-        points = readTargetPoints(options.targets).xy();
-    } catch (const std::exception& e) {
-        throw CommandFailed(e.what());
-    }
-
     std::vector<RadiusDrawing> drawings;
+    std::vector<Point> points;
     LrvtStyle style;
     try {
+        points = readTargetPoints(options.targets).xy();
         if (options.radiusPx) {
             drawings.push_back({std::nullopt, *options.radiusPx, {}});
         } else {
-            const std::vector<double> radii = store->getRadiusAOI();
-            const double distance =
-                toDecimalNumber(aoiSetting(*store, "distanceAOI"), "distanceAOI") * 10.0;
-            for (const double degrees : radii) {
-                const double pixels = degToPx(degrees, distance);
-                if (!std::isfinite(pixels) || !(pixels > 0.0)) {
-                    throw CommandFailed("the AOI radius " + shortestDouble(degrees) +
-                                        " degrees at the viewing distance " +
-                                        shortestDouble(distance / 10.0) +
-                                        " cm is not a positive number of pixels");
-                }
-                drawings.push_back({degrees, pixels, {}});
-            }
+            for (const AoiRadius& r : readAoiRadii(store->config))
+                drawings.push_back({r.degrees, r.pixels, {}});
         }
-        style.lineWidth = toDecimalNumber(aoiSetting(*store, "lineWidth"), "lineWidth");
-        const long long size = toWholeNumber(aoiSetting(*store, "centerSize"), "centerSize");
-        if (size < 0 || size > 10000) {
-            throw CommandFailed("centerSize " + std::to_string(size) +
-                                " is not a marker size between 0 and 10000");
-        }
-        style.centerSize = static_cast<int>(size);
-        style.boundaryColor = aoiSetting(*store, "color");
-        style.centerColor = aoiSetting(*store, "colorCenterpoints");
-    } catch (const ConfigError& e) {
+        style = readLrvtStyle(store->config);
+    } catch (const std::exception& e) {
         throw CommandFailed(e.what());
-    }
-    if (!std::isfinite(style.lineWidth) || style.lineWidth < 0.0) {
-        throw CommandFailed("lineWidth " + shortestDouble(style.lineWidth) +
-                            " is not a line width of 0 or more pixels");
     }
 
     for (RadiusDrawing& d : drawings) {
@@ -218,22 +182,21 @@ void runAois(const AoisOptions& options) {
 
     if (options.json) writeOutput(*options.json, drawingsJson(drawings, drawings.size() == 1));
     if (options.svg || options.png) {
-        std::vector<Drawing> figure;
-        for (const RadiusDrawing& d : drawings) figure.push_back(d.drawing);
-        std::string image;
+        // The window's figure over the configured image, or a white canvas without one.
+        FigureRequest request;
         try {
-            image = store->config.value("settings", "image");
-        } catch (const ConfigError& e) {
+            request.image = fs::path(store->config.value("settings", "image"));
+            request.view = readViewSettings(store->config);
+        } catch (const std::exception& e) {
             throw CommandFailed(e.what());
         }
-        try {
-            const FigureFrame frame = makeFigureFrame(figure, fs::path(image));
-            if (!frame.note.empty())
-                std::cerr << "tivara-cli: warning: " << frame.note << std::endl;
-            if (options.svg) writeOutput(*options.svg, svgFigure(figure, frame));
-            if (options.png) writeOutput(*options.png, pngFigure(figure, frame));
-        } catch (const FigureError& e) {
-            throw CommandFailed(e.what());
+        request.requireImage = false;
+        for (const RadiusDrawing& d : drawings) request.drawings.push_back(d.drawing);
+        for (const auto* out : {&options.svg, &options.png}) {
+            if (!*out) continue;
+            FigureRequest one = request;
+            one.output = **out;
+            writeFigureFile(std::move(one));
         }
     }
 }
@@ -270,12 +233,11 @@ void addAoisCommand(CLI::App& app) {
                     "{\"radii\": [...]} for several")
         ->type_name("OUT");
     cmd->add_option("--svg", options->svg,
-                    "write the drawing as an SVG figure over the configured image (or a white "
-                    "canvas)")
+                    "write the figure as the window shows it (the configured image, or a white "
+                    "canvas, with the heading, limits and axes of [generalSettings]) as SVG")
         ->type_name("OUT");
     cmd->add_option("--png", options->png,
-                    "write the drawing as a PNG figure over the configured image (or a white "
-                    "canvas)")
+                    "write that figure as PNG")
         ->type_name("OUT");
 
     cmd->callback([options] {

@@ -11,5 +11,6 @@ void addAoisCommand(CLI::App& app);
 void addSimulateCommand(CLI::App& app);
 void addAnalyzeCommand(CLI::App& app);
 void addLandmarksCommand(CLI::App& app);
+void addFigureCommand(CLI::App& app);
 
 }  // namespace tivara::cli

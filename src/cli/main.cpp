@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     tivara::cli::addSimulateCommand(app);
     tivara::cli::addAnalyzeCommand(app);
     tivara::cli::addLandmarksCommand(app);
+    tivara::cli::addFigureCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -12,6 +12,7 @@
 #include "app/Tivara.h"
 #include "app/questions.h"
 #include "app/startup.h"
+#include "plot/parts.h"  // tests look inside the figure
 #include "test_files.h"
 
 namespace tivara::test {

@@ -1,5 +1,6 @@
 // The three "Plot AOIs" dialogs.
 
+#include <QLabel>
 #include <memory>
 
 #include "app/Tivara.h"

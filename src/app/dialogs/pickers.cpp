@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "app/Tivara.h"
-#include "app/qtpath.h"
+#include "plot/qtpath.h"
 #include "app/questions.h"
 #include "common/table.h"
 #include "config/targetpoints.h"

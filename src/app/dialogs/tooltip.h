@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 

@@ -1,80 +1,30 @@
-#include "app/figure.h"
+#include "plot/figure.h"
 
 #include <QImageWriter>
+#include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 #include <system_error>
 #include <vector>
 
-#include "app/qtpath.h"
-#include "config/paths.h"
+#include "plot/parts.h"
+#include "plot/qtpath.h"
 
 namespace fs = std::filesystem;
 
 namespace tivara {
 
-PlotArea::PlotArea(QCustomPlot* plot) : QCPAxisRect(plot, true) {}
+struct Figure::View {
+    QCPRange x, y;
+};
 
-void PlotArea::update(UpdatePhase phase) {
-    // The automatic margins are known by now; widen the two that shrink the
-    // box to the image's shape before the axes and insets are laid out.
-    if (phase == upLayout && equalAspect_) {
-        const QCPAxis* x = axis(QCPAxis::atBottom);
-        const QCPAxis* y = axis(QCPAxis::atLeft);
-        QMargins m = margins();
-        const double w = outerRect().width() - m.left() - m.right();
-        const double h = outerRect().height() - m.top() - m.bottom();
-        const double xs = x->range().size();
-        const double ys = y->range().size();
-        if (w > 0 && h > 0 && xs > 0 && ys > 0) {
-            const double sx = w / xs;
-            const double sy = h / ys;
-            if (sx > sy) {
-                const int extra = static_cast<int>(std::lround(w - xs * sy));
-                m.setLeft(m.left() + extra / 2);
-                m.setRight(m.right() + extra - extra / 2);
-            } else {
-                const int extra = static_cast<int>(std::lround(h - ys * sx));
-                m.setTop(m.top() + extra / 2);
-                m.setBottom(m.bottom() + extra - extra / 2);
-            }
-            setMargins(m);
-        }
-    }
-    QCPAxisRect::update(phase);
-}
+namespace {
 
-ImageItem::ImageItem(QCustomPlot* plot, QImage image)
-    : QCPAbstractItem(plot),
-      topLeft(createPosition(QLatin1String("topLeft"))),
-      bottomRight(createPosition(QLatin1String("bottomRight"))),
-      image_(std::move(image)) {}
+// Files wider or higher than this show fewer canvas pixels per image pixel.
+constexpr double kMaxFileSide = 8000.0;
 
-void ImageItem::draw(QCPPainter* painter) {
-    const QPointF a = topLeft->pixelPosition();
-    const QPointF b = bottomRight->pixelPosition();
-    const QRectF target = QRectF(a, b).normalized();
-    if (image_.isNull() || target.isEmpty() || !target.intersects(clipRect())) return;
-    const bool flipX = b.x() < a.x();
-    const bool flipY = b.y() < a.y();
-    // Smooth when shrinking; sharp pixels when zoomed in, so points can be placed on them.
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, target.width() < image_.width());
-    if (flipX || flipY)
-        painter->drawImage(target, image_.mirrored(flipX, flipY));
-    else
-        painter->drawImage(target, image_);
-}
+}  // namespace
 
-std::optional<std::string> figureFormat(const fs::path& file) {
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".png") return "png";
-    if (ext == ".jpg" || ext == ".jpeg") return "jpg";
-    if (ext == ".pdf") return "pdf";
-    if (ext == ".tif" || ext == ".tiff") return "tiff";
-    return std::nullopt;
-}
 
 namespace {
 
@@ -151,7 +101,19 @@ Figure::Figure(QWidget* parent) : canvas_(new QCustomPlot(parent)) {
     canvas_->yAxis->setRange(0, 1);
 
     canvas_->addLayer("image", canvas_->layer("grid"), QCustomPlot::limAbove);
+    canvas_->addLayer("gaze", canvas_->layer("image"), QCustomPlot::limAbove);
+    canvas_->addLayer("marks", canvas_->layer("main"), QCustomPlot::limAbove);
     connect(canvas_->selectionRect(), &QCPSelectionRect::started, this, [this] { rememberHome(); });
+}
+
+Figure::~Figure() = default;
+
+QWidget* Figure::widget() const {
+    return canvas_;
+}
+
+ImageItem* Figure::image() const {
+    return image_;
 }
 
 QCPAxis* Figure::xAxis() const {
@@ -233,13 +195,132 @@ ImageItem* Figure::showImage(const QImage& image) {
     return item;
 }
 
+void Figure::applyView(const ViewSettings& view) {
+    setHeading(QString::fromStdString(view.title), 12);
+    const auto limit = [](QCPAxis* axis, QCPAxis* twin, const std::optional<AxisLimits>& lim) {
+        if (!lim) return;
+        const auto [lo, hi] = std::minmax(lim->start, lim->end);
+        for (QCPAxis* a : {axis, twin}) {
+            a->setRange(static_cast<double>(lo), static_cast<double>(hi));
+            // The start sits at the left or the bottom.
+            a->setRangeReversed(lim->start > lim->end);
+        }
+    };
+    limit(xAxis(), ax_->axis(QCPAxis::atTop), view.xLim);
+    limit(yAxis(), ax_->axis(QCPAxis::atRight), view.yLim);
+    for (QCPAxis* a : ax_->axes()) a->setVisible(view.axesShown);
+}
+
+namespace {
+
+// Every colour of the drawing, read before anything is added.
+void checkColors(const Drawing& drawing) {
+    for (const Primitive& p : drawing.primitives) {
+        std::visit([](const auto& plot) { colorFromText(plot.color); }, p);
+    }
+}
+
+}  // namespace
+
+QCPAbstractPlottable* Figure::drawDrawing(const Drawing& drawing) {
+    checkColors(drawing);
+    return new DrawingPlottable(xAxis(), yAxis(), drawing);
+}
+
+QCPAbstractPlottable* Figure::drawEllipse(const EllipseOverlay& ellipse) {
+    colorFromText(ellipse.color);
+    return new EllipsePlottable(xAxis(), yAxis(), ellipse);
+}
+
+QCPAbstractPlottable* Figure::drawMarks(const std::vector<Point>& points,
+                                        const std::string& color) {
+    MarkerPlot marks;
+    for (const Point& p : points) {
+        marks.x.push_back(p.x);
+        marks.y.push_back(p.y);
+    }
+    marks.size = static_cast<int>(std::lround(kDefaultMarkerPoints * pixelsPerPoint()));
+    marks.edgeWidth = pixelsPerPoint();
+    marks.color = color;
+    Drawing drawing;
+    drawing.primitives.push_back(std::move(marks));
+    QCPAbstractPlottable* layer = drawDrawing(drawing);
+    layer->setLayer("marks");
+    return layer;
+}
+
+QCPAbstractPlottable* Figure::drawGaze(GazeLayerData data) {
+    auto* layer = new GazeLayer(xAxis(), yAxis(), std::move(data), pixelsPerPoint());
+    layer->setLayer("gaze");
+    return layer;
+}
+
+bool Figure::removePlottable(QCPAbstractPlottable* plottable) {
+    return plottable && canvas_->hasPlottable(plottable) && canvas_->removePlottable(plottable);
+}
+
+double Figure::pixelsPerPoint() const {
+    return (dotsPerInch_ > 0 ? dotsPerInch_ : canvas_->logicalDpiX()) / 72.0;
+}
+
+std::optional<Point> Figure::dataAt(const QPointF& position) const {
+    if (!QRectF(ax_->rect()).contains(position)) return std::nullopt;
+    return Point{xAxis()->pixelToCoord(position.x()), yAxis()->pixelToCoord(position.y())};
+}
+
+void Figure::fitForFile(const ViewSettings& view) {
+    if (!image_) {
+        // No image sets the frame: the axes without limits fit what is drawn.
+        QCPRange xs, ys;
+        bool any = false;
+        double pad = 0.0;
+        for (int i = 0; i < canvas_->plottableCount(); ++i) {
+            const auto* p = dynamic_cast<const PlainPlottable*>(canvas_->plottable(i));
+            if (!p) continue;
+            bool found = false;
+            const QCPRange px = p->getKeyRange(found);
+            if (!found) continue;
+            const QCPRange py = p->getValueRange(found);
+            xs = any ? QCPRange(std::min(xs.lower, px.lower), std::max(xs.upper, px.upper)) : px;
+            ys = any ? QCPRange(std::min(ys.lower, py.lower), std::max(ys.upper, py.upper)) : py;
+            pad = std::max(pad, p->pad());
+            any = true;
+        }
+        if (!any) {
+            xs = QCPRange(0, 100);
+            ys = QCPRange(0, 100);
+        }
+        const double margin = pad + 10.0;
+        if (!view.xLim) xAxis()->setRange(xs.lower - margin, xs.upper + margin);
+        if (!view.yLim) yAxis()->setRange(ys.lower - margin, ys.upper + margin);
+    }
+    const double xs = xAxis()->range().size();
+    const double ys = yAxis()->range().size();
+    const double unit = std::min(1.0, kMaxFileSide / std::max(xs, ys));
+    const QSize inner(std::max(1, static_cast<int>(std::lround(xs * unit))),
+                      std::max(1, static_cast<int>(std::lround(ys * unit))));
+    // Lay out at a guess, then add what the axes and headings take around the
+    // plot area; tick labels may change with the size, so check again.
+    ax_->setEqualAspect(false);
+    QSize size = inner + QSize(200, 200);
+    for (int i = 0; i < 4; ++i) {
+        canvas_->resize(size);
+        canvas_->setViewport(QRect(QPoint(0, 0), size));
+        canvas_->replot(QCustomPlot::rpQueuedRefresh);
+        const QSize got = ax_->rect().size();
+        if (got == inner) break;
+        size += inner - got;
+    }
+    ax_->setEqualAspect(true);
+}
+
 void Figure::draw() {
     home_.reset();
     canvas_->replot();
 }
 
 void Figure::rememberHome() {
-    if (!home_) home_ = View{xAxis()->range(), yAxis()->range()};
+    if (!home_) home_ = std::make_unique<View>(View{xAxis()->range(), yAxis()->range()});
 }
 
 void Figure::home() {
@@ -262,7 +343,7 @@ namespace {
 // "cannot save "<file>": <reason>"
 FigureSaveError saveError(const fs::path& file, std::string_view reason) {
     std::string message = "cannot save \"";
-    message += pathText(file);
+    message += toQString(file).toStdString();
     message += "\": ";
     message += reason;
     return FigureSaveError(message);
@@ -270,20 +351,37 @@ FigureSaveError saveError(const fs::path& file, std::string_view reason) {
 
 std::string quoted(const fs::path& path) {
     std::string text = "\"";
-    text += pathText(path);
+    text += toQString(path).toStdString();
     text += '"';
     return text;
 }
 
 }  // namespace
 
-void Figure::save(const fs::path& file) const {
+bool Figure::writeSvg(const QString& file, double scale) const {
+    const QSize size = canvas_->size();
+    QSvgGenerator svg;
+    svg.setFileName(file);
+    svg.setSize(QSize(static_cast<int>(std::lround(size.width() * scale)),
+                      static_cast<int>(std::lround(size.height() * scale))));
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle("Tivara figure");
+    svg.setResolution(96);
+    QCPPainter painter;
+    if (!painter.begin(&svg)) return false;
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    canvas_->toPainter(&painter, size.width(), size.height());
+    return painter.end();
+}
+
+void Figure::save(const fs::path& file, double scale) const {
     const std::optional<std::string> format = figureFormat(file);
     if (!format) {
         std::string reason = file.extension().empty()
                                  ? std::string("the name has no extension")
                                  : quoted(file.extension()) + " is not a figure format";
-        reason += " (use .png, .jpg, .pdf or .tiff)";
+        reason += " (use .png, .jpg, .pdf, .tiff or .svg)";
         throw saveError(file, reason);
     }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -305,13 +403,15 @@ void Figure::save(const fs::path& file) const {
     const QString tempName = toQString(temp);
     bool written = false;
     if (*format == "png")
-        written = canvas_->savePng(tempName, 0, 0, 1.0);
+        written = canvas_->savePng(tempName, 0, 0, scale);
     else if (*format == "jpg")
-        written = canvas_->saveJpg(tempName, 0, 0, 1.0);
+        written = canvas_->saveJpg(tempName, 0, 0, scale);
     else if (*format == "pdf")
         written = canvas_->savePdf(tempName);
+    else if (*format == "svg")
+        written = writeSvg(tempName, scale);
     else
-        written = canvas_->saveRastered(tempName, 0, 0, 1.0, "TIFF");
+        written = canvas_->saveRastered(tempName, 0, 0, scale, "TIFF");
     if (!written || !fs::exists(temp, ec)) {
         fs::remove(temp, ec);
         throw saveError(file, "writing into the folder " + quoted(folder) +

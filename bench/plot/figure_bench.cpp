@@ -7,7 +7,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include "app/figure.h"
+#include "plot/figure.h"
+#include "plot/parts.h"
 
 namespace {
 

@@ -1,0 +1,138 @@
+// tivara-cli figure: the figure the window shows for the same settings, as a
+// PNG, JPEG, TIFF, PDF or SVG file.
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/common.h"
+#include "cli/figure_module.h"
+#include "config/targetpoints.h"
+#include "lrvt/voronoiLR.h"
+#include "plot/plot_settings.h"
+
+namespace tivara::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FigureOptions {
+    std::optional<fs::path> config;
+    std::optional<std::string> image;
+    std::optional<fs::path> targets;
+    std::vector<double> ellipse;
+    std::optional<fs::path> gaze;
+    double scale = 1.0;
+    fs::path out;
+};
+
+void runFigure(const FigureOptions& options) {
+    // Nothing goes to an output folder, so none is made: the working folder stands in.
+    auto store = loadSettings(options.config, fs::current_path());
+    const Config& config = store->config;
+    FigureRequest request;
+    try {
+        const std::string image = options.image ? *options.image : config.value("settings", "image");
+        if (image.empty()) {
+            throw CommandFailed(
+                "no face image: give --image or image in [settings] of the settings file");
+        }
+        request.image = fs::path(image);
+        request.view = readViewSettings(config);
+        if (options.targets) {
+            const std::vector<Point> points = readTargetPoints(*options.targets).xy();
+            const std::vector<AoiRadius> radii = readAoiRadii(config);
+            const LrvtStyle style = readLrvtStyle(config);
+            for (const AoiRadius& radius : radii) {
+                Drawing drawing;
+                drawLRVTfromPoints(drawing, points, radius.pixels, style);
+                for (const std::string& warning : drawing.warnings) std::cout << warning << '\n';
+                request.drawings.push_back(std::move(drawing));
+            }
+            std::cout.flush();
+            if (!options.ellipse.empty()) {
+                const auto& e = options.ellipse;
+                request.ellipse = EllipseOverlay{FaceEllipse{{e[0], e[1]}, e[2], e[3]},
+                                                 config.value("aoiSettings", "colorEllipse"),
+                                                 style.lineWidth};
+            }
+        }
+        if (options.gaze) request.gaze = readGazeLayer(*options.gaze, readGazeSettings(config));
+    } catch (const CommandFailed&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CommandFailed(e.what());
+    }
+    request.scale = options.scale;
+    request.output = options.out;
+    writeFigureFile(std::move(request));
+}
+
+}  // namespace
+
+void addFigureCommand(CLI::App& app) {
+    auto options = std::make_shared<FigureOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "figure",
+        "Write the figure the window shows for the same settings: the face image, optionally "
+        "the AOIs of a target point file for every configured radius (with a face ellipse) and "
+        "a gaze data layer; at one figure pixel per image pixel, as PNG, JPEG, TIFF, PDF or SVG "
+        "by the extension of --out");
+    addConfigOption(*sub, options->config);
+    sub->add_option("--out", options->out, "figure file to write, replaced when present")
+        ->type_name("FILE")
+        ->required()
+        ->check(
+            [](const std::string& name) -> std::string {
+                if (figureFormat(fs::path(name))) return {};
+                return "the figure's name must end in .png, .jpg, .jpeg, .tif, .tiff, .pdf or "
+                       ".svg, not \"" + name + "\"";
+            },
+            "FIGURE");
+    sub->add_option("--image", options->image, "face image (default: image in [settings])")
+        ->type_name("FILE");
+    CLI::Option* targets =
+        sub->add_option("--targets", options->targets,
+                        "target point file: its AOIs for every radius of [aoiSettings]")
+            ->type_name("FILE");
+    sub->add_option("--ellipse", options->ellipse,
+                    "face ellipse CX,CY,RX,RY in pixels, drawn with the AOIs in colorEllipse")
+        ->option_text("CX,CY,RX,RY")
+        ->expected(4)
+        ->delimiter(',')
+        ->needs(targets)
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                double v = 0.0;
+                if (CLI::detail::lexical_cast(text, v) && std::isfinite(v)) return {};
+                return "--ellipse needs four finite numbers, not \"" + text + "\"";
+            },
+            "NUMBER"));
+    sub->add_option("--gaze", options->gaze,
+                    "gaze data file: its samples over the image with the Plot data settings of "
+                    "[dataSettings] (delimiter, columns, colour, size, transparency)")
+        ->type_name("FILE");
+    sub->add_option("--scale", options->scale,
+                    "enlarge raster figures by this factor, lines and text included (default 1)")
+        ->type_name("S")
+        ->check(
+            [](const std::string& text) -> std::string {
+                double v = 0.0;
+                if (CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v > 0.0 &&
+                    v <= 20.0) {
+                    return {};
+                }
+                return "the scale must be a number above 0 and at most 20, not \"" + text + "\"";
+            },
+            "SCALE");
+    sub->callback([options] { runFigure(*options); });
+}
+
+}  // namespace tivara::cli

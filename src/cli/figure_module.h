@@ -1,0 +1,14 @@
+#pragma once
+// Writing figures from tivara-cli through the figure module, which brings Qt
+// Gui and Widgets along; loaded on the first figure, never for other commands.
+
+#include "plot/figure_data.h"
+
+namespace tivara::cli {
+
+// Writes the figure, taking the request's data; notes go to standard error as
+// warnings. Throws CommandFailed when the module cannot be loaded or the figure
+// cannot be made or written.
+void writeFigureFile(FigureRequest request);
+
+}  // namespace tivara::cli

@@ -1,0 +1,63 @@
+#include "plot/compose.h"
+
+#include <QImageReader>
+#include <cmath>
+
+#include "plot/figure.h"
+#include "plot/parts.h"
+#include "plot/qtpath.h"
+
+namespace tivara {
+
+QImage readImageFile(const QString& path, QString* why) {
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull() && why) *why = reader.errorString();
+    return image;
+}
+
+FigureOutcome writeFigure(FigureRequest request) {
+    FigureOutcome outcome;
+    try {
+        Figure fig;
+        fig.setDotsPerInch(kFileDotsPerInch);
+        if (!request.image.empty()) {
+            QString why;
+            const QImage image = readImageFile(toQString(request.image), &why);
+            if (image.isNull()) {
+                const std::string message = "cannot read the image \"" +
+                                            toQString(request.image).toStdString() + "\" (" +
+                                            why.toStdString() + ")";
+                if (request.requireImage) throw PlotError(message);
+                outcome.notes.push_back(message + "; drawing on a white canvas");
+            } else {
+                fig.showImage(image);
+            }
+        }
+        fig.applyView(request.view);
+        // As the window draws them: each radius with its ellipse, the gaze data last.
+        for (const Drawing& drawing : request.drawings) {
+            fig.drawDrawing(drawing);
+            if (request.ellipse) fig.drawEllipse(*request.ellipse);
+        }
+        if (request.gaze) fig.drawGaze(std::move(*request.gaze));
+        fig.fitForFile(request.view);
+
+        const QSize size = fig.canvas()->size();
+        const double longest = std::max(size.width(), size.height()) * request.scale;
+        if (!(request.scale > 0.0) || longest > kMaxRasterSide) {
+            throw PlotError("the figure would be " +
+                            std::to_string(std::lround(size.width() * request.scale)) + " x " +
+                            std::to_string(std::lround(size.height() * request.scale)) +
+                            " pixels; choose a scale that keeps it within " +
+                            std::to_string(kMaxRasterSide));
+        }
+        fig.save(request.output, request.scale);
+    } catch (const std::exception& e) {
+        outcome.error = e.what();
+    }
+    return outcome;
+}
+
+}  // namespace tivara

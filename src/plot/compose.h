@@ -1,0 +1,25 @@
+#pragma once
+// One figure written offscreen: the image, the view, the AOI drawings with the
+// face ellipse and the gaze data layer, composed as the window composes them
+// and saved by extension. Needs a QApplication (the figure module makes one).
+
+#include <QImage>
+#include <QString>
+
+#include "plot/figure_data.h"
+
+namespace tivara {
+
+// Files count 96 dots per inch: a marker of 36 square points is 8 pixels wide.
+inline constexpr double kFileDotsPerInch = 96.0;
+// Raster files are refused beyond this many pixels on a side.
+inline constexpr int kMaxRasterSide = 20000;
+
+// An image file as stored, pixels unrotated (the image frame of every other
+// tool); a null image when it cannot be read, with the reason in `why`.
+QImage readImageFile(const QString& path, QString* why = nullptr);
+
+// Never throws: a failure is in the outcome's error, and no file is left.
+FigureOutcome writeFigure(FigureRequest request);
+
+}  // namespace tivara

@@ -1,0 +1,98 @@
+#pragma once
+// What a figure shows, as plain data: the view (heading, limits, axes), the
+// AOI drawings, the face ellipse and the gaze data layer. The window and
+// tivara-cli fill it from the settings; the plot library renders it. Nothing
+// here needs Qt.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geometry/landmarks.h"
+#include "lrvt/drawing.h"
+
+namespace tivara {
+
+// Limits of one axis in image pixels: `start` at the left (x) or the bottom
+// (y), `end` at the other side; a start above the end runs the axis backwards.
+struct AxisLimits {
+    long long start = 0;
+    long long end = 0;
+    friend bool operator==(const AxisLimits&, const AxisLimits&) = default;
+};
+
+// The settings of generalSettings as a drawing applies them.
+struct ViewSettings {
+    std::string title;                    // the figure's heading, font size 12
+    std::optional<AxisLimits> xLim, yLim;  // none: the axis as the image sets it
+    bool axesShown = true;                // frame, ticks and tick labels of the plot area
+};
+
+// A colour as red, green and blue fractions from 0 to 1.
+struct Rgb {
+    double r = 0.0, g = 0.0, b = 0.0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The plotted samples of a gaze data file, in file order. Filled circles of
+// one size; sample i has the colour palette[colorIndex[i]] (palette[0] for all
+// when colorIndex is empty). Samples without finite x and y are not drawn.
+struct GazeLayerData {
+    std::vector<double> x, y;  // image pixels
+    std::vector<std::uint32_t> colorIndex;
+    std::vector<Rgb> palette;
+    double alpha = 1.0;  // 0 invisible ... 1 opaque
+    double area = 0.0;   // marker area in square points: the diameter is its square root
+};
+
+// The face ellipse as the AOI plot draws it: unfilled, 2 radX wide, 2 radY high.
+struct EllipseOverlay {
+    FaceEllipse ellipse;
+    std::string color;  // colour text as the settings hold it
+    double lineWidth = 1.0;
+};
+
+// One figure to write offscreen: what the window would show for the same
+// settings, at one figure pixel per image pixel (times `scale` for raster
+// formats). The format follows the extension of `output`: .png, .jpg/.jpeg,
+// .tif/.tiff, .pdf or .svg.
+struct FigureRequest {
+    std::filesystem::path image;  // empty: a white canvas fitted to what is drawn
+    // When the image cannot be read: true fails, false draws on a white canvas
+    // and says so in a note.
+    bool requireImage = true;
+    ViewSettings view;
+    std::vector<Drawing> drawings;  // one per AOI radius, in order
+    std::optional<EllipseOverlay> ellipse;
+    std::optional<GazeLayerData> gaze;
+    double scale = 1.0;
+    std::filesystem::path output;
+};
+
+// The formats a figure is saved in, from the extension without regard to
+// case: "png", "jpg" (.jpg, .jpeg), "pdf", "tiff" (.tif, .tiff), "svg";
+// nullopt otherwise.
+inline std::optional<std::string> figureFormat(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".png") return "png";
+    if (ext == ".jpg" || ext == ".jpeg") return "jpg";
+    if (ext == ".pdf") return "pdf";
+    if (ext == ".tif" || ext == ".tiff") return "tiff";
+    if (ext == ".svg") return "svg";
+    return std::nullopt;
+}
+
+// How writing a figure went: `error` is empty when the file was written;
+// `notes` are warnings for standard error.
+struct FigureOutcome {
+    std::string error;
+    std::vector<std::string> notes;
+};
+
+}  // namespace tivara

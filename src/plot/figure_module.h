@@ -1,0 +1,23 @@
+#pragma once
+// The figure module: the plot library with Qt Gui and Widgets in a shared
+// library that tivara-cli loads only when a command draws, so that every other
+// command starts without them. It lies beside tivara-cli.
+
+#include "plot/figure_data.h"
+
+namespace tivara {
+
+// File name without platform prefix and suffix ("libtivara_figure.so" on Linux).
+inline constexpr const char* kFigureModuleName = "tivara_figure";
+
+// Both sides are built together; the stamp refuses a module left from another build.
+inline constexpr int kFigureModuleStamp =
+    1000 * 1 + static_cast<int>(sizeof(FigureRequest) + sizeof(GazeLayerData) + sizeof(Drawing));
+
+// int tivara_figure_stamp(void): kFigureModuleStamp of the module's build.
+using FigureStampFunction = int (*)();
+// void tivara_write_figure(FigureRequest*, FigureOutcome*): writes the figure,
+// taking the request's data; the outcome says how it went.
+using WriteFigureFunction = void (*)(FigureRequest*, FigureOutcome*);
+
+}  // namespace tivara

@@ -1,0 +1,154 @@
+#pragma once
+// The pieces of the figure on the QCustomPlot canvas. Only the plot library
+// and tests that look inside a figure include this header; everyone else
+// works through plot/figure.h.
+
+#include <QColor>
+#include <QImage>
+#include <vector>
+
+#include <qcustomplot.h>
+
+#include "lrvt/drawing.h"
+#include "plot/figure.h"
+#include "plot/figure_data.h"
+
+namespace tivara {
+
+// Colour text as the settings hold it: "#rgb", "#rrggbb", "#rrggbbaa", a colour
+// name, a one-letter base colour ("r", "k", ...) or a grey level from 0 to 1.
+// Throws PlotError naming the text otherwise.
+QColor colorFromText(const std::string& text);
+
+// Width in pixels of a line drawn at the plotting library's default width.
+inline constexpr double kDefaultLineWidth = 1.5;
+
+// The plot area `ax`. With equal aspect on (an image is shown), one data unit
+// takes as many screen pixels on x as on y: the box shrinks around its centre,
+// the axis ranges stay as set.
+class PlotArea : public QCPAxisRect {
+  public:
+    explicit PlotArea(QCustomPlot* plot);
+    void setEqualAspect(bool on) { equalAspect_ = on; }
+    bool equalAspect() const { return equalAspect_; }
+    void update(UpdatePhase phase) override;
+
+  private:
+    bool equalAspect_ = false;
+};
+
+// An image spread over the rectangle of its two positions (plot coordinates).
+// Mirrored when an axis runs the other way; drawn without an intermediate
+// scaled copy, so deep zooms cost no memory.
+class ImageItem : public QCPAbstractItem {
+  public:
+    ImageItem(QCustomPlot* plot, QImage image);
+    double selectTest(const QPointF&, bool, QVariant* = nullptr) const override { return -1; }
+    const QImage& image() const { return image_; }
+
+    QCPItemPosition* const topLeft;
+    QCPItemPosition* const bottomRight;
+
+  protected:
+    void draw(QCPPainter* painter) override;
+
+  private:
+    QImage image_;
+};
+
+// A plottable that has extents but is never selected and shows no legend icon.
+class PlainPlottable : public QCPAbstractPlottable {
+  public:
+    using QCPAbstractPlottable::QCPAbstractPlottable;
+    double selectTest(const QPointF&, bool, QVariant* = nullptr) const override { return -1; }
+    QCPRange getKeyRange(bool& found, QCP::SignDomain domain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool& found, QCP::SignDomain domain = QCP::sdBoth,
+                           const QCPRange& inKeyRange = QCPRange()) const override;
+
+  protected:
+    void drawLegendIcon(QCPPainter*, const QRectF&) const override {}
+    // Extents in plot coordinates, set by the subclass; `pad` in pixels is
+    // what reaches beyond them (half a line width, half a marker).
+    void setExtents(QCPRange x, QCPRange y, double pad);
+
+  public:
+    double pad() const { return pad_; }
+
+  private:
+    QCPRange x_, y_;
+    bool found_ = false;
+    double pad_ = 0.0;
+};
+
+// One drawing of the LRVT library: its line and marker plots in order. Line
+// widths, marker sizes and edge widths count in pixels of the canvas.
+class DrawingPlottable : public PlainPlottable {
+  public:
+    // Every colour must be readable (colorFromText); Figure checks first.
+    DrawingPlottable(QCPAxis* x, QCPAxis* y, const Drawing& drawing);
+    std::size_t primitiveCount() const { return lines_.size() + markers_.size(); }
+
+  protected:
+    void draw(QCPPainter* painter) override;
+
+  private:
+    struct Line {
+        std::vector<QPointF> points;
+        QColor color;
+        double width = 0.0;
+    };
+    struct Markers {
+        std::vector<QPointF> points;
+        QColor color;
+        double size = 0.0, edgeWidth = 0.0;
+    };
+    // In issue order, lines and markers interleaved as the drawing has them.
+    struct Step {
+        bool isLine;
+        std::size_t index;
+    };
+    std::vector<Line> lines_;
+    std::vector<Markers> markers_;
+    std::vector<Step> steps_;
+};
+
+// The face ellipse: an unfilled axis-parallel ellipse.
+class EllipsePlottable : public PlainPlottable {
+  public:
+    // The colour must be readable (colorFromText); Figure checks first.
+    EllipsePlottable(QCPAxis* x, QCPAxis* y, const EllipseOverlay& overlay);
+
+  protected:
+    void draw(QCPPainter* painter) override;
+
+  private:
+    QRectF box_;  // plot coordinates
+    QPen pen_;
+};
+
+// The gaze data layer: filled circles drawn straight from the arrays. On a
+// raster device it stamps anti-aliased discs into one image per redraw; for
+// vector output (PDF, SVG) it draws one circle per sample.
+class GazeLayer : public PlainPlottable {
+  public:
+    // pixelsPerPoint turns the marker diameter in points into canvas pixels.
+    GazeLayer(QCPAxis* x, QCPAxis* y, GazeLayerData data, double pixelsPerPoint);
+    const GazeLayerData& data() const { return data_; }
+    // The colour of sample i as drawn (alpha included).
+    QColor colorOf(std::size_t i) const;
+    double diameterPixels() const { return diameter_; }
+
+  protected:
+    void draw(QCPPainter* painter) override;
+
+  private:
+    QColor paletteColor(std::size_t k) const;
+    void drawVector(QCPPainter* painter) const;
+    void drawRaster(QCPPainter* painter) const;
+
+    GazeLayerData data_;
+    std::vector<QRgb> colors_;  // premultiplied, alpha included
+    double diameter_ = 0.0;     // canvas pixels
+};
+
+}  // namespace tivara

@@ -1,0 +1,284 @@
+#include "plot/plot_settings.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "common/numfmt.h"
+#include "geometry/voronoi_functions.h"
+
+namespace tivara {
+
+namespace {
+
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+std::optional<AxisLimits> readLimits(const Config& config, std::string_view key) {
+    const std::string text = config.value("generalSettings", key);
+    if (text.empty()) return std::nullopt;
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
+        throw ConfigError(std::string(key) + " " + inQuotes(text) +
+                          " is not two whole numbers separated by \",\" (start, end)");
+    }
+    const AxisLimits limits{toWholeNumber(std::string_view(text).substr(0, comma), key),
+                            toWholeNumber(std::string_view(text).substr(comma + 1), key)};
+    if (limits.start == limits.end) {
+        throw ConfigError(std::string(key) + " " + inQuotes(text) +
+                          " has the same start and end: the axis would show nothing");
+    }
+    return limits;
+}
+
+std::string aoiValue(const Config& config, std::string_view key) {
+    return config.value("aoiSettings", key);
+}
+
+// Python's float modulo: the result has the sign of the divisor.
+double floorMod(double a, double b) {
+    const double r = std::fmod(a, b);
+    return (r != 0.0 && (r < 0.0) != (b < 0.0)) ? r + b : r;
+}
+
+double hlsPart(double m1, double m2, double hue) {
+    constexpr double kSixth = 1.0 / 6.0;
+    constexpr double kTwoThirds = 2.0 / 3.0;
+    hue = floorMod(hue, 1.0);
+    if (hue < kSixth) return m1 + (m2 - m1) * hue * 6.0;
+    if (hue < 0.5) return m2;
+    if (hue < kTwoThirds) return m1 + (m2 - m1) * (kTwoThirds - hue) * 6.0;
+    return m1;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+const Column& column(const Table& table, const std::string& name, std::string_view sourceName,
+                     std::string_view setting) {
+    const Column* c = table.find(name);
+    if (!c) {
+        throw TableError(std::string(sourceName) + " has no column " + inQuotes(name) + " (" +
+                         std::string(setting) + " in Plot data settings)");
+    }
+    return *c;
+}
+
+// Numbers of the source values by first appearance; a run of equal values,
+// the common case in gaze files, costs one comparison per sample.
+template <typename Key, typename KeyOf>
+std::uint32_t numberValues(std::size_t rows, KeyOf keyOf, std::vector<std::uint32_t>& index) {
+    std::unordered_map<Key, std::uint32_t> numbers;
+    index.resize(rows);
+    Key last{};
+    std::uint32_t lastNumber = 0;
+    bool haveLast = false;
+    for (std::size_t i = 0; i < rows; ++i) {
+        Key key = keyOf(i);
+        if (!haveLast || !(key == last)) {
+            auto [it, added] =
+                numbers.try_emplace(key, static_cast<std::uint32_t>(numbers.size()));
+            lastNumber = it->second;
+            last = std::move(key);
+            haveLast = true;
+        }
+        index[i] = lastNumber;
+    }
+    return static_cast<std::uint32_t>(numbers.size());
+}
+
+}  // namespace
+
+ViewSettings readViewSettings(const Config& config) {
+    ViewSettings view;
+    view.title = config.value("generalSettings", "title");
+    view.xLim = readLimits(config, "xLim");
+    view.yLim = readLimits(config, "yLim");
+    view.axesShown = toWholeNumber(config.value("generalSettings", "axis"), "axis") >= 1;
+    return view;
+}
+
+std::vector<AoiRadius> readAoiRadii(const Config& config) {
+    const std::vector<double> degrees = config.getRadiusAOI();
+    const double distance = toDecimalNumber(aoiValue(config, "distanceAOI"), "distanceAOI") * 10.0;
+    std::vector<AoiRadius> radii;
+    for (const double d : degrees) {
+        const double pixels = degToPx(d, distance);
+        if (!std::isfinite(pixels) || !(pixels > 0.0)) {
+            throw ConfigError("the AOI radius " + shortestDouble(d) +
+                              " degrees at the viewing distance " +
+                              shortestDouble(distance / 10.0) +
+                              " cm is not a positive number of pixels");
+        }
+        radii.push_back({d, pixels});
+    }
+    return radii;
+}
+
+LrvtStyle readLrvtStyle(const Config& config) {
+    LrvtStyle style;
+    style.lineWidth = toDecimalNumber(aoiValue(config, "lineWidth"), "lineWidth");
+    if (!std::isfinite(style.lineWidth) || style.lineWidth < 0.0) {
+        throw ConfigError("lineWidth " + shortestDouble(style.lineWidth) +
+                          " is not a line width of 0 or more pixels");
+    }
+    const long long size = toWholeNumber(aoiValue(config, "centerSize"), "centerSize");
+    if (size < 0 || size > 10000) {
+        throw ConfigError("centerSize " + std::to_string(size) +
+                          " is not a marker size between 0 and 10000");
+    }
+    style.centerSize = static_cast<int>(size);
+    style.boundaryColor = aoiValue(config, "color");
+    style.centerColor = aoiValue(config, "colorCenterpoints");
+    return style;
+}
+
+std::array<int, 3> hex_to_rgb(std::string_view color, std::string_view what) {
+    std::array<int, 3> rgb{};
+    bool ok = color.size() == 7;
+    for (std::size_t i = 0; ok && i < 3; ++i) {
+        const int hi = hexDigit(color[1 + 2 * i]);
+        const int lo = hexDigit(color[2 + 2 * i]);
+        ok = hi >= 0 && lo >= 0;
+        rgb[i] = hi * 16 + lo;
+    }
+    if (!ok) {
+        throw ConfigError(std::string(what) + " " + inQuotes(color) +
+                          " is not a colour of the form #rrggbb");
+    }
+    return rgb;
+}
+
+Hls rgbToHls(const Rgb& c) {
+    const double maxc = std::max({c.r, c.g, c.b});
+    const double minc = std::min({c.r, c.g, c.b});
+    const double sum = maxc + minc;
+    const double range = maxc - minc;
+    const double l = sum / 2.0;
+    if (minc == maxc) return {0.0, l, 0.0};
+    const double s = l <= 0.5 ? range / sum : range / (2.0 - maxc - minc);
+    const double rc = (maxc - c.r) / range;
+    const double gc = (maxc - c.g) / range;
+    const double bc = (maxc - c.b) / range;
+    double h = 0.0;
+    if (c.r == maxc) {
+        h = bc - gc;
+    } else if (c.g == maxc) {
+        h = 2.0 + rc - bc;
+    } else {
+        h = 4.0 + gc - rc;
+    }
+    return {floorMod(h / 6.0, 1.0), l, s};
+}
+
+Rgb hlsToRgb(const Hls& c) {
+    if (c.s == 0.0) return {c.l, c.l, c.l};
+    const double m2 = c.l <= 0.5 ? c.l * (1.0 + c.s) : c.l + c.s - c.l * c.s;
+    const double m1 = 2.0 * c.l - m2;
+    return {hlsPart(m1, m2, c.h + 1.0 / 3.0), hlsPart(m1, m2, c.h),
+            hlsPart(m1, m2, c.h - 1.0 / 3.0)};
+}
+
+std::vector<Rgb> hueSteps(const Rgb& base, std::size_t n) {
+    const Hls hls = rgbToHls(base);
+    std::vector<Rgb> colors;
+    colors.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double h = floorMod(hls.h + static_cast<double>(i) / static_cast<double>(n), 1.0);
+        colors.push_back(hlsToRgb({h, hls.l, hls.s}));
+    }
+    return colors;
+}
+
+GazeSettings readGazeSettings(const Config& config) {
+    const auto value = [&](std::string_view key) { return config.value("dataSettings", key); };
+    GazeSettings s;
+    s.alpha = toDecimalNumber(value("alpha"), "alpha");
+    if (!(s.alpha >= 0.0 && s.alpha <= 1.0)) {
+        throw ConfigError("alpha " + inQuotes(value("alpha")) +
+                          " is not a transparency from 0 (invisible) to 1 (opaque)");
+    }
+    s.area = toDecimalNumber(value("size"), "size");
+    if (!(s.area >= 0.0) || !std::isfinite(s.area)) {
+        throw ConfigError("size " + inQuotes(value("size")) +
+                          " is not a marker area of 0 or more square points");
+    }
+    const std::array<int, 3> rgb = hex_to_rgb(value("color"));
+    s.color = {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};
+    try {
+        s.delimiter = parseDelimiter(value("delimiter"));
+    } catch (const TableError& e) {
+        throw ConfigError(e.what());
+    }
+    s.xColumn = value("xColumn");
+    s.yColumn = value("yColumn");
+    s.originColumn = value("originColumn");
+    return s;
+}
+
+GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
+                                 std::string_view sourceName) {
+    GazeLayerData layer;
+    layer.alpha = settings.alpha;
+    layer.area = settings.area;
+    const Column& xs = column(table, settings.xColumn, sourceName, "X column");
+    const Column& ys = column(table, settings.yColumn, sourceName, "Y column");
+    const Column* origin = settings.originColumn.empty()
+                               ? nullptr
+                               : &column(table, settings.originColumn, sourceName,
+                                         "targeted AOI column");
+    for (const Column* c : {&xs, &ys}) {
+        if (!c->isNumeric()) {
+            throw TableError("the column " + inQuotes(c->name) + " of " + std::string(sourceName) +
+                             " holds text where positions in pixels are expected");
+        }
+    }
+    if (!origin) {
+        layer.palette = {settings.color};
+    } else if (origin->isNumeric()) {
+        // Every NaN is one value, and -0 is 0.
+        const auto keyOf = [&](std::size_t i) -> std::uint64_t {
+            const double v = origin->numbers[i];
+            if (std::isnan(v)) return 0x7ff8000000000000ULL;
+            return std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v);
+        };
+        const std::uint32_t n =
+            numberValues<std::uint64_t>(table.rows, keyOf, layer.colorIndex);
+        layer.palette = hueSteps(settings.color, n);
+    } else {
+        const auto keyOf = [&](std::size_t i) -> std::string_view {
+            return origin->isMissing(i) ? std::string_view() : std::string_view(origin->texts[i]);
+        };
+        // Missing entries share the empty key; a real empty text cannot occur.
+        const std::uint32_t n =
+            numberValues<std::string_view>(table.rows, keyOf, layer.colorIndex);
+        layer.palette = hueSteps(settings.color, n);
+    }
+    // The columns are not needed any more: take their numbers instead of copying.
+    auto take = [&](const Column& c) {
+        return std::move(const_cast<Column&>(c).numbers);
+    };
+    if (&xs == &ys) {
+        layer.x = xs.numbers;
+        layer.y = xs.numbers;
+    } else {
+        layer.x = take(xs);
+        layer.y = take(ys);
+    }
+    return layer;
+}
+
+GazeLayerData readGazeLayer(const std::filesystem::path& file, const GazeSettings& settings) {
+    Table table = readTable(file, settings.delimiter);
+    const std::u8string name = file.filename().u8string();
+    return gazeLayerFromTable(std::move(table), settings,
+                              std::string(name.begin(), name.end()));
+}
+
+}  // namespace tivara
