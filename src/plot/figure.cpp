@@ -264,7 +264,7 @@ double Figure::pixelsPerPoint() const {
 }
 
 std::optional<Point> Figure::dataAt(const QPointF& position) const {
-    if (!QRectF(ax_->rect()).contains(position)) return std::nullopt;
+    if (!QRectF(ax_->box()).contains(position)) return std::nullopt;
     return Point{xAxis()->pixelToCoord(position.x()), yAxis()->pixelToCoord(position.y())};
 }
 
@@ -302,12 +302,14 @@ void Figure::fitForFile(const ViewSettings& view) {
     // Lay out at a guess, then add what the axes and headings take around the
     // plot area; tick labels may change with the size, so check again.
     ax_->setEqualAspect(false);
+    // Without axes the image reaches the figure's edges.
+    if (!view.axesShown) ax_->setMinimumMargins(QMargins());
     QSize size = inner + QSize(200, 200);
     for (int i = 0; i < 4; ++i) {
         canvas_->resize(size);
         canvas_->setViewport(QRect(QPoint(0, 0), size));
         canvas_->replot(QCustomPlot::rpQueuedRefresh);
-        const QSize got = ax_->rect().size();
+        const QSize got = ax_->box().size();
         if (got == inner) break;
         size += inner - got;
     }

@@ -119,6 +119,7 @@ QColor GazeLayer::paletteColor(std::size_t k) const {
 
 void GazeLayer::draw(QCPPainter* painter) {
     if (!keyAxis() || !valueAxis() || diameter_ <= 0.0 || data_.alpha <= 0.0) return;
+    undoHalfPixelShift(painter);
     const QTransform::TransformationType type = painter->transform().type();
     if (painter->modes().testFlag(QCPPainter::pmVectorized) || type > QTransform::TxScale) {
         drawVector(painter);
@@ -149,7 +150,8 @@ void GazeLayer::drawVector(QCPPainter* painter) const {
 }
 
 void GazeLayer::drawRaster(QCPPainter* painter) const {
-    const QRect clip = clipRect();
+    // Where the plotting library clips: one pixel above clipRect().
+    const QRect clip = clipRect().translated(0, -1);
     const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const double sx = painter->transform().m11() * dpr;
     const double sy = painter->transform().m22() * dpr;

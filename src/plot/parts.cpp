@@ -37,42 +37,64 @@ QColor colorFromText(const std::string& text) {
     throw PlotError("\"" + text + "\" is not a colour");
 }
 
+void undoHalfPixelShift(QCPPainter* painter) {
+    if (painter->antialiasing() && !painter->modes().testFlag(QCPPainter::pmVectorized)) {
+        painter->translate(-0.5, -0.5);
+    }
+}
+
 PlotArea::PlotArea(QCustomPlot* plot) : QCPAxisRect(plot, true) {}
 
 void PlotArea::update(UpdatePhase phase) {
     // The automatic margins are known by now; widen the two that shrink the
     // box to the image's shape before the axes and insets are laid out.
-    if (phase == upLayout && equalAspect_) {
-        const QCPAxis* x = axis(QCPAxis::atBottom);
-        const QCPAxis* y = axis(QCPAxis::atLeft);
-        QMargins m = margins();
-        const double w = outerRect().width() - m.left() - m.right();
-        const double h = outerRect().height() - m.top() - m.bottom();
-        const double xs = x->range().size();
-        const double ys = y->range().size();
-        if (w > 0 && h > 0 && xs > 0 && ys > 0) {
-            const double sx = w / xs;
-            const double sy = h / ys;
-            if (sx > sy) {
-                const int extra = static_cast<int>(std::lround(w - xs * sy));
-                m.setLeft(m.left() + extra / 2);
-                m.setRight(m.right() + extra - extra / 2);
-            } else {
-                const int extra = static_cast<int>(std::lround(h - ys * sx));
-                m.setTop(m.top() + extra / 2);
-                m.setBottom(m.bottom() + extra - extra / 2);
+    if (phase == upLayout) {
+        if (equalAspect_) {
+            const QCPAxis* x = axis(QCPAxis::atBottom);
+            const QCPAxis* y = axis(QCPAxis::atLeft);
+            QMargins m = margins();
+            const double w = outerRect().width() - m.left() - m.right();
+            const double h = outerRect().height() - m.top() - m.bottom();
+            const double xs = x->range().size();
+            const double ys = y->range().size();
+            if (w > 0 && h > 0 && xs > 0 && ys > 0) {
+                const double sx = w / xs;
+                const double sy = h / ys;
+                if (sx > sy) {
+                    const int extra = static_cast<int>(std::lround(w - xs * sy));
+                    m.setLeft(m.left() + extra / 2);
+                    m.setRight(m.right() + extra - extra / 2);
+                } else {
+                    const int extra = static_cast<int>(std::lround(h - ys * sx));
+                    m.setTop(m.top() + extra / 2);
+                    m.setBottom(m.bottom() + extra - extra / 2);
+                }
+                setMargins(m);
             }
-            setMargins(m);
         }
+        const QMargins m = margins();
+        mRect = mOuterRect.adjusted(m.left(), m.top(), -m.right(), -m.bottom()).translated(0, 1);
     }
     QCPAxisRect::update(phase);
+}
+
+
+QRect ImageItem::clipRect() const {
+    return QCPAbstractItem::clipRect();
+}
+
+QRect PlainPlottable::clipRect() const {
+    return QCPAbstractPlottable::clipRect();
 }
 
 ImageItem::ImageItem(QCustomPlot* plot, QImage image)
     : QCPAbstractItem(plot),
       topLeft(createPosition(QLatin1String("topLeft"))),
       bottomRight(createPosition(QLatin1String("bottomRight"))),
-      image_(std::move(image)) {}
+      image_(std::move(image)) {
+    // Pixel edges on pixel edges: no half-pixel shift of anti-aliased painting.
+    setAntialiased(false);
+}
 
 void ImageItem::draw(QCPPainter* painter) {
     const QPointF a = topLeft->pixelPosition();
@@ -157,7 +179,7 @@ DrawingPlottable::DrawingPlottable(QCPAxis* x, QCPAxis* y, const Drawing& drawin
                       static_cast<double>(m.size), m.edgeWidth};
             pad = std::max(pad, k.size / 2.0 + k.edgeWidth);
             steps_.push_back({false, markers_.size()});
-                markers_.push_back(std::move(k));
+            markers_.push_back(std::move(k));
         }
     }
     if (extents.any()) {
@@ -170,6 +192,7 @@ void DrawingPlottable::draw(QCPPainter* painter) {
     const QCPAxis* y = valueAxis();
     if (!x || !y) return;
     applyDefaultAntialiasingHint(painter);
+    undoHalfPixelShift(painter);
     auto pixel = [&](const QPointF& p) {
         return QPointF(x->coordToPixel(p.x()), y->coordToPixel(p.y()));
     };
@@ -219,6 +242,7 @@ void EllipsePlottable::draw(QCPPainter* painter) {
     const QCPAxis* y = valueAxis();
     if (!x || !y || !finite(box_.topLeft()) || !finite(box_.bottomRight())) return;
     applyDefaultAntialiasingHint(painter);
+    undoHalfPixelShift(painter);
     painter->setPen(pen_);
     painter->setBrush(Qt::NoBrush);
     const QRectF pixels(QPointF(x->coordToPixel(box_.left()), y->coordToPixel(box_.top())),

@@ -20,6 +20,11 @@ namespace tivara {
 // Throws PlotError naming the text otherwise.
 QColor colorFromText(const std::string& text);
 
+// The plotting library shifts anti-aliased raster painting by half a pixel
+// so that its pixel positions become pixel centres; the plot area's positions
+// are centres already (image pixel c at c + 0.5), so our layers take it back.
+void undoHalfPixelShift(QCPPainter* painter);
+
 // Width in pixels of a line drawn at the plotting library's default width.
 inline constexpr double kDefaultLineWidth = 1.5;
 
@@ -32,6 +37,10 @@ class PlotArea : public QCPAxisRect {
     void setEqualAspect(bool on) { equalAspect_ = on; }
     bool equalAspect() const { return equalAspect_; }
     void update(UpdatePhase phase) override;
+    // The canvas pixels that the data fill. The vertical axes of the plotting
+    // library map their range one pixel above rect(); rect() is moved down
+    // by that pixel, so box() is where the range lies exactly.
+    QRect box() const { return rect().translated(0, -1); }
 
   private:
     bool equalAspect_ = false;
@@ -45,6 +54,7 @@ class ImageItem : public QCPAbstractItem {
     ImageItem(QCustomPlot* plot, QImage image);
     double selectTest(const QPointF&, bool, QVariant* = nullptr) const override { return -1; }
     const QImage& image() const { return image_; }
+    QRect clipRect() const override;
 
     QCPItemPosition* const topLeft;
     QCPItemPosition* const bottomRight;
@@ -64,6 +74,7 @@ class PlainPlottable : public QCPAbstractPlottable {
     QCPRange getKeyRange(bool& found, QCP::SignDomain domain = QCP::sdBoth) const override;
     QCPRange getValueRange(bool& found, QCP::SignDomain domain = QCP::sdBoth,
                            const QCPRange& inKeyRange = QCPRange()) const override;
+    QRect clipRect() const override;
 
   protected:
     void drawLegendIcon(QCPPainter*, const QRectF&) const override {}

@@ -223,9 +223,13 @@ TEST_F(AoisCli, AnchorDiagnosticGoesToStandardOutputOncePerOccurrence) {
     EXPECT_FALSE(doc["primitives"].empty());
 }
 
+// The window's figure: without axes and heading, one figure pixel per image pixel.
 TEST_F(AoisCli, FiguresOverTheImageOrAWhiteCanvas) {
     const fs::path face = fs::path(TIVARA_FIXTURES_DIR) / "face.png";
-    writeAll(dir / "face.ini", settings({}, face.generic_string()));
+    Config bare = Config::parse(settings({}, face.generic_string()));
+    bare.set("generalSettings", "axis", "0");
+    bare.set("generalSettings", "title", "");
+    writeAll(dir / "face.ini", bare.toIni("\n"));
     CommandRun r = run(dir, {"aois", "--targets", "three.csv", "--config", "face.ini", "--png",
                              "face.png", "--svg", "face.svg"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -243,7 +247,22 @@ TEST_F(AoisCli, FiguresOverTheImageOrAWhiteCanvas) {
     QImage white;
     ASSERT_TRUE(white.load(QString::fromStdString((dir / "white.png").string())));
     EXPECT_EQ(white.pixelColor(0, 0), QColor(255, 255, 255));
-    EXPECT_LT(white.width(), 300);
+    EXPECT_LT(white.width(), 350);  // the drawing, its axes and the heading "Title"
+}
+
+// The figure module is loaded only when a command draws.
+TEST_F(AoisCli, JsonNeedsNoFigureModule) {
+    const fs::path alone = dir / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(TIVARA_CLI, alone / "tivara-cli");
+    fs::permissions(alone / "tivara-cli", fs::perms::owner_exec, fs::perm_options::add);
+    const std::string cli = (alone / "tivara-cli").string();
+    CommandRun r = test::runProgram(dir, cli, {"aois", "--targets", "three.csv", "--json", "a.json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = test::runProgram(dir, cli, {"aois", "--targets", "three.csv", "--png", "a.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot load the figure module"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "a.png"));
 }
 
 }  // namespace

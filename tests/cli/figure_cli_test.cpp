@@ -1,0 +1,154 @@
+// tivara-cli figure, run as a program; its files read back.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "geometry/voronoi_functions.h"
+#include "test_files.h"
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CommandRun;
+using test::readAll;
+using test::writeAll;
+
+CommandRun run(const fs::path& cwd, const std::vector<std::string>& args) {
+    return test::runProgram(cwd, TIVARA_CLI, args);
+}
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+QImage load(const fs::path& file) {
+    return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+}
+
+class FigureCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The sample face, no heading, no axes: figure pixels are image pixels.
+        config.getDefaultSettings();
+        config.set("settings", "image", (fs::path(TIVARA_FIXTURES_DIR) / "face.png").string());
+        config.set("generalSettings", "title", "");
+        config.set("generalSettings", "axis", "0");
+        config.set("aoiSettings", "color", "#ff0000");
+        config.set("aoiSettings", "colorCenterpoints", "#0000ff");
+        config.set("aoiSettings", "lineWidth", "3");
+        config.set("aoiSettings", "centerSize", "15");
+        writeConfig();
+        writeAll(dir / "one.csv", "X,Y\n225,255\n");
+    }
+    void writeConfig() { writeAll(dir / "cfg.ini", config.toIni("\n")); }
+
+    test::TempDir work;
+    const fs::path dir = work.path();
+    Config config;
+};
+
+TEST_F(FigureCli, AoisOverTheImageAtOneFigurePixelPerImagePixel) {
+    const CommandRun r = run(dir, {"figure", "--targets", "one.csv", "--out", "aois.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const QImage shot = load(dir / "aois.png");
+    ASSERT_EQ(shot.size(), QSize(450, 510));
+    // The circle of 2 degrees at 131 cm passes right of its centre; the "+" sits on it.
+    const int right = static_cast<int>(std::lround(225 + degToPx(2.0, 1310.0)));
+    EXPECT_EQ(shot.pixelColor(right, 255), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(225, 255), QColor(0, 0, 255));
+    EXPECT_NE(shot.pixelColor(225, 255 - 40), QColor(255, 0, 0));
+
+    // Twice the size, the drawing with it.
+    ASSERT_EQ(run(dir, {"figure", "--targets", "one.csv", "--out", "big.png", "--scale", "2"})
+                  .status,
+              0);
+    const QImage big = load(dir / "big.png");
+    ASSERT_EQ(big.size(), QSize(900, 1020));
+    EXPECT_EQ(big.pixelColor(2 * right, 2 * 255), QColor(255, 0, 0));
+}
+
+TEST_F(FigureCli, EveryRadiusTheEllipseAndTheHeading) {
+    config.set("aoiSettings", "radius", "1;2");
+    config.set("aoiSettings", "colorEllipse", "#00ff00");
+    config.set("generalSettings", "title", "Participant 7");
+    config.set("generalSettings", "axis", "1");
+    writeConfig();
+    const CommandRun r = run(dir, {"figure", "--targets", "one.csv", "--ellipse", "225,255,100,150",
+                                   "--out", "both.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = readAll(dir / "both.svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("Participant 7"), std::string::npos);
+    EXPECT_NE(svg.find("#00ff00"), std::string::npos);
+
+    ASSERT_EQ(run(dir, {"figure", "--targets", "one.csv", "--ellipse", "225,255,100,150", "--out",
+                        "both.png"})
+                  .status,
+              0);
+    const QImage shot = load(dir / "both.png");
+    EXPECT_GT(shot.width(), 450);  // axes and heading around the image
+}
+
+TEST_F(FigureCli, GazeSamplesColouredBySourceValue) {
+    config.set("dataSettings", "size", "100");  // 10 points: 13 pixels wide
+    config.set("dataSettings", "color", "#ff0000");
+    config.set("dataSettings", "delimiter", ";");
+    writeConfig();
+    writeAll(dir / "gaze.csv", "X;Y;Original_AOI\n100;100;2\n300;100;1\n100;400;2\n");
+    const CommandRun r = run(dir, {"figure", "--gaze", "gaze.csv", "--out", "gaze.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage shot = load(dir / "gaze.png");
+    EXPECT_EQ(shot.pixelColor(100, 100), QColor(255, 0, 0));   // the first value: the base
+    EXPECT_EQ(shot.pixelColor(104, 400), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(300, 100), QColor(0, 255, 255));  // the second: half the circle on
+    EXPECT_NE(shot.pixelColor(300 + 9, 100), QColor(0, 255, 255));
+}
+
+TEST_F(FigureCli, BadArgumentsExitWithTwoAndFailuresWithOneLine) {
+    writeAll(dir / "letters.csv", "X,Y\n1,2\nthree,4\n");
+    writeAll(dir / "nocol.csv", "A,B\n1,2\n");
+    const std::vector<std::vector<std::string>> bad{
+        {"figure"},
+        {"figure", "--out", "f.bmp"},
+        {"figure", "--out", "f.png", "--scale", "0"},
+        {"figure", "--out", "f.png", "--scale", "much"},
+        {"figure", "--out", "f.png", "--ellipse", "1,2,3,4"},
+        {"figure", "--out", "f.png", "--targets", "one.csv", "--ellipse", "1,2,3"},
+    };
+    for (const auto& args : bad) {
+        const CommandRun r = run(dir, args);
+        EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
+    }
+    const std::vector<std::vector<std::string>> failing{
+        {"figure", "--out", "f.png", "--image", "missing.png"},
+        {"figure", "--out", "f.png", "--targets", "letters.csv"},
+        {"figure", "--out", "f.png", "--gaze", "nocol.csv"},
+        {"figure", "--out", "f.png", "--gaze", "missing.csv"},
+        {"figure", "--out", "no/such/folder/f.png"},
+    };
+    for (const auto& args : failing) {
+        const CommandRun r = run(dir, args);
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("tivara-cli: ", 0), 0u) << r.err;
+    }
+    config.set("settings", "image", "");
+    writeConfig();
+    const CommandRun none = run(dir, {"figure", "--out", "f.png"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("--image"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "f.png"));
+}
+
+}  // namespace
+}  // namespace tivara

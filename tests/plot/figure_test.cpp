@@ -1,0 +1,268 @@
+// The figure offscreen: drawings, view settings, picking positions, the gaze
+// data layer on raster and vector devices, and files.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "plot/compose.h"
+#include "plot/figure.h"
+#include "plot/parts.h"
+#include "plot/qtpath.h"
+#include "test_files.h"
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "plot_figure_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+QImage white(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+LinePlot line(std::vector<double> xs, std::vector<double> ys, std::string colour, double width) {
+    LinePlot l;
+    l.x = std::move(xs);
+    l.y = std::move(ys);
+    l.color = std::move(colour);
+    l.width = width;
+    return l;
+}
+
+MarkerPlot plus(double x, double y, int size, std::string colour) {
+    MarkerPlot m;
+    m.x = {x};
+    m.y = {y};
+    m.size = size;
+    m.edgeWidth = size / 3.0;
+    m.color = std::move(colour);
+    return m;
+}
+
+// A bare figure (no heading, no axes) of a w × h white image, sized for a file.
+class BareFigure : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fig.setDotsPerInch(96);
+        QImage image = white(100, 80);
+        for (int c = 0; c < 100; ++c) {
+            image.setPixel(c, 0, qRgb(0, 255, 0));
+            image.setPixel(c, 79, qRgb(0, 0, 255));
+        }
+        fig.showImage(image);
+        view.title = "";
+        view.axesShown = false;
+    }
+    QImage render(double scale = 1.0) {
+        fig.fitForFile(view);
+        const fs::path file = dir / "figure.png";
+        fig.save(file, scale);
+        return QImage(toQString(file)).convertToFormat(QImage::Format_RGB32);
+    }
+
+    QApplication& application = app();  // first: widgets need it
+    test::TempDir dir;
+    Figure fig;
+    ViewSettings view;
+};
+
+TEST_F(BareFigure, OneFigurePixelPerImagePixelAndDrawingsAtTheirPlaces) {
+    Drawing d;
+    d.primitives.push_back(line({10, 90}, {40, 40}, "#ff0000", 3.0));
+    d.primitives.push_back(plus(50, 15, 9, "b"));
+    d.primitives.push_back(line({10, 90}, {60, 60}, "#00ff00", 1.0));
+    fig.applyView(view);
+    fig.drawDrawing(d);
+    const QImage shot = render();
+    ASSERT_EQ(shot.size(), QSize(100, 80));
+    EXPECT_EQ(fig.ax()->rect().size(), QSize(100, 80));
+    EXPECT_EQ(shot.pixelColor(50, 40), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(50, 15), QColor(0, 0, 255));
+    EXPECT_EQ(shot.pixelColor(30, 25), QColor(255, 255, 255));
+    // Pixel for pixel: the first and the last image row are the figure's.
+    EXPECT_EQ(shot.pixelColor(30, 0), QColor(0, 255, 0));
+    EXPECT_EQ(shot.pixelColor(30, 79), QColor(0, 0, 255));
+    EXPECT_EQ(shot.pixelColor(99, 1), QColor(255, 255, 255));
+    // A line one pixel wide at y = 60 fills row 60 and nothing beside it.
+    EXPECT_EQ(shot.pixelColor(50, 60), QColor(0, 255, 0));
+    EXPECT_EQ(shot.pixelColor(50, 59), QColor(255, 255, 255));
+    EXPECT_EQ(shot.pixelColor(50, 61), QColor(255, 255, 255));
+
+    // Scale enlarges the whole figure, lines included.
+    const QImage twice = render(2.0);
+    ASSERT_EQ(twice.size(), QSize(200, 160));
+    EXPECT_EQ(twice.pixelColor(100, 80), QColor(255, 0, 0));
+    EXPECT_EQ(twice.pixelColor(100, 82), QColor(255, 0, 0));  // 6 pixels wide now
+
+    // With heading and axes the plot area keeps its size; the figure grows.
+    view.title = "Title";
+    view.axesShown = true;
+    fig.applyView(view);
+    const QImage framed = render();
+    EXPECT_EQ(fig.ax()->rect().size(), QSize(100, 80));
+    EXPECT_GT(framed.width(), 100);
+    EXPECT_GT(framed.height(), 80);
+}
+
+TEST_F(BareFigure, AnUnreadableColourAddsNothing) {
+    Drawing d;
+    d.primitives.push_back(line({0, 1}, {0, 1}, "#000000", 1.0));
+    d.primitives.push_back(plus(5, 5, 5, "not a colour"));
+    EXPECT_THROW(fig.drawDrawing(d), PlotError);
+    EXPECT_THROW(fig.drawEllipse({FaceEllipse{{50, 40}, 20, 30}, "#12", 1.0}), PlotError);
+    EXPECT_EQ(fig.canvas()->plottableCount(), 0);
+}
+
+TEST_F(BareFigure, LimitsTurnAxesAroundAndAxesHide) {
+    view.xLim = AxisLimits{80, 20};
+    view.yLim = AxisLimits{0, 60};
+    fig.applyView(view);
+    const QCPAxis* x = fig.xAxis();
+    const QCPAxis* y = fig.yAxis();
+    EXPECT_EQ(x->range(), QCPRange(20, 80));
+    EXPECT_TRUE(x->rangeReversed());
+    // 0 at the bottom: the image shows upside down.
+    EXPECT_FALSE(y->rangeReversed());
+    fig.fitForFile(view);
+    EXPECT_GT(y->coordToPixel(0), y->coordToPixel(60));
+    EXPECT_GT(x->coordToPixel(20), x->coordToPixel(80));
+    for (QCPAxis* a : fig.ax()->axes()) EXPECT_FALSE(a->visible());
+    view.axesShown = true;
+    fig.applyView(view);
+    for (QCPAxis* a : fig.ax()->axes()) EXPECT_TRUE(a->visible());
+}
+
+TEST_F(BareFigure, CanvasPositionsToImagePixels) {
+    fig.applyView(view);
+    fig.fitForFile(view);
+    // The plot area fills the canvas: pixel centres of the image at whole numbers.
+    const struct {
+        QPointF at;
+        std::optional<Point> want;
+    } cases[] = {
+        {{0.5, 0.5}, Point{0, 0}},
+        {{50.5, 20.5}, Point{50, 20}},
+        {{99.5, 79.5}, Point{99, 79}},
+        {{-1, 20}, std::nullopt},
+        {{50, 85}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Point> got = fig.dataAt(c.at);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.at.x() << "," << c.at.y();
+        if (got) {
+            EXPECT_NEAR(got->x, c.want->x, 1e-9);
+            EXPECT_NEAR(got->y, c.want->y, 1e-9);
+        }
+    }
+}
+
+// The colour on white of a sample colour at some opacity.
+QColor over(const QColor& c, double alpha) {
+    auto mix = [&](int v) { return static_cast<int>(std::lround(v * alpha + 255 * (1 - alpha))); };
+    return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST_F(BareFigure, GazeLayerDrawsDiscsOfTheMarkerAreaInBothRenderings) {
+    GazeLayerData gaze;
+    gaze.x = {20, 60, NAN, 500};
+    gaze.y = {20, 50, 10, 10};
+    gaze.colorIndex = {0, 1, 0, 1};
+    gaze.palette = {{1, 0, 0}, {0, 0, 1}};
+    gaze.alpha = 0.5;
+    gaze.area = 144;  // 12 points: 16 pixels at 96 dots per inch
+    fig.applyView(view);
+    auto* layer = dynamic_cast<GazeLayer*>(fig.drawGaze(gaze));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_DOUBLE_EQ(layer->diameterPixels(), 16.0);
+    EXPECT_EQ(layer->colorOf(1), QColor::fromRgbF(0, 0, 1, 0.5));
+    const QImage raster = render();
+
+    // The same figure through the vector path, painted into an image.
+    QImage vector(raster.size(), QImage::Format_RGB32);
+    vector.fill(Qt::white);
+    QCPPainter painter(&vector);
+    painter.setMode(QCPPainter::pmVectorized);
+    fig.canvas()->toPainter(&painter, raster.width(), raster.height());
+    painter.end();
+
+    for (const QImage* shot : {&raster, static_cast<const QImage*>(&vector)}) {
+        EXPECT_TRUE(near(shot->pixelColor(20, 20), over(Qt::red, 0.5)));
+        EXPECT_TRUE(near(shot->pixelColor(60, 50), over(Qt::blue, 0.5)));
+        EXPECT_TRUE(near(shot->pixelColor(20 + 6, 20), over(Qt::red, 0.5)));  // inside the rim
+        EXPECT_EQ(shot->pixelColor(20 + 10, 20), QColor(Qt::white));         // beyond it
+        EXPECT_EQ(shot->pixelColor(90, 10), QColor(Qt::white));
+    }
+}
+
+TEST_F(BareFigure, SavesEveryFormatByExtensionAndRefusesOthers) {
+    fig.applyView(view);
+    fig.fitForFile(view);
+    for (const char* name : {"f.png", "f.JPG", "f.pdf", "f.tiff", "f.svg"}) {
+        fig.save(dir / name);
+        EXPECT_GT(fs::file_size(dir / name), 100u) << name;
+    }
+    QXmlStreamReader xml(QByteArray::fromStdString(test::readAll(dir / "f.svg")));
+    while (!xml.atEnd()) xml.readNext();
+    EXPECT_FALSE(xml.hasError());
+    EXPECT_EQ(test::readAll(dir / "f.pdf").substr(0, 4), "%PDF");
+    EXPECT_THROW(fig.save(dir / "f.bmp"), FigureSaveError);
+    EXPECT_THROW(fig.save(dir / "missing" / "f.png"), FigureSaveError);
+    EXPECT_EQ(test::folderNames(dir.path()).size(), 5u);
+}
+
+TEST(WriteFigure, ImageRequiredOrAWhiteCanvasFittedToTheDrawing) {
+    app();
+    const test::TempDir dir;
+    FigureRequest request;
+    request.image = dir / "missing.png";
+    request.output = dir / "out.png";
+    request.view.title = "";
+    request.view.axesShown = false;
+    Drawing d;
+    d.primitives.push_back(line({100, 300}, {50, 250}, "k", 2.0));
+    request.drawings.push_back(d);
+
+    FigureOutcome outcome = writeFigure(request);
+    EXPECT_NE(outcome.error.find("missing.png"), std::string::npos) << outcome.error;
+    EXPECT_FALSE(fs::exists(request.output));
+
+    request.requireImage = false;
+    outcome = writeFigure(request);
+    ASSERT_EQ(outcome.error, "");
+    ASSERT_EQ(outcome.notes.size(), 1u);
+    EXPECT_NE(outcome.notes[0].find("white canvas"), std::string::npos);
+    const QImage shot(toQString(request.output));
+    // 200 × 200 of drawing, a margin of 11 around it.
+    EXPECT_EQ(shot.size(), QSize(222, 222));
+    EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(111, 111), QColor(Qt::black));
+
+    request.scale = 1000;
+    outcome = writeFigure(request);
+    EXPECT_NE(outcome.error.find("choose a scale"), std::string::npos) << outcome.error;
+}
+
+}  // namespace
+}  // namespace tivara
