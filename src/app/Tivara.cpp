@@ -57,7 +57,11 @@ QImage readImage(const QString& path, QString* why) {
 }  // namespace
 
 MainWindow::MainWindow(Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session), fig_(this), actions_(*this) {
+    : QMainWindow(parent),
+      session_(session),
+      fig_(this),
+      picking_(fig_, session_.drawing),
+      actions_(*this) {
     createBaseWindow();
 }
 

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "app/actions.h"
-#include "plot/figure.h"
+#include "app/picking.h"
 #include "app/session.h"
+#include "plot/figure.h"
 
 class QAction;
 class QCloseEvent;
@@ -34,6 +35,8 @@ class MainWindow : public QMainWindow {
     Figure& fig() { return fig_; }
     QCustomPlot* canvas() const { return fig_.canvas(); }
     PlotArea* ax() const { return fig_.ax(); }
+    // Picking target points by clicks on the plot area.
+    Picking& picking() { return picking_; }
     // What the settings dialogs' Start buttons run.
     Actions& actions() { return actions_; }
 
@@ -81,6 +84,7 @@ class MainWindow : public QMainWindow {
 
     Session& session_;
     Figure fig_;
+    Picking picking_;
     Actions actions_;
     std::function<void()> endProgram_;
 };

@@ -165,6 +165,7 @@ void Figure::clearAx() {
     xAxis()->setRange(0, 1);
     yAxis()->setRange(0, 1);
     home_.reset();
+    emit cleared();
 }
 
 ImageItem* Figure::showImage(const QImage& image) {

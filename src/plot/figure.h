@@ -73,7 +73,8 @@ class Figure : public QObject {
     QString axTitle() const;
 
     // Removes everything drawn in the plot area (plottables, items, insets),
-    // its title and its limits; the heading stays. Does not redraw.
+    // its title and its limits; the heading stays. Does not redraw. Emits
+    // cleared().
     void clearAx();
     // Shows the image in the image frame: pixel (c, r) centred at (c, r), the
     // image spanning -0.5 ... w-0.5 and -0.5 ... h-0.5, limits set to it and
@@ -128,6 +129,9 @@ class Figure : public QObject {
     // Goes through a temporary file in the target folder, so a failed save
     // leaves no partial file. Throws FigureSaveError.
     void save(const std::filesystem::path& file, double scale = 1.0) const;
+
+  signals:
+    void cleared();
 
   private:
     struct View;

@@ -1,0 +1,55 @@
+#pragma once
+// The drawing actions of the window: AOI plots from a target point file, from
+// the face landmarks or from picked points, entering picking mode, and the
+// gaze data plot. Each reads its settings when it runs, ends with the canvas
+// redrawn, and throws with a one-line reason when it fails; what was drawn or
+// written until then stays. Where the user cancels a question (no image, no
+// file), the action ends quietly.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "app/picking.h"
+#include "common/point.h"
+
+namespace tivara {
+
+class MainWindow;
+struct TargetPoints;
+
+// The file of a building block (getTargetFile, getDataFile): a readable file,
+// or nothing when the user cancelled.
+using FileQuestionFn = std::function<std::optional<QString>()>;
+
+// Clears the plot area (ending an active picking), shows the image of
+// getImageFile; does not redraw. False when no image can be had.
+bool imageReset(MainWindow& root);
+
+// The image reset, the snapshot, then one drawing per configured radius over
+// the one image. False when no image could be had (nothing else happened).
+bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse);
+// One drawing for one radius in pixels, with the face ellipse of the last
+// "OpenFace AOIs" when `ellipse` is set; heading, limits and axes from the
+// settings. Prints the drawing's warnings on standard output.
+void showAOIs(MainWindow& root, std::span<const Point> points, bool ellipse, double radiusPx);
+
+// "Plot AOIs" → "Load target points...".
+void targetAOIs(MainWindow& root, const FileQuestionFn& getTargetFile);
+// "Plot AOIs" → "OpenFace AOIs". `selectPathExe` asks for the landmark program
+// (storing it) and gives its path, or empty text when cancelled.
+void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe);
+
+// The image reset, then picking mode with the completion. False when no image
+// could be had; picking mode is then not entered.
+bool manualTargetPoints(MainWindow& root, Picking::Completion completion);
+// The completion of "Manual AOIs": the AOIs of the picked points.
+void completeManualAOIs(MainWindow& root, const std::vector<Point>& points);
+
+// "Plot gaze data": the configured gaze data file over the plot area as the
+// one gaze data layer.
+void plotData(MainWindow& root, const FileQuestionFn& getDataFile);
+
+}  // namespace tivara

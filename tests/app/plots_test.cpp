@@ -1,0 +1,298 @@
+// The window's drawing actions on a real window offscreen: picking target
+// points, AOI plots from a file, from the landmarks and from picked points,
+// and the gaze data plot.
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QStatusBar>
+#include <QTest>
+#include <memory>
+
+#include "app/Tivara.h"
+#include "app/plots.h"
+#include "app/questions.h"
+#include "app/startup.h"
+#include "app_test_util.h"
+
+namespace fs = std::filesystem;
+using namespace tivara;
+using namespace tivara::test;
+
+namespace {
+
+class PlotsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ensureApp();
+        ASSERT_TRUE(work.isValid() && program.isValid());
+        fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir() / "face.png");
+        start = startUp(fsPath(program), dir());
+        ASSERT_TRUE(start.messages.empty());
+        set("settings", "image", (dir() / "face.png").string());
+        session = std::make_unique<Session>(*start.store, ask, dir());
+        window = std::make_unique<MainWindow>(*session);
+        window->resize(640, 700);
+        window->show();
+        window->fig().draw();
+    }
+
+    fs::path dir() const { return fsPath(work); }
+    void set(const char* section, const char* key, const std::string& value) {
+        start.store->config.set(section, key, value);
+    }
+    Figure& fig() { return window->fig(); }
+    QCustomPlot* canvas() { return window->canvas(); }
+    DrawingState& drawing() { return session->drawing; }
+
+    // The canvas position of an image pixel.
+    QPoint at(double x, double y) {
+        return QPoint(static_cast<int>(std::lround(fig().xAxis()->coordToPixel(x))),
+                      static_cast<int>(std::lround(fig().yAxis()->coordToPixel(y))));
+    }
+    void click(Qt::MouseButton button, QPoint where) {
+        QTest::mouseClick(canvas(), button, Qt::NoModifier, where);
+    }
+    void key(Qt::Key k) { QTest::keyClick(canvas(), k); }
+
+    template <typename T>
+    int count() {
+        int n = 0;
+        for (int i = 0; i < canvas()->plottableCount(); ++i)
+            n += dynamic_cast<T*>(canvas()->plottable(i)) != nullptr;
+        return n;
+    }
+    std::vector<std::string> snapshots() { return folderNames(start.store->outputDir()); }
+
+    QTemporaryDir work, program;
+    ScriptedQuestions ask;
+    StartUp start;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<MainWindow> window;
+    std::vector<std::vector<Point>> completed;
+    Picking::Completion record = [this](const std::vector<Point>& p) { completed.push_back(p); };
+};
+
+TEST_F(PlotsTest, PickingThreeClicksAndARightClickLeaveTwoPoints) {
+    ASSERT_TRUE(manualTargetPoints(*window, record));
+    Picking& picking = window->picking();
+    EXPECT_TRUE(picking.active());
+    EXPECT_EQ(fig().axTitle(), pickingPrompt());
+    EXPECT_EQ(pickingPrompt().split('\n'),
+              QStringList({"Left-click at the corresponding position to define AOI center point.",
+                           "Right-click to remove point.", "Enter to confirm selection."}));
+    EXPECT_EQ(fig().heading(), "");
+
+    click(Qt::LeftButton, at(100, 200));
+    click(Qt::LeftButton, at(300, 210));
+    click(Qt::LeftButton, at(220, 400));
+    click(Qt::RightButton, at(10, 10));
+    ASSERT_EQ(drawing().originPoints.size(), 2u);
+    EXPECT_NEAR(drawing().originPoints[1].x, 300, 1.0);
+    EXPECT_NEAR(drawing().originPoints[1].y, 210, 1.0);
+    // One marker layer showing exactly the points.
+    ASSERT_EQ(count<DrawingPlottable>(), 1);
+    EXPECT_EQ(picking.marks()->layer()->name(), "marks");
+    bool found = false;
+    EXPECT_EQ(picking.marks()->getKeyRange(found), QCPRange(drawing().originPoints[0].x,
+                                                             drawing().originPoints[1].x));
+
+    // Outside the plot area, the middle button and Escape change nothing.
+    const QRect box = window->ax()->box();
+    click(Qt::LeftButton, QPoint(box.left() - 5, box.center().y()));
+    click(Qt::MiddleButton, at(200, 200));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(drawing().originPoints.size(), 2u);
+    EXPECT_TRUE(picking.active());
+    EXPECT_TRUE(completed.empty());
+
+    key(Qt::Key_Return);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0], drawing().originPoints);
+    EXPECT_EQ(drawing().pickState, 2);
+    EXPECT_EQ(picking.marks(), nullptr);
+    EXPECT_EQ(count<DrawingPlottable>(), 0);
+    EXPECT_EQ(fig().axTitle(), "");
+    // Connections are gone: clicks and keys do nothing now.
+    click(Qt::LeftButton, at(50, 50));
+    key(Qt::Key_Space);
+    EXPECT_EQ(drawing().originPoints.size(), 2u);
+    EXPECT_EQ(completed.size(), 1u);
+}
+
+TEST_F(PlotsTest, ANewStartReplacesAnEarlierPickingAndOtherClearingsEndIt) {
+    std::vector<std::vector<Point>> first;
+    ASSERT_TRUE(manualTargetPoints(*window, [&](const auto& p) { first.push_back(p); }));
+    click(Qt::LeftButton, at(100, 100));
+    ASSERT_TRUE(manualTargetPoints(*window, record));
+    EXPECT_TRUE(drawing().originPoints.empty());
+    click(Qt::LeftButton, at(150, 150));
+    EXPECT_EQ(drawing().originPoints.size(), 1u);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(first.empty());
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].size(), 1u);
+
+    // An action that clears the plot area ends an active picking with its points.
+    ASSERT_TRUE(manualTargetPoints(*window, record));
+    click(Qt::LeftButton, at(100, 100));
+    ASSERT_TRUE(imageReset(*window));
+    EXPECT_FALSE(window->picking().active());
+    EXPECT_TRUE(drawing().originPoints.empty());
+    click(Qt::LeftButton, at(120, 100));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(drawing().originPoints.empty());
+    EXPECT_EQ(completed.size(), 1u);
+}
+
+TEST_F(PlotsTest, CompletingWithNoPointDrawsNothingAndNoImageNoPicking) {
+    ASSERT_TRUE(manualTargetPoints(*window, [&](const auto& p) { completeManualAOIs(*window, p); }));
+    key(Qt::Key_Enter);
+    EXPECT_EQ(drawing().pickState, 2);
+    EXPECT_EQ(fig().axTitle(), "");
+    EXPECT_EQ(count<DrawingPlottable>(), 0);
+    EXPECT_TRUE(snapshots().empty());
+
+    set("settings", "image", (dir() / "gone.png").string());
+    ask.cancelNext();
+    EXPECT_FALSE(manualTargetPoints(*window, record));
+    EXPECT_FALSE(window->picking().active());
+}
+
+TEST_F(PlotsTest, ManualAoisOfPickedPointsWithOneSnapshot) {
+    ASSERT_TRUE(manualTargetPoints(*window, [&](const auto& p) { completeManualAOIs(*window, p); }));
+    click(Qt::LeftButton, at(150, 230));
+    click(Qt::LeftButton, at(290, 235));
+    key(Qt::Key_Return);
+    EXPECT_EQ(count<DrawingPlottable>(), 1);
+    EXPECT_EQ(fig().heading(), "Title");
+    ASSERT_EQ(snapshots().size(), 1u);
+    const std::string points =
+        readAll(start.store->outputDir() / snapshots()[0] / "targetpoints.csv");
+    EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 3) << points;
+}
+
+TEST_F(PlotsTest, TwoRadiiDrawTwoSetsOverOneImageWithOneSnapshot) {
+    writeAll(dir() / "targets.csv", "X,Y\n155.5,229.5\n290,234.5\n225,300\n222,340\n");
+    set("aoiSettings", "radius", "1;2");
+    set("generalSettings", "xLim", "100, 400");
+    set("generalSettings", "yLim", "500,0");
+    set("generalSettings", "axis", "0");
+    const QString file = QString::fromStdString((dir() / "targets.csv").string());
+    targetAOIs(*window, [&] { return std::optional<QString>(file); });
+    EXPECT_EQ(count<DrawingPlottable>(), 2);
+    EXPECT_EQ(canvas()->itemCount(), 1);  // the one image
+    ASSERT_EQ(snapshots().size(), 1u);
+    EXPECT_EQ(folderNames(start.store->outputDir() / snapshots()[0]),
+              (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+    EXPECT_EQ(fig().xAxis()->range(), QCPRange(100, 400));
+    EXPECT_FALSE(fig().xAxis()->rangeReversed());
+    EXPECT_TRUE(fig().yAxis()->rangeReversed());  // 500 at the bottom: upright
+    for (QCPAxis* a : window->ax()->axes()) EXPECT_FALSE(a->visible());
+
+    // A cancelled file question ends the action after the image reset.
+    targetAOIs(*window, [] { return std::optional<QString>(); });
+    EXPECT_EQ(count<DrawingPlottable>(), 0);
+    EXPECT_NE(fig().image(), nullptr);
+}
+
+TEST_F(PlotsTest, ABadSettingEndsTheDrawingAfterTheSnapshotWithAMessage) {
+    writeAll(dir() / "targets.csv", "X,Y\n155.5,229.5\n290,234.5\n");
+    set("aoiSettings", "lineWidth", "wide");
+    const QString file = QString::fromStdString((dir() / "targets.csv").string());
+    testing::internal::CaptureStderr();
+    window->guard("Plot AOIs", [&] { targetAOIs(*window, [&] { return std::optional(file); }); });
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Plot AOIs: lineWidth"))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(count<DrawingPlottable>(), 0);
+    EXPECT_EQ(snapshots().size(), 1u);
+}
+
+TEST_F(PlotsTest, AnchorWarningsGoToStandardOutputOncePerOccurrence) {
+    ASSERT_TRUE(imageReset(*window));
+    testing::internal::CaptureStdout();
+    showAOIs(*window, std::vector<Point>{{144, 173}, {194, 123}, {96, 109}}, false, 50.0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "something went wrong: anchor not found\n");
+}
+
+TEST_F(PlotsTest, OpenFaceAoisKeepTheTickedLandmarksInOrderWithTheEllipse) {
+    const CwdGuard cwd(dir());
+    set("settings", "image", "face.png");
+    set("settings", "openFace",
+        (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg").string());
+    start.store->aoiCfg.nose = "0";
+    ofAOIs(*window, [] { return QString(); });
+    ASSERT_TRUE(drawing().faceEllipse.has_value());
+    EXPECT_EQ(drawing().faceEllipse->center, (Point{222, 257}));
+    EXPECT_EQ(count<EllipsePlottable>(), 1);
+    ASSERT_EQ(snapshots().size(), 1u);
+    // Left eye 1, right eye 2, mouth 3.
+    EXPECT_EQ(readAll(start.store->outputDir() / snapshots()[0] / "targetpoints.csv"),
+              withLineEnds("X,Y\n155.5,229.5\n290.0,234.5\n222.0,340.0\n"));
+
+    // Ellipse unticked: no ellipse whatever the landmarks.
+    start.store->aoiCfg.ellipse = "0";
+    ofAOIs(*window, [] { return QString(); });
+    EXPECT_EQ(count<EllipsePlottable>(), 0);
+    EXPECT_EQ(count<DrawingPlottable>(), 1);
+
+    // All four unticked: nothing drawn, and the status bar says so.
+    start.store->aoiCfg.lefteye = start.store->aoiCfg.righteye = start.store->aoiCfg.mouth = "0";
+    testing::internal::CaptureStderr();
+    window->guard("OpenFace AOIs", [&] { ofAOIs(*window, [] { return QString(); }); });
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("nothing to draw"));
+    EXPECT_EQ(count<DrawingPlottable>(), 0);
+}
+
+TEST_F(PlotsTest, OpenFaceAsksForTheProgramOnlyWhenThePathNamesNone) {
+    const CwdGuard cwd(dir());
+    set("settings", "image", "face.png");
+    int asked = 0;
+    const auto pick = [&] {
+        ++asked;
+        return QString::fromStdString(
+            (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg").string());
+    };
+    set("settings", "openFace", "");
+    ofAOIs(*window, pick);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(count<DrawingPlottable>(), 1);
+
+    set("settings", "openFace", "C:/OpenFace/FaceLandmarkImg.exe");  // names no file here
+    EXPECT_THROW(ofAOIs(*window, pick), std::exception);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(PlotsTest, GazeDataPlottedTwiceLeavesOneLayerColouredBySource) {
+    writeAll(dir() / "gaze.csv", "X;Y;Original_AOI\n100;100;3\n200;200;1\n300;300;3\n");
+    set("dataSettings", "delimiter", ";");
+    set("dataSettings", "color", "#ff0000");
+    const QString file = QString::fromStdString((dir() / "gaze.csv").string());
+    ASSERT_TRUE(imageReset(*window));
+    for (int i = 0; i < 2; ++i) plotData(*window, [&] { return std::optional(file); });
+    ASSERT_EQ(count<GazeLayer>(), 1);
+    auto* layer = dynamic_cast<GazeLayer*>(drawing().fileGazeData.data());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->colorOf(0), QColor(255, 0, 0));
+    EXPECT_EQ(layer->colorOf(1), QColor(0, 255, 255));
+    EXPECT_EQ(layer->colorOf(2), QColor(255, 0, 0));
+    EXPECT_EQ(layer->layer()->name(), "gaze");
+
+    // A bad colour changes nothing; a missing column draws no new layer.
+    set("dataSettings", "color", "red");
+    EXPECT_THROW(plotData(*window, [&] { return std::optional(file); }), ConfigError);
+    set("dataSettings", "color", "#000000");
+    set("dataSettings", "originColumn", "Source");
+    EXPECT_THROW(plotData(*window, [&] { return std::optional(file); }), TableError);
+    EXPECT_EQ(drawing().fileGazeData.data(), layer);
+
+    // The next image reset takes the layer away.
+    ASSERT_TRUE(imageReset(*window));
+    EXPECT_EQ(count<GazeLayer>(), 0);
+    EXPECT_EQ(drawing().fileGazeData, nullptr);
+}
+
+}  // namespace
