@@ -1,0 +1,129 @@
+// The gaze data layer with 1,000,000 samples coloured by 5 source values:
+// from the dialog's Start to the redrawn window (settings, file read, colours,
+// layer, replot), and the redraw of a zoom.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "common/table.h"
+#include "config/settings.h"
+#include "plot/figure.h"
+#include "plot/parts.h"
+#include "plot/plot_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& app() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "gaze_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+constexpr int kSamples = 1'000'000;
+
+// X,Y,Original_AOI: clouds around five points of the face, written once.
+const fs::path& gazeFile() {
+    static const fs::path file = [] {
+        const fs::path f = fs::temp_directory_path() / "tivara_gaze_bench_1M.csv";
+        if (fs::exists(f)) return f;
+        std::mt19937_64 rng(1);
+        std::normal_distribution<double> spread(0.0, 25.0);
+        const double cx[] = {155.5, 290, 225, 222, 222};
+        const double cy[] = {229.5, 234.5, 300, 340, 192};
+        std::ofstream out(f);
+        out << "X,Y,Original_AOI\n";
+        char line[96];
+        for (int i = 0; i < kSamples; ++i) {
+            const int k = (i / 1000) % 5;
+            std::snprintf(line, sizeof line, "%.4f,%.4f,%d\n", cx[k] + spread(rng),
+                          cy[k] + spread(rng), k + 1);
+            out << line;
+        }
+        return f;
+    }();
+    return file;
+}
+
+tivara::Config settings() {
+    tivara::Config config;
+    config.getDefaultSettings();
+    config.set("dataSettings", "color", "#ff0000");
+    config.set("dataSettings", "alpha", "0.5");
+    return config;
+}
+
+// The window's canvas, 640 × 600 pixels, with the sample face.
+struct Window {
+    Window() {
+        fig.canvas()->resize(640, 600);
+        host.show();
+        QApplication::processEvents();
+        fig.showImage(QImage(TIVARA_FACE_PNG));
+        fig.draw();
+    }
+    QApplication& application = app();
+    QWidget host;
+    tivara::Figure fig{&host};
+};
+
+// readTable once more stands for getDataFile, which reads the file to test it.
+void BM_GazePlotFromStart(benchmark::State& state) {
+    const fs::path& file = gazeFile();
+    const tivara::Config config = settings();
+    const bool testRead = state.range(0) != 0;
+    Window window;
+    QCPAbstractPlottable* layer = nullptr;
+    for (auto _ : state) {
+        const tivara::GazeSettings gaze = tivara::readGazeSettings(config);
+        if (testRead) benchmark::DoNotOptimize(tivara::readTable(file, gaze.delimiter));
+        tivara::GazeLayerData data = tivara::readGazeLayer(file, gaze);
+        window.fig.removePlottable(layer);
+        layer = window.fig.drawGaze(std::move(data));
+        window.fig.canvas()->replot(QCustomPlot::rpImmediateRefresh);
+    }
+    state.counters["samples"] = kSamples;
+}
+BENCHMARK(BM_GazePlotFromStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Parts of the above: the file read alone and the layer's colours.
+void BM_GazeFileRead(benchmark::State& state) {
+    const fs::path& file = gazeFile();
+    for (auto _ : state) benchmark::DoNotOptimize(tivara::readTable(file, ','));
+}
+BENCHMARK(BM_GazeFileRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GazeLayerFromTable(benchmark::State& state) {
+    const tivara::Table table = tivara::readTable(gazeFile(), ',');
+    const tivara::GazeSettings gaze = tivara::readGazeSettings(settings());
+    for (auto _ : state) benchmark::DoNotOptimize(tivara::gazeLayerFromTable(table, gaze, "g"));
+}
+BENCHMARK(BM_GazeLayerFromTable)->Unit(benchmark::kMillisecond);
+
+// A redraw with the layer shown: the whole image, then zoomed 4× and 16×.
+void BM_GazeRedraw(benchmark::State& state) {
+    Window window;
+    const tivara::GazeSettings gaze = tivara::readGazeSettings(settings());
+    window.fig.drawGaze(tivara::readGazeLayer(gazeFile(), gaze));
+    const double zoom = static_cast<double>(state.range(0));
+    const double cx = 222, cy = 270;
+    window.fig.xAxis()->setRange(cx - 225 / zoom, cx + 225 / zoom);
+    window.fig.yAxis()->setRange(cy - 255 / zoom, cy + 255 / zoom);
+    for (auto _ : state) window.fig.canvas()->replot(QCustomPlot::rpImmediateRefresh);
+}
+BENCHMARK(BM_GazeRedraw)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

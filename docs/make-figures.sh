@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Makes the README's figures in docs/ with tivara-cli figure, from the sample
+# face and the stand-in landmark program. Usage: docs/make-figures.sh [TIVARA_CLI]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cli=$(realpath "${1:-$here/build/src/cli/tivara-cli}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+cp "$here/tests/fixtures/face.png" .
+cp -r "$here/tests/fixtures/landmarks" lm
+
+settings() {  # title, AOI colour, radius
+    cat > cfg.ini <<CFG
+[generalSettings]
+title = $1
+
+[settings]
+image = face.png
+openface = lm/FaceLandmarkImg
+
+[aoiSettings]
+radius = $3
+color = $2
+colorcenterpoints = $2
+colorellipse = #00bfff
+linewidth = 2
+centersize = 9
+
+[dataSettings]
+color = #ff0000
+alpha = 0.4
+size = 4
+CFG
+}
+quiet() { "$@" 2> >(grep -v "lacks .* settings" >&2); }
+
+# The four face landmarks and the face ellipse, as "OpenFace AOIs" finds them.
+settings "AOIs at 1° and 2°" "#ffd700" "1;2"
+ellipse=$(quiet "$cli" landmarks --out landmarks.csv | awk '{print $2 "," $3 "," $4 "," $5}')
+head -n 5 landmarks.csv > four.csv  # without the forehead
+
+quiet "$cli" figure --targets "$here/tests/fixtures/lrvt/face_targets.csv" \
+    --out "$here/docs/figure-aois-1-2deg.png"
+
+settings "OpenFace AOIs with the face ellipse" "#ffd700" "2"
+quiet "$cli" figure --targets four.csv --ellipse "$ellipse" --out "$here/docs/figure-openface-ellipse.png"
+
+# One virtual participant's samples, coloured by the AOI they were aimed at.
+"$cli" simulate --targets four.csv --seed 7 --output sim > /dev/null 2>&1
+settings "Gaze data by targeted AOI over the AOIs" "#ffffff" "2"
+quiet "$cli" figure --targets four.csv --gaze sim/*/acc*/vpn1.csv \
+    --out "$here/docs/figure-gaze-by-aoi.png"
