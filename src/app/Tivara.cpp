@@ -13,8 +13,9 @@
 #include <iostream>
 
 #include "app/dialogs/dialogs.h"
-#include "plot/qtpath.h"
 #include "app/questions.h"
+#include "plot/compose.h"
+#include "plot/qtpath.h"
 
 namespace tivara {
 
@@ -44,14 +45,6 @@ QIcon toolIcon(bool zoom) {
         p.drawRect(QRectF(20, 29, 8, 13));
     }
     return QIcon(pixmap);
-}
-
-QImage readImage(const QString& path, QString* why) {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);  // pixels as stored: the image frame of every other tool
-    QImage image = reader.read();
-    if (image.isNull() && why) *why = reader.errorString();
-    return image;
 }
 
 }  // namespace
@@ -206,7 +199,7 @@ std::optional<QImage> MainWindow::selectImageFile() {
     const std::optional<QString> path = session_.ask.openFile(this, question);
     if (!path) return std::nullopt;
     QString why;
-    QImage image = readImage(*path, &why);
+    QImage image = readImageFile(*path, &why);
     if (image.isNull()) {
         report("Open Image...: cannot read \"" + *path + "\" as an image (" + why + ")");
         return std::nullopt;
@@ -219,7 +212,7 @@ std::optional<QImage> MainWindow::selectImageFile() {
 std::optional<QImage> MainWindow::getImageFile() {
     const std::string stored = storedSetting("image");
     if (!stored.empty()) {
-        QImage image = readImage(QString::fromStdString(stored), nullptr);
+        QImage image = readImageFile(QString::fromStdString(stored), nullptr);
         if (!image.isNull()) return image;
     }
     return selectImageFile();

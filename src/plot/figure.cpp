@@ -260,6 +260,13 @@ bool Figure::removePlottable(QCPAbstractPlottable* plottable) {
     return plottable && canvas_->hasPlottable(plottable) && canvas_->removePlottable(plottable);
 }
 
+QCPAxisRect* Figure::addInset(double left, double bottom, double width, double height) {
+    auto* inset = new QCPAxisRect(canvas_, true);
+    inset->setMinimumSize(0, 0);  // the fractions decide
+    ax_->insetLayout()->addElement(inset, QRectF(left, 1.0 - bottom - height, width, height));
+    return inset;
+}
+
 double Figure::pixelsPerPoint() const {
     return (dotsPerInch_ > 0 ? dotsPerInch_ : canvas_->logicalDpiX()) / 72.0;
 }

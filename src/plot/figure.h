@@ -23,6 +23,7 @@
 
 class QCPAbstractPlottable;
 class QCPAxis;
+class QCPAxisRect;
 class QCPTextElement;
 class QCustomPlot;
 class QImage;
@@ -98,6 +99,12 @@ class Figure : public QObject {
     QCPAbstractPlottable* drawGaze(GazeLayerData data);
     // False when it was already gone.
     bool removePlottable(QCPAbstractPlottable* plottable);
+
+    // A second set of axes floating over the plot area (the chart inset):
+    // left and bottom edge, width and height as fractions of the plot area,
+    // the bottom counted upward from its bottom edge; it may reach past the
+    // plot area's edges. clearAx removes it with everything drawn in it.
+    QCPAxisRect* addInset(double left, double bottom, double width, double height);
 
     // Canvas pixels per typographic point: the dots per inch set here, else
     // the canvas's logical DPI, over 72.

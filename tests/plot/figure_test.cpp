@@ -148,6 +148,22 @@ TEST_F(BareFigure, LimitsTurnAxesAroundAndAxesHide) {
     for (QCPAxis* a : fig.ax()->axes()) EXPECT_TRUE(a->visible());
 }
 
+TEST_F(BareFigure, AnInsetFloatsOverThePlotAreaUntilItIsCleared) {
+    fig.applyView(view);
+    QCPAxisRect* inset = fig.addInset(0.7, 0.75, 0.5, 0.25);
+    for (QCPAxis* a : inset->axes()) a->setVisible(false);
+    inset->setMinimumMargins(QMargins());
+    fig.fitForFile(view);
+    const QRect outer = inset->outerRect();
+    const QRect area = fig.ax()->rect();
+    EXPECT_EQ(outer.left() - area.left(), 70);
+    EXPECT_EQ(outer.width(), 50);  // past the right edge
+    EXPECT_EQ(outer.top() - area.top(), 0);
+    EXPECT_EQ(outer.height(), 20);
+    fig.clearAx();
+    EXPECT_EQ(fig.ax()->insetLayout()->elementCount(), 0);
+}
+
 TEST_F(BareFigure, CanvasPositionsToImagePixels) {
     fig.applyView(view);
     fig.fitForFile(view);
