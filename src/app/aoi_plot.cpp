@@ -76,8 +76,8 @@ void showAOIs(MainWindow& root, std::span<const Point> points, bool ellipse, dou
     if (ellipse) {
         const std::optional<FaceEllipse>& face = root.session().drawing.faceEllipse;
         if (!face) throw std::runtime_error("no face ellipse: run \"OpenFace AOIs\" first");
-        overlay = EllipseOverlay{*face, config.value("aoiSettings", "colorEllipse"),
-                                 style.lineWidth};
+        overlay =
+            EllipseOverlay{*face, config.value("aoiSettings", "colorEllipse"), style.lineWidth};
     }
     Figure& fig = root.fig();
     fig.applyView(view);
@@ -102,8 +102,7 @@ void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe) {
     RedrawAtEnd redraw(root.fig());
     ConfigStore& store = root.session().store;
     const vCfg& flags = store.aoiCfg;
-    if (flags.lefteye == "0" && flags.righteye == "0" && flags.nose == "0" &&
-        flags.mouth == "0") {
+    if (flags.lefteye == "0" && flags.righteye == "0" && flags.nose == "0" && flags.mouth == "0") {
         throw std::runtime_error(
             "every landmark (LeftEye, RightEye, Nose, Mouth) is unticked; nothing to draw");
     }
@@ -120,8 +119,7 @@ void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe) {
         throw std::runtime_error("the landmark program \"" + openFace + "\" could not be started");
     }
     root.session().drawing.faceEllipse = found->ellipse;
-    drawAOIsAll(root, TargetPoints::fromPoints(keptLandmarks(*found, flags)),
-                flags.ellipse != "0");
+    drawAOIsAll(root, TargetPoints::fromPoints(keptLandmarks(*found, flags)), flags.ellipse != "0");
 }
 
 bool manualTargetPoints(MainWindow& root, Picking::Completion completion) {

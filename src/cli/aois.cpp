@@ -11,11 +11,11 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/figure_module.h"
 #include "common/numfmt.h"
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
-#include "cli/figure_module.h"
 #include "lrvt/voronoiLR.h"
 #include "plot/plot_settings.h"
 
@@ -236,9 +236,7 @@ void addAoisCommand(CLI::App& app) {
                     "write the figure as the window shows it (the configured image, or a white "
                     "canvas, with the heading, limits and axes of [generalSettings]) as SVG")
         ->type_name("OUT");
-    cmd->add_option("--png", options->png,
-                    "write that figure as PNG")
-        ->type_name("OUT");
+    cmd->add_option("--png", options->png, "write that figure as PNG")->type_name("OUT");
 
     cmd->callback([options] {
         if (!options->json && !options->svg && !options->png) {

@@ -39,7 +39,8 @@ void runFigure(const FigureOptions& options) {
     const Config& config = store->config;
     FigureRequest request;
     try {
-        const std::string image = options.image ? *options.image : config.value("settings", "image");
+        const std::string image =
+            options.image ? *options.image : config.value("settings", "image");
         if (image.empty()) {
             throw CommandFailed(
                 "no face image: give --image or image in [settings] of the settings file");
@@ -59,9 +60,9 @@ void runFigure(const FigureOptions& options) {
             std::cout.flush();
             if (!options.ellipse.empty()) {
                 const auto& e = options.ellipse;
-                request.ellipse = EllipseOverlay{FaceEllipse{{e[0], e[1]}, e[2], e[3]},
-                                                 config.value("aoiSettings", "colorEllipse"),
-                                                 style.lineWidth};
+                request.ellipse =
+                    EllipseOverlay{FaceEllipse{{e[0], e[1]}, e[2], e[3]},
+                                   config.value("aoiSettings", "colorEllipse"), style.lineWidth};
             }
         }
         if (options.gaze) request.gaze = readGazeLayer(*options.gaze, readGazeSettings(config));
@@ -93,7 +94,8 @@ void addFigureCommand(CLI::App& app) {
             [](const std::string& name) -> std::string {
                 if (figureFormat(fs::path(name))) return {};
                 return "the figure's name must end in .png, .jpg, .jpeg, .tif, .tiff, .pdf or "
-                       ".svg, not \"" + name + "\"";
+                       ".svg, not \"" +
+                       name + "\"";
             },
             "FIGURE");
     sub->add_option("--image", options->image, "face image (default: image in [settings])")

@@ -47,11 +47,10 @@ FigureOutcome writeFigure(FigureRequest request) {
         const QSize size = fig.canvas()->size();
         const double longest = std::max(size.width(), size.height()) * request.scale;
         if (!(request.scale > 0.0) || longest > kMaxRasterSide) {
-            throw PlotError("the figure would be " +
-                            std::to_string(std::lround(size.width() * request.scale)) + " x " +
-                            std::to_string(std::lround(size.height() * request.scale)) +
-                            " pixels; choose a scale that keeps it within " +
-                            std::to_string(kMaxRasterSide));
+            throw PlotError(
+                "the figure would be " + std::to_string(std::lround(size.width() * request.scale)) +
+                " x " + std::to_string(std::lround(size.height() * request.scale)) +
+                " pixels; choose a scale that keeps it within " + std::to_string(kMaxRasterSide));
         }
         fig.save(request.output, request.scale);
     } catch (const std::exception& e) {

@@ -25,7 +25,6 @@ constexpr double kMaxFileSide = 8000.0;
 
 }  // namespace
 
-
 namespace {
 
 QImage applyGradient(const QImage& grey, QCPColorGradient gradient) {

@@ -7,8 +7,8 @@
 // writes it offscreen (plot/compose.h).
 
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <filesystem>
 #include <memory>

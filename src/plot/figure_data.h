@@ -27,9 +27,9 @@ struct AxisLimits {
 
 // The settings of generalSettings as a drawing applies them.
 struct ViewSettings {
-    std::string title;                    // the figure's heading, font size 12
+    std::string title;                     // the figure's heading, font size 12
     std::optional<AxisLimits> xLim, yLim;  // none: the axis as the image sets it
-    bool axesShown = true;                // frame, ticks and tick labels of the plot area
+    bool axesShown = true;                 // frame, ticks and tick labels of the plot area
 };
 
 // A colour as red, green and blue fractions from 0 to 1.

@@ -78,7 +78,6 @@ void PlotArea::update(UpdatePhase phase) {
     QCPAxisRect::update(phase);
 }
 
-
 QRect ImageItem::clipRect() const {
     return QCPAbstractItem::clipRect();
 }

@@ -82,8 +82,7 @@ std::uint32_t numberValues(std::size_t rows, KeyOf keyOf, std::vector<std::uint3
     for (std::size_t i = 0; i < rows; ++i) {
         Key key = keyOf(i);
         if (!haveLast || !(key == last)) {
-            auto [it, added] =
-                numbers.try_emplace(key, static_cast<std::uint32_t>(numbers.size()));
+            auto [it, added] = numbers.try_emplace(key, static_cast<std::uint32_t>(numbers.size()));
             lastNumber = it->second;
             last = std::move(key);
             haveLast = true;
@@ -111,10 +110,9 @@ std::vector<AoiRadius> readAoiRadii(const Config& config) {
     for (const double d : degrees) {
         const double pixels = degToPx(d, distance);
         if (!std::isfinite(pixels) || !(pixels > 0.0)) {
-            throw ConfigError("the AOI radius " + shortestDouble(d) +
-                              " degrees at the viewing distance " +
-                              shortestDouble(distance / 10.0) +
-                              " cm is not a positive number of pixels");
+            throw ConfigError(
+                "the AOI radius " + shortestDouble(d) + " degrees at the viewing distance " +
+                shortestDouble(distance / 10.0) + " cm is not a positive number of pixels");
         }
         radii.push_back({d, pixels});
     }
@@ -229,10 +227,10 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
     layer.area = settings.area;
     const Column& xs = column(table, settings.xColumn, sourceName, "X column");
     const Column& ys = column(table, settings.yColumn, sourceName, "Y column");
-    const Column* origin = settings.originColumn.empty()
-                               ? nullptr
-                               : &column(table, settings.originColumn, sourceName,
-                                         "targeted AOI column");
+    const Column* origin =
+        settings.originColumn.empty()
+            ? nullptr
+            : &column(table, settings.originColumn, sourceName, "targeted AOI column");
     for (const Column* c : {&xs, &ys}) {
         if (!c->isNumeric()) {
             throw TableError("the column " + inQuotes(c->name) + " of " + std::string(sourceName) +
@@ -248,22 +246,18 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
             if (std::isnan(v)) return 0x7ff8000000000000ULL;
             return std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v);
         };
-        const std::uint32_t n =
-            numberValues<std::uint64_t>(table.rows, keyOf, layer.colorIndex);
+        const std::uint32_t n = numberValues<std::uint64_t>(table.rows, keyOf, layer.colorIndex);
         layer.palette = hueSteps(settings.color, n);
     } else {
         const auto keyOf = [&](std::size_t i) -> std::string_view {
             return origin->isMissing(i) ? std::string_view() : std::string_view(origin->texts[i]);
         };
         // Missing entries share the empty key; a real empty text cannot occur.
-        const std::uint32_t n =
-            numberValues<std::string_view>(table.rows, keyOf, layer.colorIndex);
+        const std::uint32_t n = numberValues<std::string_view>(table.rows, keyOf, layer.colorIndex);
         layer.palette = hueSteps(settings.color, n);
     }
     // The columns are not needed any more: take their numbers instead of copying.
-    auto take = [&](const Column& c) {
-        return std::move(const_cast<Column&>(c).numbers);
-    };
+    auto take = [&](const Column& c) { return std::move(const_cast<Column&>(c).numbers); };
     if (&xs == &ys) {
         layer.x = xs.numbers;
         layer.y = xs.numbers;
@@ -277,8 +271,7 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
 GazeLayerData readGazeLayer(const std::filesystem::path& file, const GazeSettings& settings) {
     Table table = readTable(file, settings.delimiter);
     const std::u8string name = file.filename().u8string();
-    return gazeLayerFromTable(std::move(table), settings,
-                              std::string(name.begin(), name.end()));
+    return gazeLayerFromTable(std::move(table), settings, std::string(name.begin(), name.end()));
 }
 
 }  // namespace tivara

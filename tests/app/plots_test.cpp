@@ -94,8 +94,8 @@ TEST_F(PlotsTest, PickingThreeClicksAndARightClickLeaveTwoPoints) {
     ASSERT_EQ(count<DrawingPlottable>(), 1);
     EXPECT_EQ(picking.marks()->layer()->name(), "marks");
     bool found = false;
-    EXPECT_EQ(picking.marks()->getKeyRange(found), QCPRange(drawing().originPoints[0].x,
-                                                             drawing().originPoints[1].x));
+    EXPECT_EQ(picking.marks()->getKeyRange(found),
+              QCPRange(drawing().originPoints[0].x, drawing().originPoints[1].x));
 
     // Outside the plot area, the middle button and Escape change nothing.
     const QRect box = window->ax()->box();
@@ -146,7 +146,8 @@ TEST_F(PlotsTest, ANewStartReplacesAnEarlierPickingAndOtherClearingsEndIt) {
 }
 
 TEST_F(PlotsTest, CompletingWithNoPointDrawsNothingAndNoImageNoPicking) {
-    ASSERT_TRUE(manualTargetPoints(*window, [&](const auto& p) { completeManualAOIs(*window, p); }));
+    ASSERT_TRUE(
+        manualTargetPoints(*window, [&](const auto& p) { completeManualAOIs(*window, p); }));
     key(Qt::Key_Enter);
     EXPECT_EQ(drawing().pickState, 2);
     EXPECT_EQ(fig().axTitle(), "");
@@ -160,7 +161,8 @@ TEST_F(PlotsTest, CompletingWithNoPointDrawsNothingAndNoImageNoPicking) {
 }
 
 TEST_F(PlotsTest, ManualAoisOfPickedPointsWithOneSnapshot) {
-    ASSERT_TRUE(manualTargetPoints(*window, [&](const auto& p) { completeManualAOIs(*window, p); }));
+    ASSERT_TRUE(
+        manualTargetPoints(*window, [&](const auto& p) { completeManualAOIs(*window, p); }));
     click(Qt::LeftButton, at(150, 230));
     click(Qt::LeftButton, at(290, 235));
     key(Qt::Key_Return);

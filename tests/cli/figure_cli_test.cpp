@@ -69,9 +69,8 @@ TEST_F(FigureCli, AoisOverTheImageAtOneFigurePixelPerImagePixel) {
     EXPECT_NE(shot.pixelColor(225, 255 - 40), QColor(255, 0, 0));
 
     // Twice the size, the drawing with it.
-    ASSERT_EQ(run(dir, {"figure", "--targets", "one.csv", "--out", "big.png", "--scale", "2"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        run(dir, {"figure", "--targets", "one.csv", "--out", "big.png", "--scale", "2"}).status, 0);
     const QImage big = load(dir / "big.png");
     ASSERT_EQ(big.size(), QSize(900, 1020));
     EXPECT_EQ(big.pixelColor(2 * right, 2 * 255), QColor(255, 0, 0));
@@ -108,7 +107,7 @@ TEST_F(FigureCli, GazeSamplesColouredBySourceValue) {
     const CommandRun r = run(dir, {"figure", "--gaze", "gaze.csv", "--out", "gaze.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     const QImage shot = load(dir / "gaze.png");
-    EXPECT_EQ(shot.pixelColor(100, 100), QColor(255, 0, 0));   // the first value: the base
+    EXPECT_EQ(shot.pixelColor(100, 100), QColor(255, 0, 0));  // the first value: the base
     EXPECT_EQ(shot.pixelColor(104, 400), QColor(255, 0, 0));
     EXPECT_EQ(shot.pixelColor(300, 100), QColor(0, 255, 255));  // the second: half the circle on
     EXPECT_NE(shot.pixelColor(300 + 9, 100), QColor(0, 255, 255));

@@ -172,11 +172,8 @@ TEST_F(BareFigure, CanvasPositionsToImagePixels) {
         QPointF at;
         std::optional<Point> want;
     } cases[] = {
-        {{0.5, 0.5}, Point{0, 0}},
-        {{50.5, 20.5}, Point{50, 20}},
-        {{99.5, 79.5}, Point{99, 79}},
-        {{-1, 20}, std::nullopt},
-        {{50, 85}, std::nullopt},
+        {{0.5, 0.5}, Point{0, 0}}, {{50.5, 20.5}, Point{50, 20}}, {{99.5, 79.5}, Point{99, 79}},
+        {{-1, 20}, std::nullopt},  {{50, 85}, std::nullopt},
     };
     for (const auto& c : cases) {
         const std::optional<Point> got = fig.dataAt(c.at);
@@ -227,7 +224,7 @@ TEST_F(BareFigure, GazeLayerDrawsDiscsOfTheMarkerAreaInBothRenderings) {
         EXPECT_TRUE(near(shot->pixelColor(20, 20), over(Qt::red, 0.5)));
         EXPECT_TRUE(near(shot->pixelColor(60, 50), over(Qt::blue, 0.5)));
         EXPECT_TRUE(near(shot->pixelColor(20 + 6, 20), over(Qt::red, 0.5)));  // inside the rim
-        EXPECT_EQ(shot->pixelColor(20 + 10, 20), QColor(Qt::white));         // beyond it
+        EXPECT_EQ(shot->pixelColor(20 + 10, 20), QColor(Qt::white));          // beyond it
         EXPECT_EQ(shot->pixelColor(90, 10), QColor(Qt::white));
     }
 }

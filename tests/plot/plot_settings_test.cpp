@@ -80,9 +80,12 @@ TEST(ViewSettings, RefusesWhatIsNotTwoDifferentWholeNumbers) {
         const char* value;
         const char* says;
     } cases[] = {
-        {"xLim", "100", "two whole numbers"},   {"xLim", "1,2,3", "two whole numbers"},
-        {"yLim", "1.5,400", "yLim"},           {"yLim", "a,b", "not a whole number"},
-        {"xLim", "100,100", "same start and end"}, {"axis", "on", "axis"},
+        {"xLim", "100", "two whole numbers"},
+        {"xLim", "1,2,3", "two whole numbers"},
+        {"yLim", "1.5,400", "yLim"},
+        {"yLim", "a,b", "not a whole number"},
+        {"xLim", "100,100", "same start and end"},
+        {"axis", "on", "axis"},
         {"axis", "1.0", "axis"},
     };
     for (const auto& c : cases) {
@@ -115,9 +118,11 @@ TEST(AoiSettings, RadiiInPixelsAndTheDrawingStyle) {
     EXPECT_EQ(style.boundaryColor, "#ff0000");
     EXPECT_EQ(style.centerColor, "#000000");
 
-    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-             {"lineWidth", "-1"}, {"lineWidth", "wide"}, {"centerSize", "5.5"},
-             {"centerSize", "-2"}}) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, const char*>>{{"lineWidth", "-1"},
+                                                          {"lineWidth", "wide"},
+                                                          {"centerSize", "5.5"},
+                                                          {"centerSize", "-2"}}) {
         Config bad = defaults();
         bad.set("aoiSettings", key, value);
         EXPECT_THROW(readLrvtStyle(bad), ConfigError) << key << " = " << value;
@@ -133,9 +138,14 @@ TEST(GazeSettings, NumbersAndColourAreCheckedFirst) {
     EXPECT_EQ(s.area, 5.0);
     EXPECT_EQ(s.color, (Rgb{0, 0, 0}));
     EXPECT_EQ(s.originColumn, "Original_AOI");
-    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-             {"alpha", "half"}, {"alpha", "1.5"}, {"alpha", "-0.1"}, {"size", "big"},
-             {"size", "-4"}, {"color", "blue"}, {"delimiter", ";;"}}) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, const char*>>{{"alpha", "half"},
+                                                          {"alpha", "1.5"},
+                                                          {"alpha", "-0.1"},
+                                                          {"size", "big"},
+                                                          {"size", "-4"},
+                                                          {"color", "blue"},
+                                                          {"delimiter", ";;"}}) {
         Config bad = defaults();
         bad.set("dataSettings", key, value);
         EXPECT_THROW(readGazeSettings(bad), ConfigError) << key << " = " << value;
@@ -150,11 +160,12 @@ GazeSettings gazeSettings(const char* color, const char* origin) {
 }
 
 TEST(GazeLayer, SourceValuesNumberedByFirstAppearance) {
-    const Table table = parseTable("X,Y,Original_AOI,Extra\n1,2,3,a\n3,4,1,b\n5,6,3,c\n7,8,2,d\n"
-                                   "9,10,,e\n",
-                                   ',');
-    const GazeLayerData layer = gazeLayerFromTable(table, gazeSettings("#ff0000", "Original_AOI"),
-                                                   "gaze.csv");
+    const Table table = parseTable(
+        "X,Y,Original_AOI,Extra\n1,2,3,a\n3,4,1,b\n5,6,3,c\n7,8,2,d\n"
+        "9,10,,e\n",
+        ',');
+    const GazeLayerData layer =
+        gazeLayerFromTable(table, gazeSettings("#ff0000", "Original_AOI"), "gaze.csv");
     EXPECT_EQ(layer.x, (std::vector<double>{1, 3, 5, 7, 9}));
     EXPECT_EQ(layer.y, (std::vector<double>{2, 4, 6, 8, 10}));
     // 3 first, then 1, then 2, then the missing value.
