@@ -1,6 +1,8 @@
 #include "app/actions.h"
 
 #include "app/Tivara.h"
+#include "app/dialogs/pickers.h"
+#include "app/plots.h"
 #include "app/simulation_run.h"
 
 namespace tivara {
@@ -10,33 +12,23 @@ void Actions::notBuilt(const QString& action, const QString& what) {
 }
 
 void Actions::targetAOIs() {
-    notBuilt("Plot AOIs → Load target points...", "the AOI plot");
+    ::tivara::targetAOIs(root_, [this] { return getTargetFile(root_, &root_); });
 }
 
 void Actions::ofAOIs() {
-    notBuilt("Plot AOIs → OpenFace AOIs", "the AOI plot");
+    ::tivara::ofAOIs(root_, [this] { return selectPathExe(root_, &root_); });
 }
 
 bool Actions::imageReset() {
-    Figure& fig = root_.fig();
-    fig.clearAx();
-    const std::optional<QImage> image = root_.getImageFile();
-    if (!image) return false;
-    fig.showImage(*image);
-    return true;
+    return ::tivara::imageReset(root_);
 }
 
 bool Actions::manualTargetPoints(Completion completion) {
-    if (!imageReset()) return false;
-    root_.session().drawing.originPoints.clear();
-    completion_ = std::move(completion);
-    root_.fig().draw();
-    notBuilt("Picking target points", "clicking target points on the image");
-    return true;
+    return ::tivara::manualTargetPoints(root_, std::move(completion));
 }
 
-void Actions::completeManualAOIs(const std::vector<Point>&) {
-    notBuilt("Plot AOIs → Manual AOIs", "the AOI plot");
+void Actions::completeManualAOIs(const std::vector<Point>& points) {
+    ::tivara::completeManualAOIs(root_, points);
 }
 
 void Actions::completeManualTargetPoints(const std::vector<Point>& points) {
@@ -45,7 +37,7 @@ void Actions::completeManualTargetPoints(const std::vector<Point>& points) {
 }
 
 void Actions::plotData() {
-    notBuilt("Plot gaze data", "the gaze data plot");
+    ::tivara::plotData(root_, [this] { return getDataFile(root_, &root_); });
 }
 
 void Actions::plotStackedBar() {

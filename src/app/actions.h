@@ -27,7 +27,7 @@ class Actions {
     // Picking mode: the image reset (plot area cleared, the stored image or
     // the one the user picks), the picked points emptied, then clicks collect
     // points until the user confirms them and `completion` runs. False when no
-    // image could be had; picking mode is then not entered.
+    // image could be had; picking mode is then not entered. (app/plots.h)
     bool manualTargetPoints(Completion completion);
     // The two completions: AOIs of the points, a simulation of them.
     void completeManualAOIs(const std::vector<Point>& points);
@@ -52,7 +52,6 @@ class Actions {
     void notBuilt(const QString& action, const QString& what);
 
     MainWindow& root_;
-    Completion completion_;
 };
 
 }  // namespace tivara

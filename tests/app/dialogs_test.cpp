@@ -152,8 +152,9 @@ struct DialogCase {
     std::string section;
     std::vector<std::string> storeOrder;
     const char* startButton;
-    // With texts that are no numbers, "Start" runs its action: a simulation
-    // then fails and the dialog stays open; the other actions end normally.
+    // With texts that are no numbers, "Start" runs its action: a simulation or
+    // the gaze data plot then fails and the dialog stays open; the AOI plots
+    // end quietly without an image (the scripted image question is cancelled).
     bool closesOnStart;
 };
 
@@ -211,7 +212,7 @@ std::vector<DialogCase> dialogCases() {
          "dataSettings",
          {"alpha", "size", "delimiter", "xColumn", "yColumn", "originColumn"},
          "startButton",
-         true},
+         false},
         {"actionAnalyzeClassification",
          "settingsGUIanalyzeData",
          "Settings: Analyze data        ",
@@ -432,26 +433,47 @@ TEST_F(DialogsTest, CancelStoresNothing) {
     }
 }
 
-TEST_F(DialogsTest, ActionsNotBuiltYetSaySoAfterStoring) {
-    const struct {
-        const char* menuAction;
-        const char* objectName;
-        QString line;
-    } cases[] = {
-        {"actionPlotGazeData", "settingsGUIplotData",
-         "Plot gaze data: the gaze data plot is not built yet; settings saved"},
-        {"actionOpenFaceAOIs", "settingsGUIopenface",
-         "Plot AOIs → OpenFace AOIs: the AOI plot is not built yet; settings saved"},
-        {"actionAoiLoadTargetPoints", "settingsGUItargetAOI",
-         "Plot AOIs → Load target points...: the AOI plot is not built yet; settings saved"},
+TEST_F(DialogsTest, StartRunsTheDrawingActionsWithTheStoredFiles) {
+    const fs::path face = fs::path(TIVARA_FIXTURES_DIR) / "face.png";
+    writeAll(dir() / "targets.csv", "X,Y\n155.5,229.5\n290,234.5\n");
+    writeAll(dir() / "gaze.csv", "X,Y,Original_AOI\n150,230,1\n290,235,2\n");
+    start.store->config.set("settings", "image", face.string());
+    start.store->config.set("settings", "targetPoints", (dir() / "targets.csv").string());
+    start.store->config.set("settings", "gazeData", (dir() / "gaze.csv").string());
+    auto count = [&](auto* kind) {
+        int n = 0;
+        for (int i = 0; i < window->canvas()->plottableCount(); ++i)
+            n += dynamic_cast<decltype(kind)>(window->canvas()->plottable(i)) != nullptr;
+        return n;
     };
-    for (const auto& c : cases) {
-        SettingsDialog* d = open(c.menuAction, c.objectName);
-        ASSERT_NE(d, nullptr);
-        button(d, "startButton")->click();
-        EXPECT_EQ(status(), c.line);
-        EXPECT_FALSE(d->isVisible());
-    }
+
+    SettingsDialog* d = open("actionAoiLoadTargetPoints", "settingsGUItargetAOI");
+    ASSERT_NE(d, nullptr);
+    button(d, "startButton")->click();
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(count(static_cast<DrawingPlottable*>(nullptr)), 1);
+    EXPECT_FALSE(d->isVisible());
+
+    d = open("actionPlotGazeData", "settingsGUIplotData");
+    ASSERT_NE(d, nullptr);
+    button(d, "startButton")->click();
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(count(static_cast<GazeLayer*>(nullptr)), 1);
+
+    // With every landmark unticked, OpenFace AOIs says so and its dialog stays.
+    for (const char* key : {"leftEye", "rightEye", "nose", "mouth"})
+        start.store->check("aoiSettings", key);
+    d = open("actionOpenFaceAOIs", "settingsGUIopenface");
+    ASSERT_NE(d, nullptr);
+    testing::internal::CaptureStderr();
+    button(d, "startButton")->click();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status(),
+              "Plot AOIs → OpenFace AOIs: every landmark (LeftEye, RightEye, Nose, Mouth) is "
+              "unticked; nothing to draw");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(count(static_cast<DrawingPlottable*>(nullptr)), 0);
+    d->close();
     settle();
 }
 

@@ -9,10 +9,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/Tivara.h"
 #include "app/plots.h"
-#include "app/questions.h"
-#include "app/startup.h"
 #include "app_test_util.h"
 
 namespace fs = std::filesystem;
@@ -21,23 +18,16 @@ using namespace tivara::test;
 
 namespace {
 
-class PlotsTest : public ::testing::Test {
+class PlotsTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        ensureApp();
-        ASSERT_TRUE(work.isValid() && program.isValid());
+        MainWindowFixture::SetUp();
         fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir() / "face.png");
-        start = startUp(fsPath(program), dir());
-        ASSERT_TRUE(start.messages.empty());
         set("settings", "image", (dir() / "face.png").string());
-        session = std::make_unique<Session>(*start.store, ask, dir());
-        window = std::make_unique<MainWindow>(*session);
         window->resize(640, 700);
-        window->show();
         window->fig().draw();
     }
 
-    fs::path dir() const { return fsPath(work); }
     void set(const char* section, const char* key, const std::string& value) {
         start.store->config.set(section, key, value);
     }
@@ -64,11 +54,6 @@ class PlotsTest : public ::testing::Test {
     }
     std::vector<std::string> snapshots() { return folderNames(start.store->outputDir()); }
 
-    QTemporaryDir work, program;
-    ScriptedQuestions ask;
-    StartUp start;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<MainWindow> window;
     std::vector<std::vector<Point>> completed;
     Picking::Completion record = [this](const std::vector<Point>& p) { completed.push_back(p); };
 };
