@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "app/dialogs/dialog.h"
 #include "app/progress.h"
 #include "app_test_util.h"
+#include "config/targetpoints.h"
 
 namespace fs = std::filesystem;
 using namespace tivara;
@@ -297,13 +299,22 @@ TEST_F(SimulationWindowTest, ManualTargetPointsEntersPickingFirstAndSimulatesOnl
     EXPECT_FALSE(alive && alive->isVisible());
     EXPECT_FALSE(fs::exists(start.store->outputDir()) && !fs::is_empty(start.store->outputDir()));
 
-    // Confirming points runs the simulation through the same place, with the stored values.
-    window->actions().completeManualTargetPoints({{100, 100}, {250.5, 120}});
+    // Two clicks and Enter run the simulation of the picked points with the stored values.
+    const Figure& fig = window->fig();
+    for (const QPointF p : {QPointF(100, 100), QPointF(250, 120)}) {
+        const QPoint at(qRound(fig.xAxis()->coordToPixel(p.x())),
+                        qRound(fig.yAxis()->coordToPixel(p.y())));
+        QTest::mouseClick(window->canvas(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    QTest::keyClick(window->canvas(), Qt::Key_Return);
     ASSERT_EQ(resultFolders().size(), 1u);
     EXPECT_EQ(folderNames(resultFolders()[0]),
               std::vector<std::string>({"FixationPoints.csv", "vpn1.csv", "vpn2.csv"}));
-    EXPECT_EQ(readAll(resultFolders()[0].parent_path() / "targetpoints.csv"),
-              "X,Y\n100.0,100.0\n250.5,120.0\n");
+    const TargetPoints picked =
+        readTargetPoints(resultFolders()[0].parent_path() / "targetpoints.csv");
+    ASSERT_EQ(picked.rows.size(), 2u);
+    EXPECT_NEAR(picked.rows[1][0], 250, 1.0);
+    EXPECT_NEAR(picked.rows[1][1], 120, 1.0);
     EXPECT_TRUE(status().startsWith("Generate gaze data → Manual target points: done; 2 "));
 }
 
