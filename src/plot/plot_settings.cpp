@@ -60,14 +60,14 @@ int hexDigit(char c) {
     return -1;
 }
 
-const Column& column(const Table& table, const std::string& name, std::string_view sourceName,
-                     std::string_view setting) {
+Column& column(Table& table, const std::string& name, std::string_view sourceName,
+               std::string_view setting) {
     const Column* c = table.find(name);
     if (!c) {
         throw TableError(std::string(sourceName) + " has no column " + inQuotes(name) + " (" +
                          std::string(setting) + " in Plot data settings)");
     }
-    return *c;
+    return table.columns[static_cast<std::size_t>(c - table.columns.data())];
 }
 
 // Numbers of the source values by first appearance; a run of equal values,
@@ -225,8 +225,8 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
     GazeLayerData layer;
     layer.alpha = settings.alpha;
     layer.area = settings.area;
-    const Column& xs = column(table, settings.xColumn, sourceName, "X column");
-    const Column& ys = column(table, settings.yColumn, sourceName, "Y column");
+    Column& xs = column(table, settings.xColumn, sourceName, "X column");
+    Column& ys = column(table, settings.yColumn, sourceName, "Y column");
     const Column* origin =
         settings.originColumn.empty()
             ? nullptr
@@ -256,15 +256,9 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
         const std::uint32_t n = numberValues<std::string_view>(table.rows, keyOf, layer.colorIndex);
         layer.palette = hueSteps(settings.color, n);
     }
-    // The columns are not needed any more: take their numbers instead of copying.
-    auto take = [&](const Column& c) { return std::move(const_cast<Column&>(c).numbers); };
-    if (&xs == &ys) {
-        layer.x = xs.numbers;
-        layer.y = xs.numbers;
-    } else {
-        layer.x = take(xs);
-        layer.y = take(ys);
-    }
+    // The table is ours: take its numbers instead of copying them.
+    layer.y = &xs == &ys ? xs.numbers : std::move(ys.numbers);
+    layer.x = std::move(xs.numbers);
     return layer;
 }
 
