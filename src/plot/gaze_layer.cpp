@@ -179,6 +179,16 @@ void GazeLayer::drawRaster(QCPPainter* painter) const {
     const auto stride = static_cast<std::size_t>(stamp.bytesPerLine() / 4);
     const std::size_t n = std::min(data_.x.size(), data_.y.size());
     const bool oneColor = data_.colorIndex.empty();
+    // Each colour at each coverage, looked up instead of computed per pixel;
+    // a palette too large for tables is computed.
+    constexpr std::size_t kMaxTables = 1024;
+    std::vector<std::array<std::uint32_t, 256>> shades;
+    if (colors_.size() <= kMaxTables) {
+        shades.resize(colors_.size());
+        for (std::size_t k = 0; k < colors_.size(); ++k) {
+            for (std::uint32_t c = 0; c < 256; ++c) shades[k][c] = byteMul(colors_[k], c);
+        }
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const double px = x0 + kx * data_.x[i];
         const double py = y0 + ky * data_.y[i];
@@ -191,7 +201,9 @@ void GazeLayer::drawRaster(QCPPainter* painter) const {
         const int bx = std::min(kBuckets - 1, static_cast<int>((px - fx) * kBuckets));
         const int by = std::min(kBuckets - 1, static_cast<int>((py - fy) * kBuckets));
         const DiscMask& m = masks[static_cast<std::size_t>(by * kBuckets + bx)];
-        const std::uint32_t color = colors_[oneColor ? 0 : data_.colorIndex[i]];
+        const std::size_t k = oneColor ? 0 : data_.colorIndex[i];
+        const std::uint32_t color = colors_[k];
+        const std::uint32_t* shade = shades.empty() ? nullptr : shades[k].data();
         const int top = iy + m.top;
         const int left = ix + m.left;
         const int v0 = std::max(0, -top), v1 = std::min(m.height, h - top);
@@ -202,7 +214,7 @@ void GazeLayer::drawRaster(QCPPainter* painter) const {
             for (int u = u0; u < u1; ++u) {
                 const std::uint32_t c = cov[u];
                 if (c == 0) continue;
-                const std::uint32_t src = c == 255 ? color : byteMul(color, c);
+                const std::uint32_t src = shade ? shade[c] : byteMul(color, c);
                 const std::uint32_t a = src >> 24;
                 row[u] = a == 255 ? src : src + byteMul(row[u], 255 - a);
             }
