@@ -97,7 +97,7 @@ void addFigureCommand(CLI::App& app) {
                        ".svg, not \"" +
                        name + "\"";
             },
-            "FIGURE");
+            "PNG|JPEG|TIFF|PDF|SVG");
     sub->add_option("--image", options->image, "face image (default: image in [settings])")
         ->type_name("FILE");
     CLI::Option* targets =
@@ -133,7 +133,7 @@ void addFigureCommand(CLI::App& app) {
                 }
                 return "the scale must be a number above 0 and at most 20, not \"" + text + "\"";
             },
-            "SCALE");
+            "0<S<=20");
     sub->callback([options] { runFigure(*options); });
 }
 

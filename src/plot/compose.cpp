@@ -17,11 +17,26 @@ QImage readImageFile(const QString& path, QString* why) {
     return image;
 }
 
+void writeOffscreenFigure(const std::function<void(Figure&)>& draw, const ViewSettings& view,
+                          const std::filesystem::path& output, double scale) {
+    Figure fig;
+    fig.setDotsPerInch(kFileDotsPerInch);
+    draw(fig);
+    fig.fitForFile(view);
+    const QSize size = fig.canvas()->size();
+    const double longest = std::max(size.width(), size.height()) * scale;
+    if (!(scale > 0.0) || longest > kMaxRasterSide) {
+        throw PlotError("the figure would be " + std::to_string(std::lround(size.width() * scale)) +
+                        " x " + std::to_string(std::lround(size.height() * scale)) +
+                        " pixels; choose a scale that keeps it within " +
+                        std::to_string(kMaxRasterSide));
+    }
+    fig.save(output, scale);
+}
+
 FigureOutcome writeFigure(FigureRequest request) {
     FigureOutcome outcome;
-    try {
-        Figure fig;
-        fig.setDotsPerInch(kFileDotsPerInch);
+    const auto draw = [&](Figure& fig) {
         if (!request.image.empty()) {
             QString why;
             const QImage image = readImageFile(toQString(request.image), &why);
@@ -42,17 +57,9 @@ FigureOutcome writeFigure(FigureRequest request) {
             if (request.ellipse) fig.drawEllipse(*request.ellipse);
         }
         if (request.gaze) fig.drawGaze(std::move(*request.gaze));
-        fig.fitForFile(request.view);
-
-        const QSize size = fig.canvas()->size();
-        const double longest = std::max(size.width(), size.height()) * request.scale;
-        if (!(request.scale > 0.0) || longest > kMaxRasterSide) {
-            throw PlotError(
-                "the figure would be " + std::to_string(std::lround(size.width() * request.scale)) +
-                " x " + std::to_string(std::lround(size.height() * request.scale)) +
-                " pixels; choose a scale that keeps it within " + std::to_string(kMaxRasterSide));
-        }
-        fig.save(request.output, request.scale);
+    };
+    try {
+        writeOffscreenFigure(draw, request.view, request.output, request.scale);
     } catch (const std::exception& e) {
         outcome.error = e.what();
     }

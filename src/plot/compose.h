@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QString>
+#include <filesystem>
+#include <functional>
 
 #include "plot/figure_data.h"
 
@@ -19,7 +21,18 @@ inline constexpr int kMaxRasterSide = 20000;
 // tool); a null image when it cannot be read, with the reason in `why`.
 QImage readImageFile(const QString& path, QString* why = nullptr);
 
-// Never throws: a failure is in the outcome's error, and no file is left.
+class Figure;
+
+// The one place where figures for files are made: an offscreen figure at 96
+// dots per inch, filled by `draw`, fitted to one canvas pixel per image pixel
+// (Figure::fitForFile with `view`) and saved by the extension of `output`.
+// Throws what `draw` throws, PlotError for a figure too large at `scale` and
+// FigureSaveError.
+void writeOffscreenFigure(const std::function<void(Figure&)>& draw, const ViewSettings& view,
+                          const std::filesystem::path& output, double scale);
+
+// The figure of the window for a request. Never throws: a failure is in the
+// outcome's error, and no file is left.
 FigureOutcome writeFigure(FigureRequest request);
 
 }  // namespace tivara
