@@ -23,10 +23,6 @@ namespace {
 // Files wider or higher than this show fewer canvas pixels per image pixel.
 constexpr double kMaxFileSide = 8000.0;
 
-}  // namespace
-
-namespace {
-
 QImage applyGradient(const QImage& grey, QCPColorGradient gradient) {
     const int w = grey.width();
     const int h = grey.height();
@@ -49,10 +45,6 @@ QImage applyGradient(const QImage& grey, QCPColorGradient gradient) {
     }
     return out;
 }
-
-}  // namespace
-
-namespace {
 
 // A heading that takes no room while it is empty.
 class TitleElement : public QCPTextElement {
