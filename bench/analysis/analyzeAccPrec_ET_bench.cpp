@@ -76,7 +76,7 @@ Fixture& fixture() {
 
 Config defaults() {
     Config config;
-    config.getDefaultSettings();
+    config.installDefaults();
     return config;
 }
 

@@ -58,7 +58,7 @@ const fs::path& gazeFile() {
 
 tivara::Config settings() {
     tivara::Config config;
-    config.getDefaultSettings();
+    config.installDefaults();
     config.set("dataSettings", "color", "#ff0000");
     config.set("dataSettings", "alpha", "0.5");
     return config;

@@ -144,7 +144,7 @@ void BM_Simulation(benchmark::State& state) {
         benchDir("sim-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)));
     writeTargetPoints(dir / "targets.csv", TargetPoints::fromPoints(kFive));
     ConfigStore store(dir / "cfg.ini", dir / "output", false);
-    store.setConfig();
+    store.loadCfgIni();
     store.config.set("settings", "targetPoints", (dir / "targets.csv").generic_string());
     store.config.set("simulationSettings", "sampleSize", std::to_string(state.range(0)));
     store.config.set("simulationSettings", "fps", std::to_string(state.range(1)));

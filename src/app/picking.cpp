@@ -11,10 +11,6 @@ namespace tivara {
 
 namespace {
 
-constexpr int kIdle = 0;
-constexpr int kPicking = 1;
-constexpr int kCompleted = 2;
-
 int buttonNumber(Qt::MouseButton button) {
     switch (button) {
         case Qt::LeftButton:
@@ -60,7 +56,7 @@ Picking::~Picking() {
 }
 
 bool Picking::active() const {
-    return state_.pickState == kPicking;
+    return state_.pickState == PickState::Picking;
 }
 
 QCPAbstractPlottable* Picking::marks() const {
@@ -73,7 +69,7 @@ void Picking::start(Completion completion) {
     marks_ = nullptr;
     completion_ = std::move(completion);
     tellme(pickingPrompt());
-    state_.pickState = kPicking;
+    state_.pickState = PickState::Picking;
     QCustomPlot* canvas = fig_.canvas();
     const auto onPress = [this](QMouseEvent* event) {
         drawTargetPointsManual(buttonNumber(event->button()), fig_.dataAt(event->position()));
@@ -88,7 +84,7 @@ void Picking::start(Completion completion) {
 }
 
 void Picking::drawTargetPointsManual(int button, std::optional<Point> position) {
-    if (state_.pickState != kPicking) return;
+    if (state_.pickState != PickState::Picking) return;
     if (button == 1 && position) {
         state_.originPoints.push_back(*position);
         showMarks();
@@ -106,7 +102,7 @@ void Picking::showMarks() {
 }
 
 void Picking::completeKey(const QString& key) {
-    if (state_.pickState != kPicking || (key != "enter" && key != " ")) return;
+    if (state_.pickState != PickState::Picking || (key != "enter" && key != " ")) return;
     Completion completion = std::move(completion_);
     const std::vector<Point> points = completeTargetPointState();
     if (points.empty() || !completion) return;
@@ -114,7 +110,7 @@ void Picking::completeKey(const QString& key) {
 }
 
 std::vector<Point> Picking::completeTargetPointState() {
-    state_.pickState = kCompleted;
+    state_.pickState = PickState::Completed;
     fig_.removePlottable(marks_);
     marks_ = nullptr;
     disconnectAll();
@@ -129,14 +125,14 @@ void Picking::tellme(const QString& text) {
 }
 
 void Picking::abandon() {
-    if (state_.pickState != kPicking) return;
+    if (state_.pickState != PickState::Picking) return;
     // The plot area was cleared under the picking: its marks and prompt are
     // gone, so its points go too and nothing completes.
     disconnectAll();
     completion_ = nullptr;
     marks_ = nullptr;
     state_.originPoints.clear();
-    state_.pickState = kIdle;
+    state_.pickState = PickState::Idle;
 }
 
 void Picking::disconnectAll() {
@@ -147,7 +143,7 @@ void Picking::disconnectAll() {
 }
 
 bool Picking::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && state_.pickState == kPicking) {
+    if (event->type() == QEvent::KeyPress && state_.pickState == PickState::Picking) {
         const QString name = keyName(*static_cast<QKeyEvent*>(event));
         if (name == "enter" || name == " ") {
             completeKey(name);

@@ -21,10 +21,13 @@ namespace tivara {
 
 class UserQuestions;
 
+// Where picking mode stands: not picking (never entered, or abandoned when the
+// plot area was cleared), taking clicks, or completed.
+enum class PickState { Idle, Picking, Completed };
+
 // The shell's drawing state; empty at start.
 struct DrawingState {
-    // Picking mode: 0 never entered, 1 picking, 2 completed.
-    int pickState = 0;
+    PickState pickState = PickState::Idle;
     std::vector<Point> originPoints;  // picked points in click order, image pixels
     // The face ellipse of the last "OpenFace AOIs" run.
     std::optional<FaceEllipse> faceEllipse;

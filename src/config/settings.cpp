@@ -303,7 +303,7 @@ std::vector<double> Config::getRadiusAOI() const {
     return radii;
 }
 
-void Config::getDefaultSettings() {
+void Config::installDefaults() {
     std::string_view current;
     for (const auto& d : defaultSettings()) {
         if (d.section != current) {
@@ -619,7 +619,7 @@ std::string ConfigStore::keepBackup() {
     }
 }
 
-std::vector<std::string> ConfigStore::setConfig() {
+std::vector<std::string> ConfigStore::loadCfgIni() {
     std::vector<std::string> messages;
     config = Config{};
     std::error_code ec;
@@ -663,14 +663,14 @@ std::vector<std::string> ConfigStore::setConfig() {
             messages.push_back(shownPath(cfgFile_) + " was reset to the default settings; " +
                                keepBackup() + " (it lacked " + what + ")");
         }
-        config.getDefaultSettings();
+        config.installDefaults();
     }
     makeHolders();
     return messages;
 }
 
 std::vector<std::string> ConfigStore::startUp() {
-    std::vector<std::string> messages = setConfig();
+    std::vector<std::string> messages = loadCfgIni();
     try {
         saveConfig();
     } catch (const ConfigError& e) {

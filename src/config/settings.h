@@ -72,8 +72,9 @@ class Config {
     // Throws ConfigError for an empty or non-numeric piece.
     std::vector<double> getRadiusAOI() const;
 
-    // Installs the seven default sections in place (getDefaultSettings).
-    void getDefaultSettings();
+    // Installs the defaults: each of the seven default sections emptied (or
+    // appended) and refilled with its keys and defaults, in table order.
+    void installDefaults();
     // True when every one of the 45 default keys is present.
     bool hasAllDefaultKeys() const;
     // The default settings whose section or key is missing here, in table order.
@@ -136,18 +137,19 @@ class ConfigStore {
     vCfg simCfg;
     vCfg aoiCfg;
 
-    // Start-up load and validation. Returns messages for the status bar (an
-    // unreadable or replaced cfg.ini kept as cfg.ini.bak); never throws for a
-    // bad file.
-    std::vector<std::string> setConfig();
-    // setConfig followed by the start-up save; a save that fails adds its
+    // Start-up load and validation of cfg.ini: the defaults installed when a
+    // default key is missing, then the holders made. Returns messages for the
+    // status bar (an unreadable or replaced cfg.ini kept as cfg.ini.bak); never
+    // throws for a bad file.
+    std::vector<std::string> loadCfgIni();
+    // loadCfgIni followed by the start-up save; a save that fails adds its
     // message instead of throwing.
     std::vector<std::string> startUp();
     // Copies the holders into the configuration and rewrites cfg.ini (when
     // persisting), whole or not at all. Throws ConfigError when the file cannot
     // be written.
     void saveConfig();
-    // Makes the holders from the configuration (the last step of setConfig).
+    // Makes the holders from the configuration (the last step of loadCfgIni).
     void makeHolders();
 
     std::string get(std::string_view key) const { return config.get(key); }

@@ -34,7 +34,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 Config defaultConfig() {
     Config config;
-    config.getDefaultSettings();
+    config.installDefaults();
     return config;
 }
 
@@ -207,7 +207,7 @@ TEST(AnalyzeGazePoints, ReturnsSharesAndWritesIntoANewClassificationFolder) {
 TEST(AnalyzeGazePoints, StoreOverloadUsesItsConfigurationAndOutputFolder) {
     TempDir dir;
     ConfigStore store(dir.path() / "cfg.ini", dir.path() / "out", false);
-    store.config.getDefaultSettings();
+    store.config.installDefaults();
     store.config.set("dataSettings", "xColumn", "gx");
     const AnalysisResult result =
         analyzeGazePoints(parseTable("gx,Y,Original_AOI\n0,0,1\n", ','), targets(kTargets), store,

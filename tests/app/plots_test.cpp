@@ -94,7 +94,7 @@ TEST_F(PlotsTest, PickingThreeClicksAndARightClickLeaveTwoPoints) {
     key(Qt::Key_Return);
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0], drawing().originPoints);
-    EXPECT_EQ(drawing().pickState, 2);
+    EXPECT_EQ(drawing().pickState, PickState::Completed);
     EXPECT_EQ(picking.marks(), nullptr);
     EXPECT_EQ(count<DrawingPlottable>(), 0);
     EXPECT_EQ(fig().axTitle(), "");
@@ -134,7 +134,7 @@ TEST_F(PlotsTest, CompletingWithNoPointDrawsNothingAndNoImageNoPicking) {
     ASSERT_TRUE(
         manualTargetPoints(*window, [&](const auto& p) { completeManualAOIs(*window, p); }));
     key(Qt::Key_Enter);
-    EXPECT_EQ(drawing().pickState, 2);
+    EXPECT_EQ(drawing().pickState, PickState::Completed);
     EXPECT_EQ(fig().axTitle(), "");
     EXPECT_EQ(count<DrawingPlottable>(), 0);
     EXPECT_TRUE(snapshots().empty());

@@ -38,7 +38,7 @@ class FigureCli : public ::testing::Test {
   protected:
     void SetUp() override {
         // The sample face, no heading, no axes: figure pixels are image pixels.
-        config.getDefaultSettings();
+        config.installDefaults();
         config.set("settings", "image", (fs::path(TIVARA_FIXTURES_DIR) / "face.png").string());
         config.set("generalSettings", "title", "");
         config.set("generalSettings", "axis", "0");

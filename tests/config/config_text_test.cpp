@@ -217,7 +217,7 @@ TEST(Config, NamesTheFileFormCannotHoldAreRefused) {
 
 TEST(Config, GetSearchesTheSectionsInTheFixedOrder) {
     Config config;
-    config.getDefaultSettings();
+    config.installDefaults();
     config.set("dataSettings", "color", "#111111");
     config.set("aoiSettings", "color", "#222222");
     config.set("aoiSettings", "leftEye", "0");
@@ -244,7 +244,7 @@ TEST(Config, DefaultsReplaceTheSevenSectionsInPlace) {
         "[first]\nx = 1\n[aoiSettings]\nradius = 9\ncustom = 1\n[settings]\nimage = a.png\n");
     ASSERT_FALSE(config.hasAllDefaultKeys());
     EXPECT_EQ(config.missingDefaults().size(), 45u - 1u - 1u);
-    config.getDefaultSettings();
+    config.installDefaults();
     EXPECT_TRUE(config.hasAllDefaultKeys());
     std::vector<std::string> names;
     for (const auto& s : config.sections()) names.push_back(s.name);
@@ -266,7 +266,7 @@ TEST(Config, MergeAddsAndReplacesAndKeepsTheRest) {
 
 TEST(Config, RadiiAreSplitAtSemicolons) {
     Config config;
-    config.getDefaultSettings();
+    config.installDefaults();
     EXPECT_EQ(config.getRadiusAOI(), std::vector<double>{2.0});
     config.set("aoiSettings", "radius", "1;2.5");
     EXPECT_EQ(config.getRadiusAOI(), (std::vector<double>{1.0, 2.5}));

@@ -164,7 +164,7 @@ TEST(SnapshotNoPersist, CopiesTheInMemoryConfigurationOnly) {
     TempDir dir;
     writeAll(dir / "cfg.ini", "[mine]\nkept = as it was\n");
     ConfigStore store(dir / "cfg.ini", dir / "output", /*persist=*/false);
-    store.setConfig();
+    store.loadCfgIni();
     store.config.set("generalSettings", "title", "in memory");
     const fs::path folder = saveSession(store, TargetPoints::fromPoints({{1, 2}}));
     EXPECT_EQ(readAll(dir / "cfg.ini"), "[mine]\nkept = as it was\n");

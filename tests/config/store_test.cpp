@@ -66,7 +66,7 @@ TEST_F(Store, AFileLackingOneKeyIsResetKeptAsBackupAndReported) {
 TEST_F(Store, AnUnreadableFileIsKeptAsBackupAndTheDefaultsAreUsed) {
     const std::string text = "[generalSettings]\ntitle = 100%\n";
     writeAll(cfg, text);
-    const auto messages = store.setConfig();
+    const auto messages = store.loadCfgIni();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("line 2"), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find("cfg.ini.bak"), std::string::npos) << messages[0];
@@ -142,7 +142,7 @@ TEST_F(Store, HoldersAreTheAuthorityForTheFlags) {
         text.replace(text.find("mouth = 1\nforehead = 1\nellipse"), 9, "mouth = x");
         return text;
     }());
-    store.setConfig();
+    store.loadCfgIni();
     EXPECT_EQ(store.simCfg.getKey("nose"), "0");
     EXPECT_EQ(store.aoiCfg.getKey("MOUTH"), "x");
     EXPECT_FALSE(store.isChecked("aoiSettings", "mouth"));

@@ -39,7 +39,7 @@ std::size_t lineCount(const std::string& text) {
 std::string settings(const std::vector<std::pair<std::string, std::string>>& aoiValues,
                      const std::string& image = "") {
     Config config;
-    config.getDefaultSettings();
+    config.installDefaults();
     for (const auto& [key, value] : aoiValues) config.set("aoiSettings", key, value);
     config.set("settings", "image", image);
     return config.toIni("\n");

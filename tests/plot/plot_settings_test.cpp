@@ -15,7 +15,7 @@ namespace {
 
 Config defaults() {
     Config config;
-    config.getDefaultSettings();
+    config.installDefaults();
     return config;
 }
 

@@ -48,7 +48,7 @@ class Simulation : public ::testing::Test {
 
     std::unique_ptr<ConfigStore> makeStore(const fs::path& output) {
         auto store = std::make_unique<ConfigStore>(dir_.path() / "cfg.ini", output, false);
-        store->setConfig();
+        store->loadCfgIni();
         return store;
     }
     void setSim(const std::string& key, const std::string& value) {
