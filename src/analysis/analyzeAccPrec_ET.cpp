@@ -11,6 +11,7 @@
 
 #include "common/numfmt.h"
 #include "common/table.h"
+#include "common/text.h"
 #include "config/paths.h"
 #include "geometry/voronoi_functions.h"
 
@@ -19,13 +20,6 @@ namespace tivara {
 namespace {
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-
-std::string inQuotes(std::string_view text) {
-    std::string out = "\"";
-    out += text;
-    out += '"';
-    return out;
-}
 
 std::string settingText(const Config& config, std::string_view section, std::string_view key) {
     try {

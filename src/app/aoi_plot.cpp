@@ -5,6 +5,7 @@
 
 #include "app/Tivara.h"
 #include "app/plots.h"
+#include "common/text.h"
 #include "config/targetpoints.h"
 #include "geometry/landmarks.h"
 #include "lrvt/voronoiLR.h"
@@ -116,7 +117,8 @@ void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe) {
     const std::string image = store.config.value("settings", "image");
     const std::optional<Landmarks> found = getLandmarksOF(image, openFace);
     if (!found) {
-        throw std::runtime_error("the landmark program \"" + openFace + "\" could not be started");
+        throw std::runtime_error("the landmark program " + inQuotes(openFace) +
+                                 " could not be started");
     }
     root.session().drawing.faceEllipse = found->ellipse;
     drawAOIsAll(root, TargetPoints::fromPoints(keptLandmarks(*found, flags)), flags.ellipse != "0");

@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "common/table.h"
-#include "config/paths.h"
+#include "common/text.h"
 #include "config/targetpoints.h"
 
 namespace tivara::cli {
@@ -32,15 +32,9 @@ struct AnalyzeOptions {
 void runAnalyze(const AnalyzeOptions& options) {
     auto store = loadSettings(options.config, options.output);
 
-    Table gaze;
-    TargetPoints targets;
-    try {
-        // The comma whatever `delimiter` says, as the classification chart reads it.
-        gaze = readTable(options.gaze, ',');
-        targets = readTargetPoints(options.targets);
-    } catch (const std::exception& e) {
-        throw CommandFailed(e.what());
-    }
+    // The comma whatever `delimiter` says, as the classification chart reads it.
+    const Table gaze = readTable(options.gaze, ',');
+    const TargetPoints targets = readTargetPoints(options.targets);
 
     LandmarkProvider landmarks;
     bool lookupFailed = false;
@@ -66,10 +60,9 @@ void runAnalyze(const AnalyzeOptions& options) {
     try {
         result = analyzeGazePoints(gaze, targets, *store, landmarks, /*waitForNewFolder=*/true);
     } catch (const AnalysisError& e) {
-        if (lookupFailed)
-            throw CommandFailed(std::string(e.what()) +
-                                "; give --ellipse CX,CY,RX,RY or --no-ellipse to do without it");
-        throw CommandFailed(e.what());
+        if (!lookupFailed) throw;
+        throw CommandFailed(std::string(e.what()) +
+                            "; give --ellipse CX,CY,RX,RY or --no-ellipse to do without it");
     }
     if (!result.shares) {
         std::cerr << "tivara-cli: " << result.note << '\n';

@@ -13,6 +13,7 @@
 #include "cli/common.h"
 #include "cli/figure_module.h"
 #include "common/numfmt.h"
+#include "common/text.h"
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
@@ -147,49 +148,33 @@ std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRad
     return out;
 }
 
-void writeOutput(const fs::path& file, std::string_view bytes) {
-    try {
-        writeFileAtomically(file, bytes);
-    } catch (const std::exception& e) {
-        throw CommandFailed(e.what());
-    }
-}
-
 void runAois(const AoisOptions& options) {
     // No output folder: aois writes only the files it is asked for.
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, fs::path("."));
 
+    const std::vector<Point> points = readTargetPoints(options.targets).xy();
     std::vector<RadiusDrawing> drawings;
-    std::vector<Point> points;
-    LrvtStyle style;
-    try {
-        points = readTargetPoints(options.targets).xy();
-        if (options.radiusPx) {
-            drawings.push_back({std::nullopt, *options.radiusPx, {}});
-        } else {
-            for (const AoiRadius& r : readAoiRadii(store->config))
-                drawings.push_back({r.degrees, r.pixels, {}});
-        }
-        style = readLrvtStyle(store->config);
-    } catch (const std::exception& e) {
-        throw CommandFailed(e.what());
+    if (options.radiusPx) {
+        drawings.push_back({std::nullopt, *options.radiusPx, {}});
+    } else {
+        for (const AoiRadius& r : readAoiRadii(store->config))
+            drawings.push_back({r.degrees, r.pixels, {}});
     }
+    const LrvtStyle style = readLrvtStyle(store->config);
 
     for (RadiusDrawing& d : drawings) {
         drawLRVTfromPoints(d.drawing, points, d.pixels, style);
         for (const std::string& warning : d.drawing.warnings) std::cout << warning << std::endl;
     }
 
-    if (options.json) writeOutput(*options.json, drawingsJson(drawings, drawings.size() == 1));
+    if (options.json) {
+        writeFileAtomically(*options.json, drawingsJson(drawings, drawings.size() == 1));
+    }
     if (options.svg || options.png) {
         // The window's figure over the configured image, or a white canvas without one.
         FigureRequest request;
-        try {
-            request.image = fs::path(store->config.value("settings", "image"));
-            request.view = readViewSettings(store->config);
-        } catch (const std::exception& e) {
-            throw CommandFailed(e.what());
-        }
+        request.image = fs::path(store->config.value("settings", "image"));
+        request.view = readViewSettings(store->config);
         request.requireImage = false;
         for (const RadiusDrawing& d : drawings) request.drawings.push_back(d.drawing);
         for (const auto* out : {&options.svg, &options.png}) {
@@ -223,7 +208,7 @@ void addAoisCommand(CLI::App& app) {
                 double value = std::numeric_limits<double>::quiet_NaN();
                 if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) ||
                     !(value > 0.0)) {
-                    return "the radius must be a positive number of pixels, not \"" + text + "\"";
+                    return "the radius must be a positive number of pixels, not " + inQuotes(text);
                 }
                 return {};
             },

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "config/paths.h"
+#include "common/text.h"
 
 namespace tivara::cli {
 
@@ -18,11 +18,7 @@ std::unique_ptr<ConfigStore> loadSettings(const std::optional<fs::path>& configF
     bool fromFile = false;
     std::error_code ec;
     if (configFile || fs::exists(source, ec)) {
-        try {
-            config = Config::readFile(source);
-        } catch (const ConfigError& e) {
-            throw CommandFailed(e.what());
-        }
+        config = Config::readFile(source);
         fromFile = true;
     }
 

@@ -18,6 +18,8 @@ namespace tivara::cli {
 
 // The work of a subcommand failed or was stopped: main prints
 // "tivara-cli: <message>" as one line on standard error and exits with `status`.
+// Any other exception reaching main is printed the same way and exits with 1, so
+// subcommands let the core's errors through as they are.
 class CommandFailed : public std::runtime_error {
   public:
     explicit CommandFailed(const std::string& message, int status = 1)

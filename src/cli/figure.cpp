@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/figure_module.h"
+#include "common/text.h"
 #include "config/targetpoints.h"
 #include "lrvt/voronoiLR.h"
 #include "plot/plot_settings.h"
@@ -94,8 +95,8 @@ void addFigureCommand(CLI::App& app) {
             [](const std::string& name) -> std::string {
                 if (figureFormat(fs::path(name))) return {};
                 return "the figure's name must end in .png, .jpg, .jpeg, .tif, .tiff, .pdf or "
-                       ".svg, not \"" +
-                       name + "\"";
+                       ".svg, not " +
+                       inQuotes(name);
             },
             "PNG|JPEG|TIFF|PDF|SVG");
     sub->add_option("--image", options->image, "face image (default: image in [settings])")
@@ -114,7 +115,7 @@ void addFigureCommand(CLI::App& app) {
             [](std::string& text) -> std::string {
                 double v = 0.0;
                 if (CLI::detail::lexical_cast(text, v) && std::isfinite(v)) return {};
-                return "--ellipse needs four finite numbers, not \"" + text + "\"";
+                return "--ellipse needs four finite numbers, not " + inQuotes(text);
             },
             "NUMBER"));
     sub->add_option("--gaze", options->gaze,
@@ -131,7 +132,7 @@ void addFigureCommand(CLI::App& app) {
                     v <= 20.0) {
                     return {};
                 }
-                return "the scale must be a number above 0 and at most 20, not \"" + text + "\"";
+                return "the scale must be a number above 0 and at most 20, not " + inQuotes(text);
             },
             "0<S<=20");
     sub->callback([options] { runFigure(*options); });

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "cli/common.h"
-#include "config/paths.h"
+#include "common/text.h"
 #include "plot/figure_module.h"
 
 #ifdef _WIN32

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "common/numfmt.h"
+#include "common/text.h"
 #include "config/targetpoints.h"
 #include "geometry/landmarks.h"
 
@@ -33,14 +34,8 @@ std::string setting(const Config& config, const char* key) {
 void runLandmarks(const LandmarksOptions& options) {
     // Nothing goes to an output folder, so none is made: the working folder stands in.
     auto store = loadSettings(options.config, std::filesystem::current_path());
-    std::string image;
-    std::string openFace;
-    try {
-        image = options.image ? *options.image : setting(store->config, "image");
-        openFace = setting(store->config, "openFace");
-    } catch (const std::exception& e) {
-        throw CommandFailed(e.what());
-    }
+    const std::string image = options.image ? *options.image : setting(store->config, "image");
+    const std::string openFace = setting(store->config, "openFace");
     if (openFace.empty())
         throw CommandFailed(
             "no landmark program is set: give openFace in [settings] of the "
@@ -50,22 +45,13 @@ void runLandmarks(const LandmarksOptions& options) {
             "no face image: give --image or image in [settings] of the settings "
             "file");
 
-    std::optional<Landmarks> found;
-    try {
-        found = getLandmarksOF(image, openFace);
-    } catch (const std::exception& e) {
-        throw CommandFailed(e.what());
-    }
+    const std::optional<Landmarks> found = getLandmarksOF(image, openFace);
     if (!found)
-        throw CommandFailed("the landmark program \"" + openFace + "\" could not be started");
+        throw CommandFailed("the landmark program " + inQuotes(openFace) + " could not be started");
 
     std::vector<Point> points(found->points.begin(), found->points.end());
     points.push_back(found->forehead);
-    try {
-        writeTargetPoints(options.out, TargetPoints::fromPoints(points));
-    } catch (const std::exception& e) {
-        throw CommandFailed(e.what());
-    }
+    writeTargetPoints(options.out, TargetPoints::fromPoints(points));
 
     const FaceEllipse& e = found->ellipse;
     std::string line = "ellipse";

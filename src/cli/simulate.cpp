@@ -22,7 +22,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "common/table.h"
-#include "config/paths.h"
+#include "common/text.h"
 #include "config/settings.h"
 #include "simulation/simulateAccPrec_ET.h"
 
@@ -41,13 +41,6 @@ struct SimulateOptions {
     bool seeded = false;
 };
 
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 // "x,y;x,y;...": points in image pixels. The empty text gives no points.
 std::vector<Point> parsePoints(std::string_view text, std::string& error) {
     std::vector<Point> points;
@@ -62,8 +55,8 @@ std::vector<Point> parsePoints(std::string_view text, std::string& error) {
         const auto y = comma == std::string_view::npos ? std::nullopt
                                                        : parseNumberField(piece.substr(comma + 1));
         if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) {
-            error = "point " + std::to_string(index) + " (\"" + std::string(trim(piece)) +
-                    "\") is not two numbers \"x,y\"";
+            error = "point " + std::to_string(index) + " (" + inQuotes(trim(piece)) +
+                    ") is not two numbers \"x,y\"";
             return {};
         }
         points.push_back({*x, *y});
@@ -151,40 +144,35 @@ RandomEngine makeEngine(const SimulateOptions& options) {
 
 void runSimulate(const SimulateOptions& options) {
     auto progressLine = std::make_shared<ProgressLine>();
+    // An error message starts on a line of its own, after the progress line.
+    const struct CloseLine {
+        ProgressLine& line;
+        ~CloseLine() { line.close(); }
+    } closeLine{*progressLine};
     const StopOnInterrupt interrupt;
-    try {
-        std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
-        RandomEngine rng = makeEngine(options);
-        const ProgressCallback progress = [progressLine](const ProgressStep& step) {
-            (*progressLine)(step);
-            return !StopOnInterrupt::requested();
-        };
 
-        SimulationResult result;
-        if (options.openFace) {
-            result = startAccPrecOF(*store, rng, progress);
-        } else if (options.useTargets) {
-            // Recorded as the window's file picker records it, in memory only, so that
-            // the snapshot's cfg.ini names the file used.
-            store->config.set("settings", "targetPoints", escapePercent(options.targets));
-            result = startAccPrecTargetFile(*store, rng, progress, options.targets);
-        } else {
-            std::string error;
-            const std::vector<Point> points = parsePoints(options.points, error);
-            result = startAccPrecManual(*store, rng, progress, points);
-        }
-        if (result.stopped) {
-            progressLine->close();
-            throw CommandFailed(stoppedMessage(result), kInterruptedStatus);
-        }
-        std::cout << result.resultDir.string() << std::endl;
-    } catch (const CommandFailed&) {
-        progressLine->close();
-        throw;
-    } catch (const std::exception& e) {
-        progressLine->close();
-        throw CommandFailed(e.what());
+    std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
+    RandomEngine rng = makeEngine(options);
+    const ProgressCallback progress = [progressLine](const ProgressStep& step) {
+        (*progressLine)(step);
+        return !StopOnInterrupt::requested();
+    };
+
+    SimulationResult result;
+    if (options.openFace) {
+        result = startAccPrecOF(*store, rng, progress);
+    } else if (options.useTargets) {
+        // Recorded as the window's file picker records it, in memory only, so that
+        // the snapshot's cfg.ini names the file used.
+        store->config.set("settings", "targetPoints", escapePercent(options.targets));
+        result = startAccPrecTargetFile(*store, rng, progress, options.targets);
+    } else {
+        std::string error;
+        const std::vector<Point> points = parsePoints(options.points, error);
+        result = startAccPrecManual(*store, rng, progress, points);
     }
+    if (result.stopped) throw CommandFailed(stoppedMessage(result), kInterruptedStatus);
+    std::cout << result.resultDir.string() << std::endl;
 }
 
 }  // namespace

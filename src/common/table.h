@@ -2,14 +2,14 @@
 // Delimited tables: one header row, columns by name, each column with one kind.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/file.h"
 
 namespace tivara {
 
@@ -112,7 +112,7 @@ class TableWriter {
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
-    std::FILE* out_ = nullptr;
+    FileHandle out_;
     std::string buffer_;
     char delimiter_;
     bool rowStarted_ = false;

@@ -9,8 +9,9 @@
 #include <random>
 #include <thread>
 
+#include "common/file.h"
+#include "common/text.h"
 #include "common/timestamp.h"
-#include "config/settings.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -23,11 +24,6 @@
 namespace tivara {
 
 namespace fs = std::filesystem;
-
-std::string pathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 namespace {
 
@@ -49,24 +45,20 @@ std::string uniqueSuffix() {
     return suffix;
 }
 
-// Writes the bytes, flushes them to disk and closes; throws ConfigError.
+// Writes the bytes, flushes them to disk and closes; throws FileError.
 void writeWhole(const fs::path& file, std::string_view bytes) {
-#ifdef _WIN32
-    FILE* f = _wfopen(file.c_str(), L"wb");
-#else
-    FILE* f = std::fopen(file.c_str(), "wb");
-#endif
-    if (!f) throw ConfigError(std::strerror(errno));
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    FileHandle f = openFile(file, "wb");
+    if (!f) throw FileError(std::strerror(errno));
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
     int err = ok ? 0 : errno;
-    if (ok && std::fflush(f) != 0) ok = false, err = errno;
+    if (ok && std::fflush(f.get()) != 0) ok = false, err = errno;
 #ifdef _WIN32
-    if (ok && _commit(_fileno(f)) != 0) ok = false, err = errno;
+    if (ok && _commit(_fileno(f.get())) != 0) ok = false, err = errno;
 #else
-    if (ok && ::fsync(::fileno(f)) != 0) ok = false, err = errno;
+    if (ok && ::fsync(::fileno(f.get())) != 0) ok = false, err = errno;
 #endif
-    if (std::fclose(f) != 0 && ok) ok = false, err = errno;
-    if (!ok) throw ConfigError(err ? std::strerror(err) : "write error");
+    if (!closeFile(f) && ok) ok = false, err = errno;
+    if (!ok) throw FileError(err ? std::strerror(err) : "write error");
 }
 
 }  // namespace
@@ -76,17 +68,17 @@ void writeFileAtomically(const fs::path& file, std::string_view bytes) {
     temp += uniqueSuffix();
     try {
         writeWhole(temp, bytes);
-    } catch (const ConfigError& e) {
+    } catch (const FileError& e) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw ConfigError("cannot write " + pathText(file) + ": " + e.what());
+        throw FileError("cannot write " + pathText(file) + ": " + e.what());
     }
     std::error_code ec;
     fs::rename(temp, file, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw ConfigError("cannot write " + pathText(file) + ": " + ec.message());
+        throw FileError("cannot write " + pathText(file) + ": " + ec.message());
     }
 }
 
@@ -103,7 +95,7 @@ std::string writableFolder(const fs::path& dir) {
     probe += uniqueSuffix();
     try {
         writeWhole(probe, "");
-    } catch (const ConfigError& e) {
+    } catch (const FileError& e) {
         fs::remove(probe, ec);
         return e.what();
     }
@@ -140,14 +132,14 @@ fs::path prepareOutputDir(const fs::path& programDir, std::string& note) {
 
     const fs::path base = userDataDir();
     if (base.empty()) {
-        throw ConfigError("the output folder " + pathText(beside) + " cannot be written (" + why +
-                          ") and there is no per-user data folder to use instead");
+        throw FileError("the output folder " + pathText(beside) + " cannot be written (" + why +
+                        ") and there is no per-user data folder to use instead");
     }
     const fs::path fallback = base / "Tivara" / "output";
     const std::string whyNot = writableFolder(fallback);
     if (!whyNot.empty()) {
-        throw ConfigError("the output folder " + pathText(beside) + " cannot be written (" + why +
-                          "), nor " + pathText(fallback) + " (" + whyNot + ")");
+        throw FileError("the output folder " + pathText(beside) + " cannot be written (" + why +
+                        "), nor " + pathText(fallback) + " (" + whyNot + ")");
     }
     note = "the output folder " + pathText(beside) + " cannot be written (" + why +
            "); results go to " + pathText(fallback);
@@ -159,15 +151,15 @@ fs::path makeTimeStampedFolder(const fs::path& outputDir, bool waitForNewFolder)
     std::error_code ec;
     fs::create_directories(outputDir, ec);
     if (ec) {
-        throw ConfigError("cannot make the output folder " + pathText(outputDir) + ": " +
-                          ec.message());
+        throw FileError("cannot make the output folder " + pathText(outputDir) + ": " +
+                        ec.message());
     }
     while (true) {
         const auto now = system_clock::now();
         const fs::path dir = outputDir / timeStamp(now);
         const bool made = fs::create_directory(dir, ec);
         if (ec) {
-            throw ConfigError("cannot make the folder " + pathText(dir) + ": " + ec.message());
+            throw FileError("cannot make the folder " + pathText(dir) + ": " + ec.message());
         }
         if (made || !waitForNewFolder) return dir;
         // The folder of this second exists already: wait for the next second.

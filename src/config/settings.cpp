@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "common/table.h"
+#include "common/text.h"
 #include "config/paths.h"
 
 namespace tivara {
@@ -33,10 +34,7 @@ std::string lower(std::string_view text) {
 }
 
 std::string_view strip(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
+    return trim(text, kBlanks);
 }
 
 std::string_view rstrip(std::string_view text) {
@@ -82,10 +80,6 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     }
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
-}
-
-std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
 }
 
 void checkSectionName(std::string_view section) {
@@ -458,18 +452,18 @@ std::string readText(const fs::path& file) {
     std::error_code ec;
     const auto status = fs::status(file, ec);
     if (!fs::exists(status)) {
-        throw ConfigError("the settings file " + pathText(file) + " does not exist");
+        throw FileError("the settings file " + pathText(file) + " does not exist");
     }
     if (fs::is_directory(status)) {
-        throw ConfigError(pathText(file) + " is a folder, not a settings file");
+        throw FileError(pathText(file) + " is a folder, not a settings file");
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw ConfigError("the settings file " + pathText(file) +
-                          " cannot be opened: " + std::strerror(errno));
+        throw FileError("the settings file " + pathText(file) +
+                        " cannot be opened: " + std::strerror(errno));
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ConfigError("the settings file " + pathText(file) + " cannot be read");
+    if (in.bad()) throw FileError("the settings file " + pathText(file) + " cannot be read");
     return text;
 }
 
@@ -605,10 +599,10 @@ std::string ConfigStore::keepBackup() {
     // replaces it; a file that cannot be read is moved aside instead.
     try {
         std::ifstream in(cfgFile_, std::ios::binary);
-        if (!in) throw ConfigError(std::strerror(errno));
+        if (!in) throw FileError(std::strerror(errno));
         const std::string bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
-        if (in.bad()) throw ConfigError("read error");
+        if (in.bad()) throw FileError("read error");
         writeFileAtomically(backup, bytes);
         return "the old file is kept as " + shownPath(backup);
     } catch (const std::exception&) {
@@ -627,17 +621,23 @@ std::vector<std::string> ConfigStore::loadCfgIni() {
     bool backedUp = false;
     bool blank = true;
     if (exists) {
+        std::optional<std::string> unreadable;
         try {
             const std::string text = readText(cfgFile_);
             blank = strip(text).empty();
             config = Config::parse(text, pathText(cfgFile_));
+        } catch (const FileError& e) {
+            unreadable = e.what();
         } catch (const ConfigError& e) {
+            unreadable = e.what();
+        }
+        if (unreadable) {
             config = Config{};
             blank = false;
             backedUp = true;
             // The outcome first: the status bar shows one line and may cut its end.
             messages.push_back(shownPath(cfgFile_) + " could not be read, so the default " +
-                               "settings are used; " + keepBackup() + " (" + e.what() + ")");
+                               "settings are used; " + keepBackup() + " (" + *unreadable + ")");
         }
     }
     const auto missing = config.missingDefaults();
@@ -673,7 +673,7 @@ std::vector<std::string> ConfigStore::startUp() {
     std::vector<std::string> messages = loadCfgIni();
     try {
         saveConfig();
-    } catch (const ConfigError& e) {
+    } catch (const FileError& e) {
         messages.push_back(std::string("the settings could not be saved: ") + e.what());
     }
     return messages;

@@ -92,7 +92,8 @@ class Config {
     // or section given twice, a key line before the first section or without a
     // separator, a value with a lone "%".
     static Config parse(std::string_view text, std::string_view sourceName = "settings");
-    static Config readFile(const std::filesystem::path& file);  // throws ConfigError
+    // Throws FileError for a file that cannot be read, ConfigError as parse.
+    static Config readFile(const std::filesystem::path& file);
 
   private:
     Section* findSection(std::string_view section);
@@ -146,7 +147,7 @@ class ConfigStore {
     // message instead of throwing.
     std::vector<std::string> startUp();
     // Copies the holders into the configuration and rewrites cfg.ini (when
-    // persisting), whole or not at all. Throws ConfigError when the file cannot
+    // persisting), whole or not at all. Throws FileError when the file cannot
     // be written.
     void saveConfig();
     // Makes the holders from the configuration (the last step of loadCfgIni).
@@ -161,8 +162,9 @@ class ConfigStore {
     bool isChecked(std::string_view section, std::string_view key) const;  // what setCheckbox shows
 
     // "Load settings...": merges the file into the configuration; nothing is
-    // validated or saved and the holders stay. Throws ConfigError (merging
-    // nothing) for a file that breaks the reading rules.
+    // validated or saved and the holders stay. Throws, merging nothing,
+    // FileError for a file that cannot be read and ConfigError for one that
+    // breaks the reading rules.
     void loadConfigFile(const std::filesystem::path& file);
 
     const std::filesystem::path& cfgFile() const { return cfgFile_; }
@@ -172,7 +174,7 @@ class ConfigStore {
 
     // Takes a time stamp, makes outputDir/<stamp> if missing, keeps it as saveDir.
     // With waitForNewFolder (the command line) it waits for the next second
-    // rather than use a folder that already exists. Throws ConfigError.
+    // rather than use a folder that already exists. Throws FileError.
     std::filesystem::path setSaveDir(bool waitForNewFolder = false);
     // Whether snapshots (saveSession) wait for a new folder; the command line's
     // store does.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/table.h"
+#include "common/text.h"
 #include "config/paths.h"
 #include "config/settings.h"
 
@@ -61,7 +62,7 @@ TargetPoints readTargetPoints(const fs::path& file) {
                 try {
                     points.rows[r][c] = toDecimalNumber(text, "");
                 } catch (const ConfigError&) {
-                    fail(r, "\"" + text + "\" is not a number");
+                    fail(r, inQuotes(text) + " is not a number");
                 }
                 try {
                     (void)toWholeNumber(text, "");

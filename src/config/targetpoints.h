@@ -30,8 +30,8 @@ void writeTargetPoints(const std::filesystem::path& file, const TargetPoints& po
 
 // The snapshot: a new time-stamped folder (it becomes saveDir), the
 // configuration saved, its copy cfg.ini and targetpoints.csv in that folder.
-// Returns the folder. Throws ConfigError/TableError; a point list that is not
-// pairs fails after the folder and its cfg.ini copy exist.
+// Returns the folder. Throws FileError, ConfigError or TableError; a point list
+// that is not pairs fails after the folder and its cfg.ini copy exist.
 std::filesystem::path saveSession(ConfigStore& store, const TargetPoints& points);
 
 }  // namespace tivara

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/table.h"
+#include "common/text.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -25,11 +26,6 @@ namespace {
 
 fs::path pathFromUtf8(const std::string& text) {
     return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string displayPath(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 // What tells a file written by this run from one left by an earlier run. The
@@ -81,32 +77,23 @@ std::vector<Candidate> candidateFiles(const std::string& image) {
 double firstValue(const Table& table, std::string_view column, const std::string& file) {
     const Column* col = table.find(column);
     if (!col) {
-        throw LandmarkError("The landmark file " + file + " lacks the column \"" +
-                            std::string(column) + "\".");
+        throw LandmarkError("The landmark file " + file + " lacks the column " + inQuotes(column) +
+                            ".");
     }
     double value = std::nan("");
     if (col->isNumeric()) {
         value = col->numbers.at(0);
     } else if (!col->isMissing(0)) {
-        std::string_view text = col->texts.at(0);
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+        const std::string_view text = trim(col->texts.at(0));
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec != std::errc() || end != text.data() + text.size()) value = std::nan("");
     }
     if (!std::isfinite(value)) {
         throw LandmarkError("The landmark file " + file +
-                            " has no number for the first face in column \"" + std::string(column) +
-                            "\".");
+                            " has no number for the first face in column " + inQuotes(column) +
+                            ".");
     }
     return value;
-}
-
-double distance(Point a, Point b) {
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
-    return std::sqrt(dx * dx + dy * dy);
 }
 
 // Nearest whole number, exact halves to the even one (the default rounding mode).
@@ -174,7 +161,7 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
     for (const Candidate& c : candidates) {
         const FileStamp after = stampOf(c.file);
         if (!after.exists) continue;
-        const std::string file = displayPath(c.file);
+        const std::string file = pathText(c.file);
         if (c.before == after) {
             if (stale.empty()) stale = file;
             continue;
@@ -189,8 +176,8 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
         throw LandmarkError("The landmark program did not write a new landmark file; " + stale +
                             " is left from an earlier run.");
     }
-    std::string names = displayPath(candidates.front().file);
-    if (candidates.size() > 1) names += " or " + displayPath(candidates.back().file);
+    std::string names = pathText(candidates.front().file);
+    if (candidates.size() > 1) names += " or " + pathText(candidates.back().file);
     throw LandmarkError("The landmark program left no landmark file " + names + ".");
 }
 

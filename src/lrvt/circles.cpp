@@ -10,7 +10,6 @@
 namespace tivara {
 namespace {
 
-using lrvt::distance;
 using lrvt::makeLine;
 using lrvt::makeMarkers;
 
@@ -64,7 +63,7 @@ Circle Circle::from(const Circle& source, std::span<const std::size_t> remove) {
 }
 
 bool Circle::inRadius(Point p) const {
-    return distance(x, y, p.x, p.y) <= r;
+    return distance({x, y}, {p.x, p.y}) <= r;
 }
 
 std::size_t Circle::countAnchorPoints() const {
@@ -107,7 +106,7 @@ Components getComponents(std::span<Circle* const> circles, double radius) {
             stack.pop_back();
             for (std::size_t j = 0; j < n; ++j) {
                 if (result.labels[j] != -1) continue;
-                if (distance(circles[i]->x, circles[i]->y, circles[j]->x, circles[j]->y) <
+                if (distance({circles[i]->x, circles[i]->y}, {circles[j]->x, circles[j]->y}) <
                     2.0 * radius) {
                     result.labels[j] = next;
                     stack.push_back(j);

@@ -20,7 +20,6 @@ namespace {
 // lie to the ridge parts within the radius to stand.
 constexpr double kEdgeTolerance = 0.01;
 
-using lrvt::distance;
 using lrvt::makeLine;
 using lrvt::makeMarkers;
 

@@ -2,7 +2,6 @@
 // Small helpers shared by the sources of the LRVT drawing; not for use
 // outside src/lrvt.
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,16 +12,6 @@
 #include "lrvt/style.h"
 
 namespace tivara::lrvt {
-
-inline double distance(double ax, double ay, double bx, double by) {
-    const double dx = bx - ax;
-    const double dy = by - ay;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-inline double distance(Point a, Point b) {
-    return distance(a.x, a.y, b.x, b.y);
-}
 
 inline LinePlot makeLine(std::vector<double> xs, std::vector<double> ys, const std::string& color,
                          std::optional<double> width) {

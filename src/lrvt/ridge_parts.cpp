@@ -11,8 +11,6 @@
 namespace tivara {
 namespace {
 
-using lrvt::distance;
-
 double dot(Point a, Point b) {
     return a.x * b.x + a.y * b.y;
 }
@@ -62,45 +60,43 @@ Interval lineInBand(Point a0, Point d, Point b0, Point b1, double r) {
     return range;
 }
 
-struct Segment {
-    Point a, b;
-};
-
-double pointSegmentDistance(Point p, const Segment& s) {
-    const Point d = minus(s.b, s.a);
+double pointSegmentDistance(Point p, const Line& s) {
+    const Point d = minus(s.end, s.start);
     const double len2 = dot(d, d);
-    double t = len2 > 0.0 ? dot(minus(p, s.a), d) / len2 : 0.0;
+    double t = len2 > 0.0 ? dot(minus(p, s.start), d) / len2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    return distance(p, Point{s.a.x + t * d.x, s.a.y + t * d.y});
+    return distance(p, Point{s.start.x + t * d.x, s.start.y + t * d.y});
 }
 
 // Every point of every segment of `from` lies within `tol` of some segment of `to`.
-bool covered(const std::vector<Segment>& from, const std::vector<Segment>& to, double tol) {
+bool covered(std::span<const Line> from, std::span<const Line> to, double tol) {
     std::vector<Interval> parts;
-    for (const Segment& s : from) {
-        const Point d = minus(s.b, s.a);
+    for (const Line& s : from) {
+        const Point d = minus(s.end, s.start);
         if (d.x == 0.0 && d.y == 0.0) {
-            const bool near = std::any_of(to.begin(), to.end(), [&](const Segment& t) {
-                return pointSegmentDistance(s.a, t) <= tol;
+            const bool near = std::any_of(to.begin(), to.end(), [&](const Line& t) {
+                return pointSegmentDistance(s.start, t) <= tol;
             });
             if (!near) return false;
             continue;
         }
-        const double minX = std::min(s.a.x, s.b.x) - tol, maxX = std::max(s.a.x, s.b.x) + tol;
-        const double minY = std::min(s.a.y, s.b.y) - tol, maxY = std::max(s.a.y, s.b.y) + tol;
+        const double minX = std::min(s.start.x, s.end.x) - tol,
+                     maxX = std::max(s.start.x, s.end.x) + tol;
+        const double minY = std::min(s.start.y, s.end.y) - tol,
+                     maxY = std::max(s.start.y, s.end.y) + tol;
         parts.clear();
-        for (const Segment& t : to) {
-            if (std::max(t.a.x, t.b.x) < minX || std::min(t.a.x, t.b.x) > maxX ||
-                std::max(t.a.y, t.b.y) < minY || std::min(t.a.y, t.b.y) > maxY) {
+        for (const Line& t : to) {
+            if (std::max(t.start.x, t.end.x) < minX || std::min(t.start.x, t.end.x) > maxX ||
+                std::max(t.start.y, t.end.y) < minY || std::min(t.start.y, t.end.y) > maxY) {
                 continue;
             }
             // The tolerance band around a segment is convex: its cut with the
             // line is one interval, the hull of the cuts with its three parts.
-            Interval cut = lineInDisk(s.a, d, t.a, tol);
-            const Interval end = lineInDisk(s.a, d, t.b, tol);
+            Interval cut = lineInDisk(s.start, d, t.start, tol);
+            const Interval end = lineInDisk(s.start, d, t.end, tol);
             if (!end.empty()) cut = {std::min(cut.lo, end.lo), std::max(cut.hi, end.hi)};
-            if (!(t.a == t.b)) {
-                const Interval band = lineInBand(s.a, d, t.a, t.b, tol);
+            if (!(t.start == t.end)) {
+                const Interval band = lineInBand(s.start, d, t.start, t.end, tol);
                 if (!band.empty()) cut = {std::min(cut.lo, band.lo), std::max(cut.hi, band.hi)};
             }
             cut.lo = std::max(cut.lo, 0.0);
@@ -221,8 +217,8 @@ std::vector<Line> ridgePartsWithinRadius(const VoronoiDiagram& diagram,
 
 namespace {
 
-std::vector<Segment> segmentsOf(std::span<const LinePlot> polylines) {
-    std::vector<Segment> out;
+std::vector<Line> segmentsOf(std::span<const LinePlot> polylines) {
+    std::vector<Line> out;
     for (const LinePlot& line : polylines) {
         const std::size_t n = std::min(line.x.size(), line.y.size());
         if (n == 1) out.push_back({Point{line.x[0], line.y[0]}, Point{line.x[0], line.y[0]}});
@@ -233,25 +229,18 @@ std::vector<Segment> segmentsOf(std::span<const LinePlot> polylines) {
     return out;
 }
 
-std::vector<Segment> segmentsOf(std::span<const Line> lines) {
-    std::vector<Segment> out;
-    for (const Line& line : lines) out.push_back({line.start, line.end});
-    return out;
-}
-
 }  // namespace
 
 bool coveredWithin(std::span<const LinePlot> polylines, std::span<const Line> segments,
                    double tolerance) {
-    return covered(segmentsOf(polylines), segmentsOf(segments), tolerance);
+    return covered(segmentsOf(polylines), segments, tolerance);
 }
 
 bool withinHausdorff(std::span<const LinePlot> polylines, std::span<const Line> segments,
                      double tolerance) {
-    const std::vector<Segment> drawn = segmentsOf(polylines);
-    const std::vector<Segment> wanted = segmentsOf(segments);
-    if (drawn.empty() || wanted.empty()) return drawn.empty() && wanted.empty();
-    return covered(drawn, wanted, tolerance) && covered(wanted, drawn, tolerance);
+    const std::vector<Line> drawn = segmentsOf(polylines);
+    if (drawn.empty() || segments.empty()) return drawn.empty() && segments.empty();
+    return covered(drawn, segments, tolerance) && covered(segments, drawn, tolerance);
 }
 
 }  // namespace tivara

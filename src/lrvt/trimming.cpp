@@ -12,8 +12,6 @@
 namespace tivara {
 namespace {
 
-using lrvt::distance;
-
 bool sameSample(const Circle& c, std::size_t i, Point p) {
     return c.xUnits[i] == p.x && c.yUnits[i] == p.y;
 }
@@ -34,7 +32,7 @@ void circleOverlaps(std::span<Circle* const> circles) {
             if (a == b) continue;
             // A sample of A lies about r from A's centre, so none is nearer B's
             // centre when the centres are clearly more than 2r apart.
-            const double d = distance(a->x, a->y, b->x, b->y);
+            const double d = distance({a->x, a->y}, {b->x, b->y});
             const double margin = 1e-6 * (1.0 + std::abs(a->r) + std::abs(a->x) + std::abs(a->y) +
                                           std::abs(b->x) + std::abs(b->y));
             const bool farApart =
@@ -60,7 +58,7 @@ void circleOverlaps(std::span<Circle* const> circles) {
 void Circle::recordIntersection(Circle& other) {
     const double x0 = x, y0 = y, r0 = r;
     const double x1 = other.x, y1 = other.y, r1 = other.r;
-    const double d = distance(x0, y0, x1, y1);
+    const double d = distance({x0, y0}, {x1, y1});
     if (d > r0 + r1) return;
     if (d < std::abs(r0 - r1)) return;
     if (d == 0.0 && r0 == r1) return;
@@ -77,10 +75,10 @@ void Circle::recordIntersection(Circle& other) {
 // ---- Anchor and middle points ------------------------------------------------
 
 bool Circle::isNearestCentre(Point p, const Circle* except1, const Circle* except2) const {
-    const double own = distance(x, y, p.x, p.y);
+    const double own = distance({x, y}, {p.x, p.y});
     for (const Circle* other : overlaps) {
         if (other == except1 || other == except2) continue;
-        if (distance(other->x, other->y, p.x, p.y) < own) return false;
+        if (distance({other->x, other->y}, {p.x, p.y}) < own) return false;
     }
     return true;
 }
@@ -88,9 +86,9 @@ bool Circle::isNearestCentre(Point p, const Circle* except1, const Circle* excep
 std::optional<Point> closestMiddlePointfromPoints(const Circle& a, const Circle& b, const Circle& c,
                                                   std::span<const Point> candidates) {
     for (const Point& v : candidates) {
-        const double da = distance(v.x, v.y, a.x, a.y);
-        if (fNearEqual(da, distance(v.x, v.y, b.x, b.y)) &&
-            fNearEqual(da, distance(v.x, v.y, c.x, c.y))) {
+        const double da = distance({v.x, v.y}, {a.x, a.y});
+        if (fNearEqual(da, distance({v.x, v.y}, {b.x, b.y})) &&
+            fNearEqual(da, distance({v.x, v.y}, {c.x, c.y}))) {
             return v;
         }
     }
@@ -117,9 +115,9 @@ void Circle::addNearestPoint(Point p) {
         if (sameSample(*this, i, p)) return;
     }
     std::size_t m = 0;
-    double best = distance(p.x, p.y, xUnits[0], yUnits[0]);
+    double best = distance({p.x, p.y}, {xUnits[0], yUnits[0]});
     for (std::size_t i = 1; i < n; ++i) {
-        const double d = distance(p.x, p.y, xUnits[i], yUnits[i]);
+        const double d = distance({p.x, p.y}, {xUnits[i], yUnits[i]});
         if (d < best) {
             best = d;
             m = i;
@@ -127,8 +125,8 @@ void Circle::addNearestPoint(Point p) {
     }
     const std::size_t before = (m + n - 1) % n;
     const std::size_t after = (m + 1) % n;
-    const double d1 = distance(p.x, p.y, xUnits[before], yUnits[before]);
-    const double d2 = distance(p.x, p.y, xUnits[after], yUnits[after]);
+    const double d1 = distance({p.x, p.y}, {xUnits[before], yUnits[before]});
+    const double d2 = distance({p.x, p.y}, {xUnits[after], yUnits[after]});
 
     std::vector<double> xs, ys;
     xs.reserve(n + 1);
@@ -168,13 +166,13 @@ void Circle::getAnchor(std::span<const Point> candidates) {
         if (nearLists.empty()) {
             std::vector<double> own(candidates.size());
             for (std::size_t v = 0; v < candidates.size(); ++v) {
-                own[v] = distance(candidates[v].x, candidates[v].y, x, y);
+                own[v] = distance({candidates[v].x, candidates[v].y}, {x, y});
             }
             nearLists.resize(k);
             for (std::size_t o = 0; o < k; ++o) {
                 for (std::size_t v = 0; v < candidates.size(); ++v) {
-                    const double d =
-                        distance(candidates[v].x, candidates[v].y, overlaps[o]->x, overlaps[o]->y);
+                    const double d = distance({candidates[v].x, candidates[v].y},
+                                              {overlaps[o]->x, overlaps[o]->y});
                     if (fNearEqual(own[v], d)) nearLists[o].push_back(v);
                 }
             }
@@ -259,7 +257,7 @@ std::optional<double> piecesLength(const Circle& c, const std::vector<std::size_
     for (const auto& [s, e] : pairUp(positions)) {
         for (std::size_t i = s; i < e; ++i) {
             const double step =
-                distance(c.xUnits[i], c.yUnits[i], c.xUnits[i + 1], c.yUnits[i + 1]);
+                distance({c.xUnits[i], c.yUnits[i]}, {c.xUnits[i + 1], c.yUnits[i + 1]});
             if (!(step <= limit)) return std::nullopt;
             total += step;
         }

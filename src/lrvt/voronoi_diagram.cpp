@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/file.h"
+
 extern "C" {
 #include <libqhull_r/qhull_ra.h>
 }
@@ -18,18 +20,11 @@ constexpr const char* kNullDevice = "NUL";
 constexpr const char* kNullDevice = "/dev/null";
 #endif
 
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f != nullptr && f != stderr) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 // Qhull's messages go nowhere: a refusal is an answer, not something to print.
-FilePtr openQuietStream() {
-    FILE* f = std::fopen(kNullDevice, "w");
-    if (f == nullptr) f = std::tmpfile();
-    return FilePtr(f);
+FileHandle openQuietStream() {
+    FileHandle f = openFile(kNullDevice, "w");
+    if (!f) f.reset(std::tmpfile());
+    return f;
 }
 
 // One Qhull instance, freed on every path.
@@ -144,7 +139,7 @@ std::optional<VoronoiDiagram> computeVoronoi(std::span<const Point> points) {
         coords.push_back(p.y);
     }
 
-    FilePtr quiet = openQuietStream();
+    FileHandle quiet = openQuietStream();
     Qhull qhull(quiet ? quiet.get() : stderr);
     qhT* qh = qhull.get();
     char command[] = "qhull v Qbb Qc Qz";

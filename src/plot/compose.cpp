@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <cmath>
 
+#include "common/text.h"
 #include "plot/figure.h"
 #include "plot/parts.h"
 #include "plot/qtpath.h"
@@ -41,8 +42,8 @@ FigureOutcome writeFigure(FigureRequest request) {
             QString why;
             const QImage image = readImageFile(toQString(request.image), &why);
             if (image.isNull()) {
-                const std::string message = "cannot read the image \"" +
-                                            toQString(request.image).toStdString() + "\" (" +
+                const std::string message = "cannot read the image " +
+                                            inQuotes(pathText(request.image)) + " (" +
                                             why.toStdString() + ")";
                 if (request.requireImage) throw PlotError(message);
                 outcome.notes.push_back(message + "; drawing on a white canvas");

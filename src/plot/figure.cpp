@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/text.h"
 #include "plot/parts.h"
 #include "plot/qtpath.h"
 
@@ -343,18 +344,7 @@ namespace {
 
 // "cannot save "<file>": <reason>"
 FigureSaveError saveError(const fs::path& file, std::string_view reason) {
-    std::string message = "cannot save \"";
-    message += toQString(file).toStdString();
-    message += "\": ";
-    message += reason;
-    return FigureSaveError(message);
-}
-
-std::string quoted(const fs::path& path) {
-    std::string text = "\"";
-    text += toQString(path).toStdString();
-    text += '"';
-    return text;
+    return FigureSaveError("cannot save " + inQuotes(pathText(file)) + ": " + std::string(reason));
 }
 
 }  // namespace
@@ -381,14 +371,14 @@ void Figure::save(const fs::path& file, double scale) const {
     if (!format) {
         std::string reason = file.extension().empty()
                                  ? std::string("the name has no extension")
-                                 : quoted(file.extension()) + " is not a figure format";
+                                 : inQuotes(pathText(file.extension())) + " is not a figure format";
         reason += " (use .png, .jpg, .pdf, .tiff or .svg)";
         throw saveError(file, reason);
     }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        throw saveError(file, "the folder " + quoted(folder) + " does not exist");
+        throw saveError(file, "the folder " + inQuotes(pathText(folder)) + " does not exist");
     }
     if (fs::is_directory(file, ec)) throw saveError(file, "it is a folder");
     if (*format == "tiff" && !QImageWriter::supportedImageFormats().contains("tiff")) {
@@ -415,7 +405,7 @@ void Figure::save(const fs::path& file, double scale) const {
         written = canvas_->saveRastered(tempName, 0, 0, scale, "TIFF");
     if (!written || !fs::exists(temp, ec)) {
         fs::remove(temp, ec);
-        throw saveError(file, "writing into the folder " + quoted(folder) +
+        throw saveError(file, "writing into the folder " + inQuotes(pathText(folder)) +
                                   " failed (no permission, or the disk is full)");
     }
     fs::rename(temp, file, ec);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <variant>
 
+#include "common/text.h"
 #include "plot/parts.h"
 
 namespace tivara {
@@ -34,7 +35,7 @@ QColor colorFromText(const std::string& text) {
         }
     } catch (const std::exception&) {
     }
-    throw PlotError("\"" + text + "\" is not a colour");
+    throw PlotError(inQuotes(text) + " is not a colour");
 }
 
 void undoHalfPixelShift(QCPPainter* painter) {

@@ -6,15 +6,12 @@
 #include <unordered_map>
 
 #include "common/numfmt.h"
+#include "common/text.h"
 #include "geometry/voronoi_functions.h"
 
 namespace tivara {
 
 namespace {
-
-std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
 
 std::optional<AxisLimits> readLimits(const Config& config, std::string_view key) {
     const std::string text = config.value("generalSettings", key);
@@ -264,8 +261,7 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
 
 GazeLayerData readGazeLayer(const std::filesystem::path& file, const GazeSettings& settings) {
     Table table = readTable(file, settings.delimiter);
-    const std::u8string name = file.filename().u8string();
-    return gazeLayerFromTable(std::move(table), settings, std::string(name.begin(), name.end()));
+    return gazeLayerFromTable(std::move(table), settings, pathText(file.filename()));
 }
 
 }  // namespace tivara

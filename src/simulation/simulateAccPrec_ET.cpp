@@ -7,7 +7,7 @@
 
 #include "common/numfmt.h"
 #include "common/table.h"
-#include "config/paths.h"
+#include "common/text.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
 #include "geometry/landmarks.h"
@@ -39,8 +39,8 @@ void checkDistribution(const Settings& cfg, std::string_view distribution) {
     if (distribution != "Gamma" && distribution != "Normal" && distribution != "Uniform") {
         throw SimulationError(
             "cannot simulate: distribution must be \"Gamma\", \"Normal\" or "
-            "\"Uniform\" (it is \"" +
-            std::string(distribution) + "\")");
+            "\"Uniform\" (it is " +
+            inQuotes(distribution) + ")");
     }
     if (cfg.sd < 0) {
         throw SimulationError("cannot simulate: sd must not be negative (it is " + num(cfg.sd) +
@@ -602,8 +602,8 @@ SimulationResult startAccPrecOF(ConfigStore& store, RandomEngine& rng,
     const std::string openFace = store.config.value("settings", "openFace");
     const auto landmarks = getLandmarksOF(store.config.value("settings", "image"), openFace);
     if (!landmarks) {
-        throw SimulationError("the landmark program could not be started (openFace is \"" +
-                              openFace + "\")");
+        throw SimulationError("the landmark program could not be started (openFace is " +
+                              inQuotes(openFace) + ")");
     }
     AOIs aois(landmarks->points);
     aois.setFH(landmarks->forehead);

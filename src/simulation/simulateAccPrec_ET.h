@@ -209,7 +209,7 @@ std::string participantFilesText(const SimulationResult& result);
 // folder with cfg.ini and targetpoints.csv), converts the settings and runs the
 // driver; the distribution is read from `store` at every draw. Failures before
 // the snapshot throw with the reader's message (TableError, LandmarkError,
-// ConfigError, SimulationError) and write nothing; later ones throw
+// ConfigError, FileError, SimulationError) and write nothing; later ones throw
 // SimulationError naming what was written. Files written before stay. They do
 // not refuse a second simulation: the caller does (the window keeps a flag).
 //

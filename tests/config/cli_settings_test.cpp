@@ -115,7 +115,7 @@ TEST(CliSettings, UnusableSettingsFail) {
         try {
             (void)cli::loadSettings(file, dir / "out");
             FAIL() << file;
-        } catch (const cli::CommandFailed& e) {
+        } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
         }
     }

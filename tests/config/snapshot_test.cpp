@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/table.h"
+#include "common/text.h"
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
@@ -184,7 +185,7 @@ TEST(TimeStampedFolder, WaitingNeverReturnsAnExistingFolder) {
 TEST(TimeStampedFolder, AFolderThatCannotBeMadeIsAnError) {
     TempDir dir;
     writeAll(dir / "file", "");
-    EXPECT_THROW(makeTimeStampedFolder(dir / "file"), ConfigError);
+    EXPECT_THROW(makeTimeStampedFolder(dir / "file"), FileError);
 }
 
 TEST(OutputDir, IsMadeBesideTheProgram) {

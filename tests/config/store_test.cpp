@@ -108,7 +108,7 @@ TEST(StoreSave, AStartUpSaveThatCannotWriteIsReported) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("could not be saved"), std::string::npos) << messages[0];
     EXPECT_EQ(store.config.raw("generalSettings", "title"), "Title");
-    EXPECT_THROW(store.saveConfig(), ConfigError);
+    EXPECT_THROW(store.saveConfig(), FileError);
 }
 
 #ifdef __linux__
@@ -124,7 +124,7 @@ TEST_F(Store, AFailedSaveLeavesTheOldFileWhole) {
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(store.saveConfig(), ConfigError);
+    EXPECT_THROW(store.saveConfig(), FileError);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -224,8 +224,8 @@ TEST_F(Store, LoadSettingsRefusesABrokenFileAndMergesNothing) {
         }
         EXPECT_EQ(store.config.toIni("\n"), before);
     }
-    EXPECT_THROW(store.loadConfigFile(other / "missing.ini"), ConfigError);
-    EXPECT_THROW(store.loadConfigFile(other.path()), ConfigError);
+    EXPECT_THROW(store.loadConfigFile(other / "missing.ini"), FileError);
+    EXPECT_THROW(store.loadConfigFile(other.path()), FileError);
 }
 
 TEST(StoreSave, WithoutPersistNothingRewritesTheFile) {

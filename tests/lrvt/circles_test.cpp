@@ -16,7 +16,6 @@ namespace {
 
 using test::asLine;
 using test::asMarkers;
-using test::dist;
 
 TEST(SampledCircle, SamplesEveryAngleAsIndexTimesStep) {
     const SampledCircle c(10.0, 20.0, 5.0);
@@ -171,16 +170,16 @@ TEST(DrawLRVTfromPoints, HorizontalPairLeftArcOnlyRightArcWithChord) {
     EXPECT_LE(test::longestStep(left), step + 1e-9);
     // Samples strictly inside the other disc are gone.
     for (std::size_t i = 0; i < left.x.size(); ++i) {
-        EXPECT_GE(dist(test::pointAt(left, i), {160, 100}), 50.0 - 1e-9);
+        EXPECT_GE(distance(test::pointAt(left, i), {160, 100}), 50.0 - 1e-9);
     }
     // The right circle's longest step runs between the intersection points (130, 60), (130, 140).
     std::size_t at = 0;
     for (std::size_t i = 0; i + 1 < right.x.size(); ++i) {
-        if (dist(test::pointAt(right, i), test::pointAt(right, i + 1)) > step * 2) at = i;
+        if (distance(test::pointAt(right, i), test::pointAt(right, i + 1)) > step * 2) at = i;
     }
     EXPECT_NEAR(test::longestStep(right), 80.0, 2 * step);
-    EXPECT_LT(dist(test::pointAt(right, at), {130, 140}), step);
-    EXPECT_LT(dist(test::pointAt(right, at + 1), {130, 60}), step);
+    EXPECT_LT(distance(test::pointAt(right, at), {130, 140}), step);
+    EXPECT_LT(distance(test::pointAt(right, at + 1), {130, 60}), step);
 }
 
 TEST(DrawLRVTfromPoints, VerticalPairBothCirclesDrawTheChord) {

@@ -21,7 +21,6 @@ namespace {
 
 using test::asLine;
 using test::asMarkers;
-using test::dist;
 
 std::vector<Point> facePoints(bool withForehead) {
     std::ifstream in(std::string(TIVARA_FIXTURES_DIR) + "/lrvt/face_targets.csv");
@@ -124,8 +123,8 @@ TEST(ComputeVoronoi, FiniteRegionRunsCyclicallyAlongItsRidges) {
         // Every vertex of the region is equidistant from point 4 and its neighbours.
         const Point v = d->vertices[static_cast<std::size_t>(a)];
         double nearest = 1e300;
-        for (const Point& p : points) nearest = std::min(nearest, dist(v, p));
-        EXPECT_NEAR(dist(v, points[4]), nearest, 1e-9);
+        for (const Point& p : points) nearest = std::min(nearest, distance(v, p));
+        EXPECT_NEAR(distance(v, points[4]), nearest, 1e-9);
     }
 }
 
@@ -162,8 +161,8 @@ TEST(RegionPolygons, InfiniteRegionsAreClosedFarBeyondTheirVertices) {
         const auto& ring = *polygons[i];
         ASSERT_EQ(ring.size(), 3u);
         EXPECT_EQ(ring[0], d->vertices[0]);
-        EXPECT_GE(dist(ring[1], ring[0]), kVoronoiDiameter);
-        EXPECT_GE(dist(ring[2], ring[0]), kVoronoiDiameter);
+        EXPECT_GE(distance(ring[1], ring[0]), kVoronoiDiameter);
+        EXPECT_GE(distance(ring[2], ring[0]), kVoronoiDiameter);
         EXPECT_TRUE(inside(ring, points[i])) << i;
         for (std::size_t j = 0; j < 3; ++j) {
             if (j != i) {
@@ -287,8 +286,8 @@ TEST(RidgeParts, FromTheVertexToTheCircleCrossings) {
     for (std::size_t r = 0; r < 3; ++r) {
         EXPECT_EQ(lines[r].start, d->vertices[0]);
         const auto [p, q] = d->ridge_points[r];
-        EXPECT_NEAR(dist(lines[r].end, points[static_cast<std::size_t>(p)]), 50.0, 1e-9);
-        EXPECT_NEAR(dist(lines[r].end, points[static_cast<std::size_t>(q)]), 50.0, 1e-9);
+        EXPECT_NEAR(distance(lines[r].end, points[static_cast<std::size_t>(p)]), 50.0, 1e-9);
+        EXPECT_NEAR(distance(lines[r].end, points[static_cast<std::size_t>(q)]), 50.0, 1e-9);
     }
 }
 
@@ -303,9 +302,9 @@ TEST(RidgeParts, RaysRunAwayFromTheCentroid) {
     const Point vertex = d->vertices[0];
     EXPECT_NEAR(vertex.y, -120.0, 1e-9);
     for (const Line& l : lines) {
-        EXPECT_LT(dist(l.start, vertex), dist(l.end, vertex));
-        EXPECT_NEAR(dist(l.start, points[2]), 60.0, 1e-9);
-        EXPECT_NEAR(dist(l.end, points[2]), 60.0, 1e-9);
+        EXPECT_LT(distance(l.start, vertex), distance(l.end, vertex));
+        EXPECT_NEAR(distance(l.start, points[2]), 60.0, 1e-9);
+        EXPECT_NEAR(distance(l.end, points[2]), 60.0, 1e-9);
     }
 }
 
@@ -367,11 +366,11 @@ TEST(DrawLRVT, ThreeMutualCirclesKeepTheRegionEdgesTwiceAndArcsWithoutChords) {
         EXPECT_EQ(l.width, 1.5);
         EXPECT_EQ(l.color, "#111111");
         // From the vertex to an anchor point: 50 from two of the centres.
-        const bool fromVertex = dist(test::front(l), vertex) < 1e-9;
+        const bool fromVertex = distance(test::front(l), vertex) < 1e-9;
         const Point anchor = fromVertex ? test::back(l) : test::front(l);
-        EXPECT_LT(dist(fromVertex ? test::front(l) : test::back(l), vertex), 1e-9);
+        EXPECT_LT(distance(fromVertex ? test::front(l) : test::back(l), vertex), 1e-9);
         int onCircles = 0;
-        for (const Point& p : points) onCircles += std::abs(dist(anchor, p) - 50.0) < 1e-9;
+        for (const Point& p : points) onCircles += std::abs(distance(anchor, p) - 50.0) < 1e-9;
         EXPECT_EQ(onCircles, 2);
     }
     // Each circle: its marker and one arc, no chord.
@@ -463,10 +462,10 @@ TEST(DrawLRVT, GridWithGapsDrawsTheRidgePartsBetweenNeighbours) {
     for (const LinePlot& l : lines) {
         ASSERT_EQ(l.x.size(), 2u);
         EXPECT_EQ(l.width, 1.25);
-        EXPECT_NEAR(dist(test::front(l), test::back(l)), chord, 1e-9);
+        EXPECT_NEAR(distance(test::front(l), test::back(l)), chord, 1e-9);
         const Point mid{(l.x[0] + l.x[1]) / 2, (l.y[0] + l.y[1]) / 2};
         double nearest = 1e300;
-        for (const Point& p : points) nearest = std::min(nearest, dist(mid, p));
+        for (const Point& p : points) nearest = std::min(nearest, distance(mid, p));
         EXPECT_NEAR(nearest, 0.75 * r, 1e-9);
     }
     // Nothing else in the drawing is a long straight step.
@@ -489,7 +488,7 @@ TEST(DrawLRVT, RingOfSixKeepsTheRegionEdges) {
     // 6 spokes and 6 hexagon sides, each from both regions (and vanishing sides
     // where an anchor point's two copies differ in the last digits).
     std::size_t visible = 0;
-    for (const LinePlot& l : lines) visible += dist(test::front(l), test::back(l)) > 1e-6;
+    for (const LinePlot& l : lines) visible += distance(test::front(l), test::back(l)) > 1e-6;
     EXPECT_EQ(visible, 24u);
     EXPECT_TRUE(sameLines(lines, regionLines(points, kTwoDegrees)));
     // The centre circle lies inside its cell's outline: no arc, no marker of its own.

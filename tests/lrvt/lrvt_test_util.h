@@ -41,10 +41,6 @@ inline LrvtStyle linesIn(std::string color, double width) {
     return style;
 }
 
-inline double dist(Point a, Point b) {
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
-
 inline Point pointAt(const LinePlot& line, std::size_t i) {
     return {line.x[i], line.y[i]};
 }
@@ -59,7 +55,7 @@ inline Point back(const LinePlot& line) {
 inline double longestStep(const LinePlot& line) {
     double longest = 0.0;
     for (std::size_t i = 0; i + 1 < line.x.size(); ++i) {
-        longest = std::max(longest, dist(pointAt(line, i), pointAt(line, i + 1)));
+        longest = std::max(longest, distance(pointAt(line, i), pointAt(line, i + 1)));
     }
     return longest;
 }

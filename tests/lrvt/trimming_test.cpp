@@ -15,8 +15,6 @@
 namespace tivara {
 namespace {
 
-using test::dist;
-
 std::vector<Point> outline(const Circle& c) {
     std::vector<Point> out;
     for (std::size_t i = 0; i < c.xUnits.size(); ++i) out.push_back({c.xUnits[i], c.yUnits[i]});
@@ -99,7 +97,7 @@ TEST(CircleOverlaps, RemovesExactlyTheSamplesStrictlyNearerAnotherCentre) {
             const Point s{full.xUnits[i], full.yUnits[i]};
             bool nearer = false;
             for (std::size_t b = 0; b < centres.size(); ++b) {
-                nearer = nearer || (b != a && dist(s, centres[b]) < dist(s, centres[a]));
+                nearer = nearer || (b != a && distance(s, centres[b]) < distance(s, centres[a]));
             }
             if (!nearer) kept.push_back(s);
         }

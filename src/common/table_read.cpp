@@ -1,4 +1,5 @@
-#include "common/table.h"
+// Reading delimited tables: numbers and missing values, rows in pieces of a
+// file, the kind of each column.
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +8,10 @@
 #include <cstring>
 #include <limits>
 
-#include "common/numfmt.h"
+#include "common/file.h"
+#include "common/table.h"
+#include "common/table_text.h"
+#include "common/text.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -26,32 +30,9 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 bool isMissingText(std::string_view field) {
     field = trim(field);
     return field.empty() || field == "NA" || field == "NaN" || field == "nan";
-}
-
-std::string displayName(const std::filesystem::path& path) {
-    const auto u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
-std::FILE* openFile(const std::filesystem::path& path, bool write) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), write ? L"wb" : L"rb");
-#else
-    return std::fopen(path.c_str(), write ? "wb" : "rb");
-#endif
-}
-
-std::string fieldCount(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " field" : " fields");
 }
 
 bool equalsNoCase(std::string_view a, std::string_view lowerB) {
@@ -613,7 +594,7 @@ char parseDelimiter(std::string_view setting) {
         for (char c : setting) {
             if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
         }
-        throw TableError("the delimiter setting \"" + std::string(setting) + "\" " +
+        throw TableError("the delimiter setting " + inQuotes(setting) + " " +
                          (chars == 1 ? std::string("is not a plain ASCII character")
                                      : "has " + std::to_string(chars) + " characters") +
                          usage);
@@ -702,24 +683,20 @@ Table readTable(const std::filesystem::path& file, char delimiter) {
 }
 
 Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::size_t pieceBytes) {
-    const std::string shown = displayName(file);
+    const std::string shown = pathText(file);
     if (file.empty()) throw TableError("no table file given");
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec)) {
         throw TableError("cannot read " + shown + ": it is a folder, not a file");
     }
-    std::FILE* in = openFile(file, false);
-    if (in == nullptr) {
+    const FileHandle in = openFile(file, "rb");
+    if (!in) {
         throw TableError("cannot read " + shown + ": " + std::strerror(errno));
     }
-    struct Closer {
-        std::FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{in};
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
 
-    RowReader reader(delimiter, displayName(file.filename()));
-    PieceReader pieces(in, shown, pieceBytes);
+    RowReader reader(delimiter, pathText(file.filename()));
+    PieceReader pieces(in.get(), shown, pieceBytes);
     pieces.pass(reader, ec ? 0 : size);
     if (settleKinds(reader)) {
         reader.startTextPass();
@@ -736,180 +713,6 @@ std::optional<double> parseNumberField(std::string_view field) {
     const Number n = parseNumber(field);
     if (n.kind == NumberKind::NotNumber) return std::nullopt;
     return n.value;
-}
-
-std::string_view platformLineEnd() {
-#ifdef _WIN32
-    return "\r\n";
-#else
-    return "\n";
-#endif
-}
-
-namespace {
-constexpr std::size_t kFlushSize = 1 << 20;
-}
-
-TableWriter::TableWriter(std::filesystem::path target, char delimiter)
-    : target_(std::move(target)), delimiter_(delimiter) {
-    temp_ = target_;
-    temp_ += ".tmp";
-    out_ = openFile(temp_, true);
-    if (out_ == nullptr) {
-        const int err = errno;
-        throw TableError("cannot write " + displayName(target_) + ": " + std::strerror(err));
-    }
-    buffer_.reserve(kFlushSize + 4096);
-}
-
-TableWriter::~TableWriter() {
-    if (out_ != nullptr) std::fclose(out_);
-    if (!committed_) {
-        std::error_code ec;
-        std::filesystem::remove(temp_, ec);
-    }
-}
-
-void TableWriter::fail(const std::string& reason) {
-    if (out_ != nullptr) {
-        std::fclose(out_);
-        out_ = nullptr;
-    }
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
-    throw TableError("cannot write " + displayName(target_) + ": " + reason);
-}
-
-void TableWriter::separate() {
-    if (out_ == nullptr) throw std::logic_error("TableWriter used after commit or failure");
-    if (rowStarted_) {
-        buffer_.push_back(delimiter_);
-    } else {
-        rowStarted_ = true;
-        rowStart_ = buffer_.size();
-    }
-    ++fieldsInRow_;
-}
-
-void TableWriter::header(const std::vector<std::string>& names) {
-    for (const std::string& n : names) text(n);
-    columns_ = names.size();
-    endRow();
-}
-
-void TableWriter::text(std::string_view field) {
-    separate();
-    const bool quote = field.find_first_of(std::string_view("\"\n\r", 3)) != field.npos ||
-                       field.find(delimiter_) != field.npos;
-    if (!quote) {
-        buffer_.append(field);
-        return;
-    }
-    buffer_.push_back('"');
-    for (char c : field) {
-        if (c == '"') buffer_.push_back('"');
-        buffer_.push_back(c);
-    }
-    buffer_.push_back('"');
-}
-
-void TableWriter::number(double value) {
-    separate();
-    appendShortest(buffer_, value);
-}
-
-void TableWriter::integer(std::int64_t value) {
-    separate();
-    appendInteger(buffer_, value);
-}
-
-void TableWriter::missing() {
-    separate();
-}
-
-void TableWriter::endRow() {
-    if (out_ == nullptr) throw std::logic_error("TableWriter used after commit or failure");
-    if (columns_ != 0 && fieldsInRow_ != columns_) {
-        throw std::logic_error("TableWriter: a row of " + fieldCount(fieldsInRow_) +
-                               " where the header has " + std::to_string(columns_));
-    }
-    // A row of one empty or blank field would read back as a skipped blank line.
-    if (fieldsInRow_ == 1 && trim(std::string_view(buffer_).substr(rowStart_)).empty()) {
-        buffer_.insert(rowStart_, 1, '"');
-        buffer_.push_back('"');
-    }
-    buffer_.append(platformLineEnd());
-    rowStarted_ = false;
-    fieldsInRow_ = 0;
-    flushIfFull();
-}
-
-void TableWriter::flushIfFull() {
-    if (buffer_.size() >= kFlushSize) flush();
-}
-
-void TableWriter::flush() {
-    if (buffer_.empty()) return;
-    const std::size_t n = std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
-    if (n != buffer_.size()) fail(std::strerror(errno));
-    buffer_.clear();
-}
-
-void TableWriter::commit() {
-    if (out_ == nullptr) throw std::logic_error("TableWriter used after commit or failure");
-    if (rowStarted_) endRow();
-    flush();
-    if (std::fflush(out_) != 0) fail(std::strerror(errno));
-    std::FILE* f = out_;
-    out_ = nullptr;
-    if (std::fclose(f) != 0) fail(std::strerror(errno));
-    std::error_code ec;
-    std::filesystem::rename(temp_, target_, ec);
-    if (ec) fail(ec.message());
-    committed_ = true;
-}
-
-void writeTable(const std::filesystem::path& file, const Table& table, char delimiter) {
-    for (const Column& c : table.columns) {
-        const std::size_t have = c.kind == ColumnKind::Integer ? c.integers.size()
-                                 : c.kind == ColumnKind::Float ? c.numbers.size()
-                                                               : c.texts.size();
-        if (have != table.rows) {
-            throw std::invalid_argument("writeTable: column \"" + c.name + "\" holds " +
-                                        std::to_string(have) + " values for " +
-                                        std::to_string(table.rows) + " rows");
-        }
-    }
-    TableWriter w(file, delimiter);
-    std::vector<std::string> names;
-    names.reserve(table.columns.size());
-    for (const Column& c : table.columns) names.push_back(c.name);
-    w.header(names);
-    for (std::size_t r = 0; r < table.rows; ++r) {
-        for (const Column& c : table.columns) {
-            switch (c.kind) {
-                case ColumnKind::Integer:
-                    w.integer(c.integers[r]);
-                    break;
-                case ColumnKind::Float:
-                    if (std::isnan(c.numbers[r])) {
-                        w.missing();
-                    } else {
-                        w.number(c.numbers[r]);
-                    }
-                    break;
-                case ColumnKind::Text:
-                    if (c.isMissing(r)) {
-                        w.missing();
-                    } else {
-                        w.text(c.texts[r]);
-                    }
-                    break;
-            }
-        }
-        w.endRow();
-    }
-    w.commit();
 }
 
 }  // namespace tivara

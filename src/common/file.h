@@ -1,0 +1,34 @@
+#pragma once
+// C streams opened by path on every platform and closed by their owner, and
+// the error of a file or folder that cannot be read, written or made.
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace tivara {
+
+// A file or folder that cannot be read, written or made. The message names it
+// and says why.
+class FileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+// An open stream, closed when its owner goes.
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// std::fopen by path ("rb", "wb", "w"); on Windows the wide-character call keeps
+// every character of the name. Empty when it cannot be opened (errno says why).
+FileHandle openFile(const std::filesystem::path& file, const char* mode);
+
+// Closes the stream now; false when closing failed (errno says why), as when the
+// last buffered bytes could not be written.
+bool closeFile(FileHandle& file);
+
+}  // namespace tivara

@@ -1,0 +1,38 @@
+#pragma once
+// Small pieces of text for messages and for reading settings and fields. Inline,
+// so that libraries which link nothing of common (the figure module) use them too.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tivara {
+
+// Spaces and tabs: what surrounds a field or a number in a line.
+inline constexpr std::string_view kSpaceAndTab = " \t";
+
+// The text without the `blanks` around it.
+inline std::string_view trim(std::string_view text, std::string_view blanks = kSpaceAndTab) {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+// A path as UTF-8 text for messages, in the platform's own form.
+inline std::string pathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The text in double quotes, as messages show names and values.
+inline std::string inQuotes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
+}
+
+}  // namespace tivara
