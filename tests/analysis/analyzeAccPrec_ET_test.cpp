@@ -13,14 +13,17 @@
 #include "common/numfmt.h"
 #include "geometry/voronoi_functions.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace fs = std::filesystem;
 using namespace tivara;
 
 namespace {
 
+using tivara::test::mentions;
 using tivara::test::readAll;
 using tivara::test::TempDir;
+using tivara::test::thrownMessage;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -296,12 +299,11 @@ TEST(AnalyzeGazePoints, FailuresEndTheAnalysisWithNothingWritten) {
         Config config = defaultConfig();
         if (!f.section.empty()) config.set(f.section, f.key, f.value);
         int calls = 0;
-        try {
-            analyze(f.csv, targets(f.targetRows), config, dir.path() / "out", &calls);
-            ADD_FAILURE() << "no error";
-        } catch (const AnalysisError& e) {
-            EXPECT_NE(std::string(e.what()).find(f.message), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(mentions(thrownMessage<AnalysisError>([&] {
+                                 analyze(f.csv, targets(f.targetRows), config, dir.path() / "out",
+                                         &calls);
+                             }),
+                             f.message));
         EXPECT_EQ(calls, f.landmarksRun ? 1 : 0);
         EXPECT_FALSE(fs::exists(dir.path() / "out"));
     }
@@ -329,12 +331,11 @@ TEST(AnalyzeGazePoints, LandmarkLookupFailureEndsTheAnalysisWithNothingWritten) 
         TempDir dir;
         Config config = defaultConfig();
         config.set("settings", "openFace", c.openFace);
-        try {
-            analyzeGazePoints(gaze, targets(kTargets), config, dir.path() / "out", c.provider);
-            ADD_FAILURE() << "no error";
-        } catch (const AnalysisError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(mentions(thrownMessage<AnalysisError>([&] {
+                                 analyzeGazePoints(gaze, targets(kTargets), config,
+                                                   dir.path() / "out", c.provider);
+                             }),
+                             c.message));
         EXPECT_FALSE(fs::exists(dir.path() / "out"));
     }
 }

@@ -21,6 +21,7 @@
 #include "app/progress.h"
 #include "app_test_util.h"
 #include "config/targetpoints.h"
+#include "throws.h"
 
 namespace fs = std::filesystem;
 using namespace tivara;
@@ -222,11 +223,9 @@ TEST_F(SimulationWindowTest, ASecondSimulationIsRefusedWhileOneRuns) {
         if (!progressWindow() || !refused.isEmpty()) return;
         startButton(second)->click();
         refused = status();
-        try {
+        refusedManual = QString::fromStdString(thrownMessage<std::exception>([&] {
             window->actions().completeManualTargetPoints({{10, 10}});
-        } catch (const std::exception& e) {
-            refusedManual = e.what();
-        }
+        }));
     });
     startButton(first)->click();
 

@@ -10,25 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "cli_test_util.h"
 #include "config/settings.h"
 #include "geometry/voronoi_functions.h"
-#include "test_files.h"
 
 namespace tivara {
 namespace {
 
 namespace fs = std::filesystem;
 using test::CommandRun;
+using test::lineCount;
 using test::readAll;
+using test::runCli;
 using test::writeAll;
-
-CommandRun run(const fs::path& cwd, const std::vector<std::string>& args) {
-    return test::runProgram(cwd, TIVARA_CLI, args);
-}
-
-std::size_t lineCount(const std::string& text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 QImage load(const fs::path& file) {
     return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
@@ -57,7 +51,7 @@ class FigureCli : public ::testing::Test {
 };
 
 TEST_F(FigureCli, AoisOverTheImageAtOneFigurePixelPerImagePixel) {
-    const CommandRun r = run(dir, {"figure", "--targets", "one.csv", "--out", "aois.png"});
+    const CommandRun r = runCli(dir, {"figure", "--targets", "one.csv", "--out", "aois.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const QImage shot = load(dir / "aois.png");
@@ -70,7 +64,8 @@ TEST_F(FigureCli, AoisOverTheImageAtOneFigurePixelPerImagePixel) {
 
     // Twice the size, the drawing with it.
     ASSERT_EQ(
-        run(dir, {"figure", "--targets", "one.csv", "--out", "big.png", "--scale", "2"}).status, 0);
+        runCli(dir, {"figure", "--targets", "one.csv", "--out", "big.png", "--scale", "2"}).status,
+        0);
     const QImage big = load(dir / "big.png");
     ASSERT_EQ(big.size(), QSize(900, 1020));
     EXPECT_EQ(big.pixelColor(2 * right, 2 * 255), QColor(255, 0, 0));
@@ -82,16 +77,16 @@ TEST_F(FigureCli, EveryRadiusTheEllipseAndTheHeading) {
     config.set("generalSettings", "title", "Participant 7");
     config.set("generalSettings", "axis", "1");
     writeConfig();
-    const CommandRun r = run(dir, {"figure", "--targets", "one.csv", "--ellipse", "225,255,100,150",
-                                   "--out", "both.svg"});
+    const CommandRun r = runCli(dir, {"figure", "--targets", "one.csv", "--ellipse",
+                                      "225,255,100,150", "--out", "both.svg"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string svg = readAll(dir / "both.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find("Participant 7"), std::string::npos);
     EXPECT_NE(svg.find("#00ff00"), std::string::npos);
 
-    ASSERT_EQ(run(dir, {"figure", "--targets", "one.csv", "--ellipse", "225,255,100,150", "--out",
-                        "both.png"})
+    ASSERT_EQ(runCli(dir, {"figure", "--targets", "one.csv", "--ellipse", "225,255,100,150",
+                           "--out", "both.png"})
                   .status,
               0);
     const QImage shot = load(dir / "both.png");
@@ -104,7 +99,7 @@ TEST_F(FigureCli, GazeSamplesColouredBySourceValue) {
     config.set("dataSettings", "delimiter", ";");
     writeConfig();
     writeAll(dir / "gaze.csv", "X;Y;Original_AOI\n100;100;2\n300;100;1\n100;400;2\n");
-    const CommandRun r = run(dir, {"figure", "--gaze", "gaze.csv", "--out", "gaze.png"});
+    const CommandRun r = runCli(dir, {"figure", "--gaze", "gaze.csv", "--out", "gaze.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     const QImage shot = load(dir / "gaze.png");
     EXPECT_EQ(shot.pixelColor(100, 100), QColor(255, 0, 0));  // the first value: the base
@@ -125,7 +120,7 @@ TEST_F(FigureCli, BadArgumentsExitWithTwoAndFailuresWithOneLine) {
         {"figure", "--out", "f.png", "--targets", "one.csv", "--ellipse", "1,2,3"},
     };
     for (const auto& args : bad) {
-        const CommandRun r = run(dir, args);
+        const CommandRun r = runCli(dir, args);
         EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
     }
     const std::vector<std::vector<std::string>> failing{
@@ -136,14 +131,14 @@ TEST_F(FigureCli, BadArgumentsExitWithTwoAndFailuresWithOneLine) {
         {"figure", "--out", "no/such/folder/f.png"},
     };
     for (const auto& args : failing) {
-        const CommandRun r = run(dir, args);
+        const CommandRun r = runCli(dir, args);
         EXPECT_EQ(r.status, 1) << args.back();
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("tivara-cli: ", 0), 0u) << r.err;
     }
     config.set("settings", "image", "");
     writeConfig();
-    const CommandRun none = run(dir, {"figure", "--out", "f.png"});
+    const CommandRun none = runCli(dir, {"figure", "--out", "f.png"});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("--image"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "f.png"));

@@ -7,11 +7,13 @@
 
 #include "common/table.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
 
 using test::TempDir;
+using test::thrownMessage;
 using test::writeAll;
 
 const Column& col(const Table& t, std::string_view name) {
@@ -21,21 +23,11 @@ const Column& col(const Table& t, std::string_view name) {
 }
 
 std::string errorOf(std::string_view text, char delimiter = ',') {
-    try {
-        parseTable(text, delimiter, "data.csv");
-    } catch (const TableError& e) {
-        return e.what();
-    }
-    return "no error";
+    return thrownMessage<TableError>([&] { parseTable(text, delimiter, "data.csv"); });
 }
 
 std::string errorOfFile(const std::filesystem::path& file) {
-    try {
-        readTable(file, ',');
-    } catch (const TableError& e) {
-        return e.what();
-    }
-    return "no error";
+    return thrownMessage<TableError>([&] { readTable(file, ','); });
 }
 
 TEST(ReadTable, GivesColumnsByNameWithTheirKinds) {
@@ -315,12 +307,7 @@ TEST(ParseDelimiter, OneCharacterOrBackslashT) {
         {"\n", "the delimiter setting cannot be a quote or a line break"},
     };
     for (const auto& [setting, message] : errors) {
-        try {
-            parseDelimiter(setting);
-            ADD_FAILURE() << "no error for " << setting;
-        } catch (const TableError& e) {
-            EXPECT_EQ(std::string(e.what()), message);
-        }
+        EXPECT_EQ(thrownMessage<TableError>([&] { parseDelimiter(setting); }), message);
     }
 }
 
@@ -331,28 +318,12 @@ TEST(ReadTableFile, ReadsAFileAndNamesItInErrors) {
     EXPECT_EQ(col(t, "X").numbers, (std::vector<double>{1.5}));
 
     writeAll(dir / "bad.csv", "X,Y\n1\n");
-    try {
-        readTable(dir / "bad.csv", ',');
-        ADD_FAILURE() << "no error";
-    } catch (const TableError& e) {
-        EXPECT_EQ(std::string(e.what()), "bad.csv line 2: 1 field where the header has 2");
-    }
-
+    EXPECT_EQ(errorOfFile(dir / "bad.csv"), "bad.csv line 2: 1 field where the header has 2");
     const auto absent = dir / "absent.csv";
-    try {
-        readTable(absent, ',');
-        ADD_FAILURE() << "no error";
-    } catch (const TableError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "cannot read " + absent.string() + ": No such file or directory");
-    }
-    try {
-        readTable(dir.path(), ',');
-        ADD_FAILURE() << "no error";
-    } catch (const TableError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "cannot read " + dir.path().string() + ": it is a folder, not a file");
-    }
+    EXPECT_EQ(errorOfFile(absent),
+              "cannot read " + absent.string() + ": No such file or directory");
+    EXPECT_EQ(errorOfFile(dir.path()),
+              "cannot read " + dir.path().string() + ": it is a folder, not a file");
     EXPECT_THROW(readTable("", ','), TableError);
 }
 
@@ -406,12 +377,10 @@ TEST(ReadTableFile, RowsAcrossPieceBoundariesReadAsInOnePiece) {
         SCOPED_TRACE(pieceBytes);
         expectSameTable(readTableInPieces(file, ',', pieceBytes), inMemory);
         // Line numbers carry across the boundaries too.
-        try {
-            readTableInPieces(ragged, ',', pieceBytes);
-            ADD_FAILURE() << "no error";
-        } catch (const TableError& e) {
-            EXPECT_EQ(std::string(e.what()).replace(0, 10, "pieces.csv"), raggedError);
-        }
+        EXPECT_EQ(thrownMessage<TableError>([&] {
+                      readTableInPieces(ragged, ',', pieceBytes);
+                  }).replace(0, 10, "pieces.csv"),
+                  raggedError);
         if (HasFailure()) break;
     }
     expectSameTable(readTable(file, ','), inMemory);
@@ -423,20 +392,10 @@ TEST(ReadTableFile, ErrorsInLaterPiecesNameTheirLine) {
     for (int i = 0; i < 200000; ++i) text += "1.25,2.5\n";
     const auto ragged = dir / "ragged.csv";
     writeAll(ragged, text + "1,2,3\n");
-    try {
-        readTable(ragged, ',');
-        ADD_FAILURE() << "no error";
-    } catch (const TableError& e) {
-        EXPECT_EQ(std::string(e.what()), "ragged.csv line 200002: 3 fields where the header has 2");
-    }
+    EXPECT_EQ(errorOfFile(ragged), "ragged.csv line 200002: 3 fields where the header has 2");
     const auto open = dir / "open.csv";
     writeAll(open, text + "\"1,2\n");
-    try {
-        readTable(open, ',');
-        ADD_FAILURE() << "no error";
-    } catch (const TableError& e) {
-        EXPECT_EQ(std::string(e.what()), "open.csv line 200002: a quoted field is not closed");
-    }
+    EXPECT_EQ(errorOfFile(open), "open.csv line 200002: a quoted field is not closed");
     const auto binary = dir / "binary.csv";
     writeAll(binary, text + std::string("\0\0\n", 3));
     EXPECT_EQ(errorOfFile(binary),

@@ -13,12 +13,14 @@
 
 #include "common/table.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
 
 using test::readAll;
 using test::TempDir;
+using test::thrownMessage;
 using test::writeAll;
 
 std::string lines(std::initializer_list<std::string> ls) {
@@ -127,13 +129,8 @@ TEST(TableWriter, LargeOutputIsWrittenInBlocksAndReadsBack) {
 TEST(TableWriter, ErrorsNameTheTargetAndTheReason) {
     TempDir dir;
     const auto inMissingFolder = dir / "no" / "such" / "vpn1.csv";
-    try {
-        TableWriter w(inMissingFolder);
-        ADD_FAILURE() << "no error";
-    } catch (const TableError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "cannot write " + inMissingFolder.string() + ": No such file or directory");
-    }
+    EXPECT_EQ(thrownMessage<TableError>([&] { TableWriter w(inMissingFolder); }),
+              "cannot write " + inMissingFolder.string() + ": No such file or directory");
 }
 
 #ifndef _WIN32
@@ -159,8 +156,7 @@ TEST(TableWriter, FullDiskThrowsAndLeavesNothingBehind) {
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 
-    std::string message;
-    try {
+    const std::string message = thrownMessage<TableError>([&] {
         TableWriter w(file);
         w.header({"X"});
         for (int i = 0; i < 200000; ++i) {
@@ -168,9 +164,7 @@ TEST(TableWriter, FullDiskThrowsAndLeavesNothingBehind) {
             w.endRow();
         }
         w.commit();
-    } catch (const TableError& e) {
-        message = e.what();
-    }
+    });
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 

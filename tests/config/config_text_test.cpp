@@ -7,9 +7,17 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
+
+using test::mentions;
+using test::thrownMessage;
+
+std::string configError(const auto& action) {
+    return thrownMessage<ConfigError>(action);
+}
 
 struct ReadCase {
     const char* name;
@@ -68,12 +76,8 @@ class UnreadableText : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(UnreadableText, IsRefusedNamingTheLine) {
     const BadCase& c = GetParam();
-    try {
-        (void)Config::parse(c.text, "my.ini");
-        FAIL() << "parsed: " << c.text;
-    } catch (const ConfigError& e) {
-        EXPECT_NE(std::string(e.what()).find(c.expectedInMessage), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(
+        mentions(configError([&] { (void)Config::parse(c.text, "my.ini"); }), c.expectedInMessage));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,12 +137,8 @@ TEST(Config, StoringRefusesALonePercentNamingTheKey) {
     Config config;
     config.set("generalSettings", "title", "old");
     for (const char* bad : {"100%", "%", "%d", "%(", "%()s", "%(x)", "50%%%"}) {
-        try {
-            config.set("generalSettings", "title", bad);
-            FAIL() << "stored " << bad;
-        } catch (const ConfigError& e) {
-            EXPECT_NE(std::string(e.what()).find("title"), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(
+            mentions(configError([&] { config.set("generalSettings", "title", bad); }), "title"));
         EXPECT_EQ(config.raw("generalSettings", "title"), "old");
     }
     EXPECT_NO_THROW(config.set("generalSettings", "title", "100%% at %(axis)s"));
@@ -170,14 +170,10 @@ TEST(Config, ValueInterpolatesWhileRawAndTheFileKeepTheStoredText) {
 TEST(Config, AMissingReferenceIsStoredButFailsWhenRead) {
     Config config;
     EXPECT_NO_THROW(config.set("generalSettings", "title", "%(nothere)s"));
-    try {
-        (void)config.value("generalSettings", "title");
-        FAIL();
-    } catch (const ConfigError& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("generalSettings"), std::string::npos) << message;
-        EXPECT_NE(message.find("title"), std::string::npos) << message;
-        EXPECT_NE(message.find("nothere"), std::string::npos) << message;
+    const std::string message =
+        configError([&] { (void)config.value("generalSettings", "title"); });
+    for (const char* part : {"generalSettings", "title", "nothere"}) {
+        EXPECT_TRUE(mentions(message, part));
     }
     EXPECT_THROW((void)config.get("title"), ConfigError);
 }
@@ -195,13 +191,9 @@ TEST(Config, MissingSectionOrKeyFailsNamingIt) {
     Config config;
     config.set("aoiSettings", "color", "#000000");
     EXPECT_THROW((void)config.value("nosuch", "color"), ConfigError);
-    try {
-        (void)config.value("aoiSettings", "radius");
-        FAIL();
-    } catch (const ConfigError& e) {
-        EXPECT_NE(std::string(e.what()).find("radius"), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find("aoiSettings"), std::string::npos);
-    }
+    const std::string message = configError([&] { (void)config.value("aoiSettings", "radius"); });
+    EXPECT_TRUE(mentions(message, "radius"));
+    EXPECT_TRUE(mentions(message, "aoiSettings"));
 }
 
 TEST(Config, NamesTheFileFormCannotHoldAreRefused) {
@@ -274,12 +266,7 @@ TEST(Config, RadiiAreSplitAtSemicolons) {
     EXPECT_EQ(config.getRadiusAOI(), (std::vector<double>{1.0, 2.0, 0.3}));
     for (const char* bad : {"1;", ";1", "", "1;;2", "one", "1,5", "1;nan"}) {
         config.set("aoiSettings", "radius", bad);
-        try {
-            (void)config.getRadiusAOI();
-            FAIL() << bad;
-        } catch (const ConfigError& e) {
-            EXPECT_NE(std::string(e.what()).find("radius"), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(mentions(configError([&] { (void)config.getRadiusAOI(); }), "radius")) << bad;
     }
 }
 
@@ -322,18 +309,10 @@ TEST(Config, NumberConversions) {
 }
 
 TEST(Config, NumberErrorsNameTheSettingAndText) {
-    try {
-        (void)toWholeNumber("1.5", "sampleSize");
-        FAIL();
-    } catch (const ConfigError& e) {
-        EXPECT_STREQ(e.what(), "sampleSize \"1.5\" is not a whole number");
-    }
-    try {
-        (void)toDecimalNumber("fast", "accuracy");
-        FAIL();
-    } catch (const ConfigError& e) {
-        EXPECT_STREQ(e.what(), "accuracy \"fast\" is not a decimal number");
-    }
+    EXPECT_EQ(configError([] { (void)toWholeNumber("1.5", "sampleSize"); }),
+              "sampleSize \"1.5\" is not a whole number");
+    EXPECT_EQ(configError([] { (void)toDecimalNumber("fast", "accuracy"); }),
+              "accuracy \"fast\" is not a decimal number");
 }
 
 }  // namespace

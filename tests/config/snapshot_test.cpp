@@ -13,14 +13,17 @@
 #include "config/settings.h"
 #include "config/targetpoints.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
 
 namespace fs = std::filesystem;
 using test::folderNames;
+using test::mentions;
 using test::readAll;
 using test::TempDir;
+using test::thrownMessage;
 using test::withLineEnds;
 using test::writeAll;
 
@@ -90,13 +93,10 @@ TEST(TargetPoints, BadFilesAreRefusedNamingTheLine) {
     };
     for (const auto& [text, where] : files) {
         writeAll(dir / "bad.csv", text);
-        try {
-            (void)readTargetPoints(dir / "bad.csv");
-            FAIL() << text;
-        } catch (const TableError& e) {
-            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("bad.csv"), std::string::npos) << e.what();
-        }
+        const std::string message =
+            thrownMessage<TableError>([&] { (void)readTargetPoints(dir / "bad.csv"); });
+        EXPECT_TRUE(mentions(message, where));
+        EXPECT_TRUE(mentions(message, "bad.csv"));
     }
     writeAll(dir / "empty.csv", "");
     EXPECT_THROW((void)readTargetPoints(dir / "empty.csv"), TableError);

@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "test_files.h"
+#include "throws.h"
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -20,8 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::folderNames;
 using test::kDefaultCfgIni;
+using test::mentions;
 using test::readAll;
 using test::TempDir;
+using test::thrownMessage;
 using test::withLineEnds;
 using test::writeAll;
 
@@ -214,14 +217,10 @@ TEST_F(Store, LoadSettingsRefusesABrokenFileAndMergesNothing) {
     };
     for (const auto& [text, where] : files) {
         writeAll(other / "bad.ini", text);
-        try {
-            store.loadConfigFile(other / "bad.ini");
-            FAIL() << text;
-        } catch (const ConfigError& e) {
-            const std::string message = e.what();
-            EXPECT_NE(message.find("bad.ini"), std::string::npos) << message;
-            EXPECT_NE(message.find(where), std::string::npos) << message;
-        }
+        const std::string message =
+            thrownMessage<ConfigError>([&] { store.loadConfigFile(other / "bad.ini"); });
+        EXPECT_TRUE(mentions(message, "bad.ini"));
+        EXPECT_TRUE(mentions(message, where));
         EXPECT_EQ(store.config.toIni("\n"), before);
     }
     EXPECT_THROW(store.loadConfigFile(other / "missing.ini"), FileError);

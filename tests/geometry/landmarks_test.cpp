@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_files.h"
+#include "throws.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +19,7 @@ namespace tivara {
 namespace {
 
 using test::readAll;
+using test::thrownMessage;
 
 const fs::path kStandIns = fs::path(TIVARA_FIXTURES_DIR) / "landmarks";
 
@@ -168,23 +170,17 @@ TEST_F(LandmarksTest, ArgumentsReachTheProgramUnchangedAndWithoutAShell) {
 }
 
 TEST_F(LandmarksTest, NoLandmarkFileIsAFailureNamingTheFile) {
-    try {
-        getLandmarksOF("face.png", standIn("none"));
-        FAIL() << "expected LandmarkError";
-    } catch (const LandmarkError& e) {
-        EXPECT_NE(std::string(e.what()).find("processed/face.csv"), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(test::mentions(
+        thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", standIn("none")); }),
+        "processed/face.csv"));
 }
 
 TEST_F(LandmarksTest, LeftoverFileFromAnEarlierRunIsNotRead) {
     ASSERT_TRUE(getLandmarksOF("face.png", standIn("worked")).has_value());
     ASSERT_TRUE(fs::exists("processed/face.csv"));
-    try {
-        getLandmarksOF("face.png", standIn("none"));
-        FAIL() << "expected LandmarkError";
-    } catch (const LandmarkError& e) {
-        EXPECT_NE(std::string(e.what()).find("earlier run"), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(test::mentions(
+        thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", standIn("none")); }),
+        "earlier run"));
     EXPECT_TRUE(fs::exists("processed/face.csv"));  // nothing is deleted
 }
 
@@ -229,15 +225,10 @@ TEST_F(LandmarksTest, UnusableFileIsAFailureNamingFileAndColumn) {
     };
     for (const Case& c : cases) {
         fs::remove_all("processed");
-        try {
-            getLandmarksOF("face.png", c.program);
-            ADD_FAILURE() << c.program << ": expected LandmarkError";
-        } catch (const LandmarkError& e) {
-            for (const std::string& m : c.mentions) {
-                EXPECT_NE(std::string(e.what()).find(m), std::string::npos)
-                    << c.program << ": " << e.what();
-            }
-        }
+        const std::string message =
+            thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", c.program); });
+        for (const std::string& m : c.mentions)
+            EXPECT_TRUE(test::mentions(message, m)) << c.program;
     }
 }
 

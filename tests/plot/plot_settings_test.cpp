@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
@@ -91,12 +92,9 @@ TEST(ViewSettings, RefusesWhatIsNotTwoDifferentWholeNumbers) {
     for (const auto& c : cases) {
         Config config = defaults();
         config.set("generalSettings", c.key, c.value);
-        try {
-            readViewSettings(config);
-            ADD_FAILURE() << c.key << " = " << c.value << " was accepted";
-        } catch (const ConfigError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(test::mentions(
+            test::thrownMessage<ConfigError>([&] { readViewSettings(config); }), c.says))
+            << c.key << " = " << c.value;
     }
 }
 
@@ -201,12 +199,11 @@ TEST(GazeLayer, MissingOrTextColumnsAreNamed) {
         config.set("dataSettings", "xColumn", c.x);
         config.set("dataSettings", "yColumn", c.y);
         config.set("dataSettings", "originColumn", c.origin);
-        try {
-            gazeLayerFromTable(table, readGazeSettings(config), "gaze.csv");
-            ADD_FAILURE() << c.says;
-        } catch (const TableError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(test::mentions(test::thrownMessage<TableError>([&] {
+                                       gazeLayerFromTable(table, readGazeSettings(config),
+                                                          "gaze.csv");
+                                   }),
+                                   c.says));
     }
 }
 

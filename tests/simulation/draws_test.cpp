@@ -11,6 +11,7 @@
 
 #include "sim_test_util.h"
 #include "simulation/simulateAccPrec_ET.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
@@ -129,6 +130,8 @@ TEST(NormalClamp, AcceptsAValueExactlyAtTheBoundAndRefusesWhatCannotEnd) {
 }
 
 using simtest::defaultSettings;
+using test::mentions;
+using test::thrownMessage;
 
 TEST(DrawAccuracy, UniformIsHalfOpenAroundTheAccuracy) {
     Settings s = defaultSettings();
@@ -175,13 +178,9 @@ TEST(DrawAccuracy, ZeroSdGivesTheAccuracyForEveryDistribution) {
 TEST(DrawAccuracy, NamesAreComparedExactly) {
     RandomEngine rng(14);
     for (const char* name : {"gamma", "NORMAL", "Uniform ", ""}) {
-        try {
-            drawAccuracy(rng, name, defaultSettings());
-            ADD_FAILURE() << "accepted \"" << name << "\"";
-        } catch (const SimulationError& e) {
-            EXPECT_NE(std::string(e.what()).find("distribution must be"), std::string::npos)
-                << e.what();
-        }
+        EXPECT_TRUE(mentions(
+            thrownMessage<SimulationError>([&] { drawAccuracy(rng, name, defaultSettings()); }),
+            "distribution must be"));
     }
 }
 
@@ -246,12 +245,8 @@ TEST(CheckSettings, RefusesWhatCannotEndAndNamesTheSettingAndLimit) {
             EXPECT_NO_THROW(checkSettings(s, c.distribution));
             continue;
         }
-        try {
-            checkSettings(s, c.distribution);
-            ADD_FAILURE() << "accepted";
-        } catch (const SimulationError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(mentions(
+            thrownMessage<SimulationError>([&] { checkSettings(s, c.distribution); }), c.message));
     }
 }
 

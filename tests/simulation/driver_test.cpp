@@ -23,6 +23,7 @@
 #include "sim_test_util.h"
 #include "simulation/simulateAccPrec_ET.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 
@@ -36,8 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 using simtest::readCsv;
 using test::folderNames;
+using test::mentions;
 using test::readAll;
 using test::TempDir;
+using test::thrownMessage;
 using test::writeAll;
 
 const std::string kFiveTargets = "X,Y\n155.5,229.5\n290,234.5\n225,300\n222,340\n222,192\n";
@@ -235,15 +238,12 @@ TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
         SCOPED_TRACE(c.key + " = \"" + c.value + "\"");
         auto store = makeStore(dir_.path() / ("case" + std::to_string(index++)));
         store->config.set(c.section, c.key, c.value);
-        try {
+        const std::string what = thrownMessage<std::exception>([&] {
             startAccPrecManual(*store, rng_, recorder(), {{100, 100}, {200, 100}});
-            ADD_FAILURE() << "no error";
-        } catch (const std::exception& e) {
-            const std::string what = e.what();
-            EXPECT_NE(what.find(c.message), std::string::npos) << what;
-            EXPECT_NE(what.find("written so far: the snapshot in"), std::string::npos) << what;
-            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
-        }
+        });
+        EXPECT_TRUE(mentions(what, c.message));
+        EXPECT_TRUE(mentions(what, "written so far: the snapshot in"));
+        EXPECT_EQ(what.find('\n'), std::string::npos) << what;
         // The snapshot exists; the result folder does not.
         EXPECT_EQ(folderNames(store->saveDir().value()),
                   (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
@@ -255,17 +255,12 @@ TEST_F(Simulation, RedrawsOfNonPositiveAccuraciesAreBounded) {
     setSim("distribution", "Normal");
     setSim("accuracy", "-10");
     setSim("sd", "1");
-    try {
-        startAccPrecTargets(*store_, rng_, recorder());
-        FAIL() << "no error";
-    } catch (const SimulationError& e) {
-        const std::string what = e.what();
-        EXPECT_NE(what.find("participant 1: no accuracy above 0 after 1000000 draws from the "
-                            "Normal distribution"),
-                  std::string::npos)
-            << what;
-        EXPECT_NE(what.find("and the empty folder acc-10.0_prec0.3"), std::string::npos) << what;
-    }
+    const std::string what =
+        thrownMessage<SimulationError>([&] { startAccPrecTargets(*store_, rng_, recorder()); });
+    EXPECT_TRUE(mentions(what,
+                         "participant 1: no accuracy above 0 after 1000000 draws from the "
+                         "Normal distribution"));
+    EXPECT_TRUE(mentions(what, "and the empty folder acc-10.0_prec0.3"));
     EXPECT_TRUE(folderNames(saveDir() / "acc-10.0_prec0.3").empty());
 }
 
@@ -275,15 +270,9 @@ TEST_F(Simulation, ACloudThatCannotPassEndsNamingParticipantRunAndTarget) {
     setSim("sd", "0");
     setSim("fps", "2");
     setSim("precision", "0.05");
-    try {
-        startAccPrecTargets(*store_, rng_, recorder());
-        FAIL() << "no error";
-    } catch (const SimulationError& e) {
-        EXPECT_NE(std::string(e.what()).find("participant 1, run 1: target point 1: no gaze "
-                                             "sample cloud"),
-                  std::string::npos)
-            << e.what();
-    }
+    EXPECT_TRUE(mentions(
+        thrownMessage<SimulationError>([&] { startAccPrecTargets(*store_, rng_, recorder()); }),
+        "participant 1, run 1: target point 1: no gaze sample cloud"));
 }
 
 TEST_F(Simulation, DistributionIsReadAtEveryRedraw) {
@@ -298,22 +287,17 @@ TEST_F(Simulation, DistributionIsReadAtEveryRedraw) {
         if (step.done == 1) store_->config.set("simulationSettings", "distribution", "Bogus");
         return true;
     };
-    try {
-        startAccPrecTargets(*store_, rng_, progress);
-        FAIL() << "no error";
-    } catch (const SimulationError& e) {
-        const std::string what = e.what();
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(what, m, std::regex("^participant (\\d+): ")));
-        const int failed = std::stoi(m[1]);
-        EXPECT_GE(failed, 2);
-        EXPECT_NE(what.find("distribution must be \"Gamma\", \"Normal\" or \"Uniform\" (it is "
-                            "\"Bogus\")"),
-                  std::string::npos);
-        EXPECT_NE(what.find("vpn1.csv"), std::string::npos) << what;
-        EXPECT_EQ(folderNames(saveDir() / "acc0.01_prec0.3").size(),
-                  static_cast<std::size_t>(failed - 1));
-    }
+    const std::string what =
+        thrownMessage<SimulationError>([&] { startAccPrecTargets(*store_, rng_, progress); });
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(what, m, std::regex("^participant (\\d+): "))) << what;
+    const int failed = std::stoi(m[1]);
+    EXPECT_GE(failed, 2);
+    EXPECT_TRUE(mentions(
+        what, "distribution must be \"Gamma\", \"Normal\" or \"Uniform\" (it is \"Bogus\")"));
+    EXPECT_TRUE(mentions(what, "vpn1.csv"));
+    EXPECT_EQ(folderNames(saveDir() / "acc0.01_prec0.3").size(),
+              static_cast<std::size_t>(failed - 1));
 }
 
 TEST_F(Simulation, AFailedWriteLeavesNoPartialParticipantFile) {
@@ -331,12 +315,8 @@ TEST_F(Simulation, AFailedWriteLeavesNoPartialParticipantFile) {
         }
         return true;
     };
-    std::string what;
-    try {
-        startAccPrecTargets(*store_, rng_, progress);
-    } catch (const SimulationError& e) {
-        what = e.what();
-    }
+    const std::string what =
+        thrownMessage<SimulationError>([&] { startAccPrecTargets(*store_, rng_, progress); });
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previousHandler);
 
@@ -536,13 +516,9 @@ TEST_F(LandmarkSimulation, SwitchedOffLandmarksAreSkippedAndTheRestRenumbered) {
 
 TEST_F(LandmarkSimulation, ALandmarkProgramThatCannotStartOrFailsWritesNothing) {
     store_->config.set("settings", "openFace", (dir_.path() / "no-such-program").generic_string());
-    try {
-        startAccPrecOF(*store_, rng_, recorder());
-        FAIL() << "no error";
-    } catch (const SimulationError& e) {
-        EXPECT_NE(std::string(e.what()).find("the landmark program could not be started"),
-                  std::string::npos);
-    }
+    EXPECT_TRUE(
+        mentions(thrownMessage<SimulationError>([&] { startAccPrecOF(*store_, rng_, recorder()); }),
+                 "the landmark program could not be started"));
     store_->config.set(
         "settings", "openFace",
         (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg-none").generic_string());

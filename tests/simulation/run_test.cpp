@@ -11,6 +11,7 @@
 
 #include "geometry/voronoi_functions.h"
 #include "simulation/simulateAccPrec_ET.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
@@ -190,26 +191,20 @@ TEST(SimulateAccPrec, NoTargetPointsGiveEmptyTables) {
 TEST(SimulateAccPrec, OneSampleCannotShowAPrecisionAboveTheTolerance) {
     RandomEngine rng(28);
     EXPECT_NO_THROW(simulateAccPrec(rng, 0.5, 0.05, 0, kFive, runSettings(1), std::nullopt));
-    try {
-        simulateAccPrec(rng, 0.5, 0.0500001, 0, kFive, runSettings(1), std::nullopt);
-        FAIL() << "no error";
-    } catch (const SimulationError& e) {
-        EXPECT_NE(std::string(e.what()).find("one sample per run"), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(test::mentions(test::thrownMessage<SimulationError>([&] {
+                                   simulateAccPrec(rng, 0.5, 0.0500001, 0, kFive, runSettings(1),
+                                                   std::nullopt);
+                               }),
+                               "one sample per run"));
 }
 
 TEST(SimulateAccPrec, ACloudThatCannotPassEndsWithTheTargetNamed) {
     RandomEngine rng(27);
     // No offset reaches 100 degrees: tan turns the pixel offset around past 90.
-    try {
-        simulateAccPrec(rng, 100.0, 0.05, 0, kFive, runSettings(2), std::nullopt);
-        FAIL() << "no error";
-    } catch (const SimulationError& e) {
-        EXPECT_NE(std::string(e.what()).find("target point 1: no gaze sample cloud"),
-                  std::string::npos)
-            << e.what();
-        EXPECT_NE(std::string(e.what()).find("after 1000000 attempts"), std::string::npos);
-    }
+    const std::string message = test::thrownMessage<SimulationError>(
+        [&] { simulateAccPrec(rng, 100.0, 0.05, 0, kFive, runSettings(2), std::nullopt); });
+    EXPECT_TRUE(test::mentions(message, "target point 1: no gaze sample cloud"));
+    EXPECT_TRUE(test::mentions(message, "after 1000000 attempts"));
 }
 
 }  // namespace

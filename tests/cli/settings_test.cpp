@@ -6,16 +6,20 @@
 #include <string>
 
 #include "cli/common.h"
+#include "cli_test_util.h"
 #include "config/targetpoints.h"
-#include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
 
 namespace fs = std::filesystem;
 using test::CwdGuard;
+using test::lineCount;
+using test::mentions;
 using test::readAll;
 using test::TempDir;
+using test::thrownMessage;
 using test::writeAll;
 
 // Standard error while a call runs.
@@ -29,10 +33,6 @@ class CaptureStderr {
     std::ostringstream text_;
     std::streambuf* old_;
 };
-
-std::size_t lineCount(const std::string& text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 TEST(CliSettings, AGivenFileFillsMissingKeysWithOneWarningAndIsNeverRewritten) {
     TempDir dir;
@@ -112,12 +112,9 @@ TEST(CliSettings, UnusableSettingsFail) {
         {dir / "bad.ini", "line 3"},
     };
     for (const auto& [file, why] : cases) {
-        try {
-            (void)cli::loadSettings(file, dir / "out");
-            FAIL() << file;
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(mentions(
+            thrownMessage<std::exception>([&] { (void)cli::loadSettings(file, dir / "out"); }),
+            why));
     }
     CwdGuard cwd(dir.path());
     EXPECT_THROW((void)cli::loadSettings(std::nullopt, dir / "blocker" / "out"),

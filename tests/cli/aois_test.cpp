@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "cli_test_util.h"
 #include "config/settings.h"
 #include "geometry/voronoi_functions.h"
 #include "lrvt/voronoiLR.h"
-#include "test_files.h"
 
 namespace tivara {
 namespace {
@@ -22,18 +22,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 using test::CommandRun;
+using test::lineCount;
 using test::readAll;
+using test::runCli;
 using test::writeAll;
-
-CommandRun run(const fs::path& cwd, const std::vector<std::string>& args) {
-    return test::runProgram(cwd, TIVARA_CLI, args);
-}
-
-std::size_t lineCount(const std::string& text) {
-    std::size_t n = 0;
-    for (char c : text) n += c == '\n';
-    return n;
-}
 
 // A complete settings file: the defaults with some values replaced.
 std::string settings(const std::vector<std::pair<std::string, std::string>>& aoiValues,
@@ -97,7 +89,7 @@ void expectSameDrawing(const json& primitives, const Drawing& d) {
 }
 
 TEST_F(AoisCli, HelpListsTheOptions) {
-    const CommandRun r = run(dir, {"aois", "--help"});
+    const CommandRun r = runCli(dir, {"aois", "--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* option :
          {"--targets", "--config", "--radius-px", "--json", "--svg", "--png"}) {
@@ -114,15 +106,15 @@ TEST_F(AoisCli, BadArgumentsExitWithTwo) {
         {"aois", "--targets", "three.csv", "--json", "out.json", "--radius-px", "wide"},
         {"aois", "--targets", "three.csv", "--json", "out.json", "--frobnicate"}};
     for (const auto& args : cases) {
-        const CommandRun r = run(dir, args);
+        const CommandRun r = runCli(dir, args);
         EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.json"));
     }
 }
 
 TEST_F(AoisCli, JsonOfOneRadiusInPixelsReadsBackExactly) {
-    const CommandRun r =
-        run(dir, {"aois", "--targets", "three.csv", "--radius-px", "57.958", "--json", "out.json"});
+    const CommandRun r = runCli(
+        dir, {"aois", "--targets", "three.csv", "--radius-px", "57.958", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const json doc = json::parse(readAll(dir / "out.json"));
@@ -150,7 +142,7 @@ TEST_F(AoisCli, ConfiguredRadiiColoursAndSizesFromTheSettingsFile) {
                                       {"centerSize", "9"}});
     writeAll(dir / "my.ini", ini);
     const CommandRun r =
-        run(dir, {"aois", "--targets", "three.csv", "--config", "my.ini", "--json", "out.json"});
+        runCli(dir, {"aois", "--targets", "three.csv", "--config", "my.ini", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readAll(dir / "my.ini"), ini);  // read, never rewritten
@@ -175,7 +167,7 @@ TEST_F(AoisCli, ConfiguredRadiiColoursAndSizesFromTheSettingsFile) {
 TEST_F(AoisCli, CfgIniInTheWorkingFolderAndMissingKeysWarnedOnce) {
     writeAll(dir / "cfg.ini", "[aoiSettings]\ncolor = #0000ff\nradius = 2\n");
     const std::string before = readAll(dir / "cfg.ini");
-    const CommandRun r = run(dir, {"aois", "--targets", "three.csv", "--json", "out.json"});
+    const CommandRun r = runCli(dir, {"aois", "--targets", "three.csv", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readAll(dir / "cfg.ini"), before);
     EXPECT_EQ(lineCount(r.err), 1u) << r.err;
@@ -202,7 +194,7 @@ TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
         {"aois", "--targets", "three.csv", "--config", "absent.ini", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--json", "no/such/folder/out.json"}};
     for (const auto& args : cases) {
-        const CommandRun r = run(dir, args);
+        const CommandRun r = runCli(dir, args);
         EXPECT_EQ(r.status, 1) << args[2] << " " << args[4];
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("tivara-cli: ", 0), 0u) << r.err;
@@ -214,7 +206,7 @@ TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
 TEST_F(AoisCli, AnchorDiagnosticGoesToStandardOutputOncePerOccurrence) {
     writeAll(dir / "meet.csv", "X,Y\n144,173\n194,123\n96,109\n644,173\n694,123\n596,109\n");
     const CommandRun r =
-        run(dir, {"aois", "--targets", "meet.csv", "--radius-px", "50", "--json", "out.json"});
+        runCli(dir, {"aois", "--targets", "meet.csv", "--radius-px", "50", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "something went wrong: anchor not found\nsomething went wrong: anchor not found\n");
@@ -230,8 +222,8 @@ TEST_F(AoisCli, FiguresOverTheImageOrAWhiteCanvas) {
     bare.set("generalSettings", "axis", "0");
     bare.set("generalSettings", "title", "");
     writeAll(dir / "face.ini", bare.toIni("\n"));
-    CommandRun r = run(dir, {"aois", "--targets", "three.csv", "--config", "face.ini", "--png",
-                             "face.png", "--svg", "face.svg"});
+    CommandRun r = runCli(dir, {"aois", "--targets", "three.csv", "--config", "face.ini", "--png",
+                                "face.png", "--svg", "face.svg"});
     ASSERT_EQ(r.status, 0) << r.err;
     QImage png;
     ASSERT_TRUE(png.load(QString::fromStdString((dir / "face.png").string())));
@@ -241,7 +233,8 @@ TEST_F(AoisCli, FiguresOverTheImageOrAWhiteCanvas) {
     EXPECT_EQ(files(), (std::set<std::string>{"three.csv", "face.ini", "face.png", "face.svg"}));
 
     writeAll(dir / "gone.ini", settings({}, "gone.png"));
-    r = run(dir, {"aois", "--targets", "three.csv", "--config", "gone.ini", "--png", "white.png"});
+    r = runCli(dir,
+               {"aois", "--targets", "three.csv", "--config", "gone.ini", "--png", "white.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("gone.png"), std::string::npos);
     QImage white;
@@ -257,7 +250,8 @@ TEST_F(AoisCli, JsonNeedsNoFigureModule) {
     fs::copy_file(TIVARA_CLI, alone / "tivara-cli");
     fs::permissions(alone / "tivara-cli", fs::perms::owner_exec, fs::perm_options::add);
     const std::string cli = (alone / "tivara-cli").string();
-    CommandRun r = test::runProgram(dir, cli, {"aois", "--targets", "three.csv", "--json", "a.json"});
+    CommandRun r =
+        test::runProgram(dir, cli, {"aois", "--targets", "three.csv", "--json", "a.json"});
     EXPECT_EQ(r.status, 0) << r.err;
     r = test::runProgram(dir, cli, {"aois", "--targets", "three.csv", "--png", "a.png"});
     EXPECT_EQ(r.status, 1);
