@@ -290,6 +290,15 @@ std::string shareLabel(double fraction) {
     return std::string(buffer, end) + "%";
 }
 
+std::string sharesText(const ClassificationShares& shares, std::string_view separator) {
+    std::string text = "correct " + shareLabel(shares.correct);
+    text += separator;
+    text += "false " + shareLabel(shares.falselyClassified);
+    text += separator;
+    text += "not classified " + shareLabel(shares.notClassified);
+    return text;
+}
+
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
                                  const Config& config, const std::filesystem::path& outputDir,
                                  const LandmarkProvider& landmarks, bool waitForNewFolder) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "common/table.h"
 #include "config/settings.h"
@@ -74,5 +75,10 @@ std::string classifiedTableName(double radiusAnalyze);
 // double, rounded to one decimal from its exact binary value with exact halves
 // to the even digit, and "%": 0.9 → "90.0%", 0.0125 → "1.2%", 0.0135 → "1.4%".
 std::string shareLabel(double fraction);
+
+// The three shares in words, as tivara-cli analyze prints them and the
+// window's status bar shows them: "correct 50.0%", "false 30.0%" and
+// "not classified 20.0%", joined by `separator`.
+std::string sharesText(const ClassificationShares& shares, std::string_view separator);
 
 }  // namespace tivara

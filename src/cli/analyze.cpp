@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "analysis/analyzeAccPrec_ET.h"
+#include "cli/analyze.h"
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "config/targetpoints.h"
+#include "plot/plot_settings.h"
 
 namespace tivara::cli {
 
@@ -24,81 +26,90 @@ struct AnalyzeOptions {
     std::optional<std::filesystem::path> config;
     std::filesystem::path gaze;
     std::filesystem::path targets;
-    std::vector<double> ellipse;
-    bool noEllipse = false;
+    EllipseChoice ellipse;
     std::filesystem::path output = "output";
 };
 
 void runAnalyze(const AnalyzeOptions& options) {
     auto store = loadSettings(options.config, options.output);
+    const Table gaze = readGazeFile(*store, options.gaze);
+    printAnalysis(analyzeGazeTable(*store, gaze, options.targets, options.ellipse));
+}
 
-    // The comma whatever `delimiter` says, as the classification chart reads it.
-    const Table gaze = readTable(options.gaze, ',');
-    const TargetPoints targets = readTargetPoints(options.targets);
+}  // namespace
+
+Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze) {
+    return readGazeTable(gaze, gazeDelimiter(store.config));
+}
+
+AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
+                                const std::filesystem::path& targets,
+                                const EllipseChoice& ellipse) {
+    const TargetPoints targetPoints = readTargetPoints(targets);
 
     LandmarkProvider landmarks;
     bool lookupFailed = false;
-    if (options.noEllipse) {
+    if (ellipse.none) {
         // A zero semi-axis contains no sample: every inEllipse is 0.
         landmarks = [] { return std::optional<FaceEllipse>(FaceEllipse{}); };
-    } else if (!options.ellipse.empty()) {
-        for (double v : options.ellipse)
+    } else if (!ellipse.given.empty()) {
+        for (double v : ellipse.given)
             if (!std::isfinite(v)) throw CommandFailed("--ellipse needs four finite numbers");
         const FaceEllipse given{
-            {options.ellipse[0], options.ellipse[1]}, options.ellipse[2], options.ellipse[3]};
+            {ellipse.given[0], ellipse.given[1]}, ellipse.given[2], ellipse.given[3]};
         landmarks = [given] { return std::optional<FaceEllipse>(given); };
     } else {
-        landmarks = [lookup = faceEllipseOF(store->config), &lookupFailed] {
+        landmarks = [lookup = faceEllipseOF(store.config), &lookupFailed] {
             lookupFailed = true;
-            auto ellipse = lookup();
-            lookupFailed = !ellipse;
-            return ellipse;
+            auto found = lookup();
+            lookupFailed = !found;
+            return found;
         };
     }
 
-    AnalysisResult result;
     try {
-        result = analyzeGazePoints(gaze, targets, *store, landmarks, /*waitForNewFolder=*/true);
+        return analyzeGazePoints(gaze, targetPoints, store, landmarks,
+                                 /*waitForNewFolder=*/true);
     } catch (const AnalysisError& e) {
         if (!lookupFailed) throw;
         throw CommandFailed(std::string(e.what()) +
                             "; give --ellipse CX,CY,RX,RY or --no-ellipse to do without it");
     }
+}
+
+void printAnalysis(const AnalysisResult& result) {
     if (!result.shares) {
         std::cerr << "tivara-cli: " << result.note << '\n';
     } else {
-        std::cout << "correct " << shareLabel(result.shares->correct) << '\n'
-                  << "false " << shareLabel(result.shares->falselyClassified) << '\n'
-                  << "not classified " << shareLabel(result.shares->notClassified) << '\n';
+        std::cout << sharesText(*result.shares, "\n") << '\n';
     }
     std::cout << pathText(result.classifiedTable) << std::endl;
 }
-
-}  // namespace
 
 void addAnalyzeCommand(CLI::App& app) {
     auto options = std::make_shared<AnalyzeOptions>();
     CLI::App* sub = app.add_subcommand(
         "analyze",
-        "Classify a comma-separated gaze data file against target points at radiusAnalyze; "
+        "Classify a gaze data file against target points at radiusAnalyze; "
         "write Classification/classified_radius<r>.csv in a new time-stamped folder and print "
         "the shares of correctly, falsely and not classified samples and the table's path");
     addConfigOption(*sub, options->config);
-    sub->add_option("--gaze", options->gaze, "gaze data file, comma-separated")
+    sub->add_option("--gaze", options->gaze,
+                    "gaze data file, separated by delimiter of [dataSettings] (\\t: a tab)")
         ->type_name("FILE")
         ->required();
     sub->add_option("--targets", options->targets, "target point file")
         ->type_name("FILE")
         ->required();
     CLI::Option* ellipse =
-        sub->add_option("--ellipse", options->ellipse,
+        sub->add_option("--ellipse", options->ellipse.given,
                         "face ellipse CX,CY,RX,RY in pixels instead of running the landmark "
                         "program")
             ->option_text("CX,CY,RX,RY")
             ->expected(4)
             ->delimiter(',');
     CLI::Option* noEllipse = sub->add_flag(
-        "--no-ellipse", options->noEllipse,
+        "--no-ellipse", options->ellipse.none,
         "no face ellipse (every inEllipse 0) instead of running the landmark program");
     ellipse->excludes(noEllipse);
     addOutputOption(*sub, options->output);

@@ -206,15 +206,42 @@ GazeSettings readGazeSettings(const Config& config) {
     }
     const std::array<int, 3> rgb = hex_to_rgb(value("color"));
     s.color = {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};
-    try {
-        s.delimiter = parseDelimiter(value("delimiter"));
-    } catch (const TableError& e) {
-        throw ConfigError(e.what());
-    }
+    s.delimiter = gazeDelimiter(config);
     s.xColumn = value("xColumn");
     s.yColumn = value("yColumn");
     s.originColumn = value("originColumn");
     return s;
+}
+
+char gazeDelimiter(const Config& config) {
+    try {
+        return parseDelimiter(config.value("dataSettings", "delimiter"));
+    } catch (const TableError& e) {
+        throw ConfigError(e.what());
+    }
+}
+
+Table readGazeTable(const std::filesystem::path& file, char delimiter) {
+    Table table = readTable(file, delimiter);
+    if (table.columns.size() != 1) return table;
+    const std::string& header = table.columns[0].name;
+    if (header.find(delimiter) != std::string::npos) return table;  // quoted
+    static constexpr struct {
+        char delimiter;
+        const char* looks;
+    } kOthers[] = {{'\t', "tab-separated: set delimiter to \\t"},
+                   {';', "\";\"-separated: set delimiter to ;"},
+                   {',', "comma-separated: set delimiter to ,"}};
+    for (const auto& other : kOthers) {
+        if (other.delimiter == delimiter || header.find(other.delimiter) == std::string::npos) {
+            continue;
+        }
+        const std::string shown =
+            delimiter == '\t' ? "tab" : inQuotes(std::string_view(&delimiter, 1));
+        throw TableError(pathText(file.filename()) + " has no " + shown +
+                         " in its header line; it looks " + other.looks);
+    }
+    return table;
 }
 
 GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
@@ -260,7 +287,7 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
 }
 
 GazeLayerData readGazeLayer(const std::filesystem::path& file, const GazeSettings& settings) {
-    Table table = readTable(file, settings.delimiter);
+    Table table = readGazeTable(file, settings.delimiter);
     return gazeLayerFromTable(std::move(table), settings, pathText(file.filename()));
 }
 

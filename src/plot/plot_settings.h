@@ -64,6 +64,16 @@ struct GazeSettings {
 // then delimiter and the column names.
 GazeSettings readGazeSettings(const Config& config);
 
+// The delimiter of gaze data files: `delimiter` of dataSettings, where the text
+// "\t" stands for a tab. Throws ConfigError naming the setting.
+char gazeDelimiter(const Config& config);
+
+// Reads a gaze data file with `delimiter`. A header line that holds none of
+// the delimiter but a tab, ";" or "," makes a table of one column that no
+// setting can name, so that is an error which says the delimiter it looks
+// separated by. Throws TableError.
+Table readGazeTable(const std::filesystem::path& file, char delimiter);
+
 // The layer of a gaze data table: x and y from their columns; with an origin
 // column, the colour of each sample by its source value, the values numbered
 // by first appearance (a missing value counts as one value). Throws TableError
@@ -71,7 +81,7 @@ GazeSettings readGazeSettings(const Config& config);
 // column or a missing origin column.
 GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
                                  std::string_view sourceName);
-// Reads the file with the settings' delimiter; throws TableError.
+// Reads the file with readGazeTable and the settings' delimiter; throws TableError.
 GazeLayerData readGazeLayer(const std::filesystem::path& file, const GazeSettings& settings);
 
 }  // namespace tivara

@@ -161,8 +161,6 @@ TEST(AnalyzeCommand, EachRunGetsItsOwnTimeStampedFolder) {
 TEST(AnalyzeCommand, FailuresExitWithOneLineAndWriteNothing) {
     TempDir dir;
     writeGazeAndTargets(dir.path());
-    // Read with the comma whatever the delimiter setting says.
-    writeAll(dir.path() / "semicolon.csv", "X;Y;Original_AOI\n0;0;1\n");
     writeAll(dir.path() / "delimiter.ini", "[dataSettings]\ndelimiter = ;\n\n");
     writeAll(dir.path() / "noprogram.ini",
              "[settings]\nimage = face.png\nopenface = ./no-such-program\n\n");
@@ -170,8 +168,8 @@ TEST(AnalyzeCommand, FailuresExitWithOneLineAndWriteNothing) {
         const char* args;
         const char* message;
     } cases[] = {
-        {"--config delimiter.ini --gaze semicolon.csv --targets targets.csv --no-ellipse",
-         "no column \"X\""},
+        {"--config delimiter.ini --gaze gaze.csv --targets targets.csv --no-ellipse",
+         "gaze.csv has no \";\" in its header line; it looks comma-separated: set delimiter to ,"},
         {"--gaze missing.csv --targets targets.csv --no-ellipse", "missing.csv"},
         {"--gaze gaze.csv --targets missing.csv --no-ellipse", "missing.csv"},
         {"--config noprogram.ini --gaze gaze.csv --targets targets.csv",
@@ -189,6 +187,36 @@ TEST(AnalyzeCommand, FailuresExitWithOneLineAndWriteNothing) {
         EXPECT_NE(err.back().find(c.message), std::string::npos) << run.err;
         EXPECT_TRUE(entries(dir.path() / "output").empty());
     }
+}
+
+TEST(AnalyzeCommand, ReadsTheGazeFileWithTheConfiguredDelimiter) {
+    TempDir dir;
+    writeGazeAndTargets(dir.path());
+    std::string gaze = readAll(dir.path() / "gaze.csv");
+    std::replace(gaze.begin(), gaze.end(), ',', ';');
+    writeAll(dir.path() / "semicolon.csv", gaze);
+    std::replace(gaze.begin(), gaze.end(), ';', '\t');
+    writeAll(dir.path() / "tab.txt", gaze);
+    writeAll(dir.path() / "semicolon.ini", "[dataSettings]\ndelimiter = ;\n\n");
+    writeAll(dir.path() / "tab.ini", "[dataSettings]\ndelimiter = \\t\n\n");
+    for (const char* args :
+         {"--config semicolon.ini --gaze semicolon.csv", "--config tab.ini --gaze tab.txt"}) {
+        SCOPED_TRACE(args);
+        const CommandRun run = runCli(
+            dir.path(), std::string("analyze ") + args + " --targets targets.csv --no-ellipse");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> out = lines(run.out);
+        ASSERT_EQ(out.size(), 4u) << run.out;
+        EXPECT_EQ(out[0], "correct 61.3%");
+        EXPECT_EQ(out[2], "not classified 16.1%");
+    }
+    // The default comma: the error says what to set.
+    const CommandRun run =
+        runCli(dir.path(), "analyze --gaze tab.txt --targets targets.csv --no-ellipse");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tivara-cli: tab.txt has no \",\" in its header line; it looks tab-separated: set "
+              "delimiter to \\t\n");
 }
 
 TEST(AnalyzeCommand, BadArgumentsExitWithTwo) {

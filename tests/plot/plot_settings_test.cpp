@@ -220,5 +220,48 @@ TEST(GazeLayer, ASemicolonFileReadsWithTheSemicolonDelimiter) {
     EXPECT_THROW(readGazeLayer(dir / "gaze.csv", readGazeSettings(config)), TableError);
 }
 
+TEST(GazeDataFiles, TheTextBackslashTIsATabDelimiter) {
+    Config config = defaults();
+    EXPECT_EQ(gazeDelimiter(config), ',');
+    config.set("dataSettings", "delimiter", "\\t");
+    EXPECT_EQ(gazeDelimiter(config), '\t');
+    config.set("dataSettings", "delimiter", "");
+    EXPECT_THROW(gazeDelimiter(config), ConfigError);
+}
+
+TEST(GazeDataFiles, AHeaderWithoutTheDelimiterSaysWhichOneItLooksSeparatedBy) {
+    const test::TempDir dir;
+    const struct {
+        const char* text;
+        char delimiter;
+        const char* says;  // empty: read
+    } cases[] = {
+        {"X\tY\tAOI\n1\t2\t3\n", ',',
+         "gaze.csv has no \",\" in its header line; it looks tab-separated: set delimiter to \\t"},
+        {"X;Y;AOI\n1;2;3\n", ',',
+         "gaze.csv has no \",\" in its header line; it looks \";\"-separated: set delimiter to ;"},
+        {"X,Y,AOI\n1,2,3\n", ';',
+         "gaze.csv has no \";\" in its header line; it looks comma-separated: set delimiter to ,"},
+        {"X;Y;AOI\n1;2;3\n", '\t',
+         "gaze.csv has no tab in its header line; it looks \";\"-separated: set delimiter to ;"},
+        {"X\tY\tAOI\n1\t2\t3\n", '\t', ""},
+        {"X;Y;AOI\n1;2;3\n", ';', ""},
+        // One column: nothing to hint at; a quoted name holding the delimiter is no hint either.
+        {"X\n1\n", ',', ""},
+        {"\"X,Y;Z\"\n1\n", ',', ""},
+    };
+    for (const auto& c : cases) {
+        test::writeAll(dir / "gaze.csv", c.text);
+        SCOPED_TRACE(c.text);
+        try {
+            const Table table = readGazeTable(dir / "gaze.csv", c.delimiter);
+            EXPECT_EQ(std::string(c.says), "");
+            EXPECT_EQ(table.rows, 1u);
+        } catch (const TableError& e) {
+            EXPECT_EQ(std::string(e.what()), c.says);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tivara

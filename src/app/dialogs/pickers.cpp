@@ -3,10 +3,11 @@
 #include <QFileInfo>
 
 #include "app/Tivara.h"
-#include "plot/qtpath.h"
 #include "app/questions.h"
 #include "common/table.h"
 #include "config/targetpoints.h"
+#include "plot/plot_settings.h"
+#include "plot/qtpath.h"
 
 namespace tivara {
 
@@ -82,7 +83,7 @@ std::optional<QString> getDataFile(MainWindow& root, QWidget* parent) {
     const std::string stored = root.storedSetting("gazeData");
     if (!stored.empty()) {
         try {
-            const char delimiter = parseDelimiter(root.session().store.get("delimiter"));
+            const char delimiter = gazeDelimiter(root.session().store.config);
             (void)readTable(toPath(QString::fromStdString(stored)), delimiter);
             return QString::fromStdString(stored);
         } catch (const std::exception&) {

@@ -1,0 +1,36 @@
+#pragma once
+// The classification analysis of a gaze data file and a target point file as
+// tivara-cli runs it: for analyze, and for figure --chart, which draws it.
+
+#include <filesystem>
+#include <vector>
+
+#include "analysis/analyzeAccPrec_ET.h"
+#include "common/table.h"
+
+namespace tivara::cli {
+
+// Where the face ellipse of the classified table comes from: the four numbers
+// CX, CY, RX, RY when given, none (every inEllipse 0), else the landmark
+// program of the settings.
+struct EllipseChoice {
+    std::vector<double> given;
+    bool none = false;
+};
+
+// A gaze data file read with the configured delimiter (readGazeTable).
+Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze);
+
+// Classifies the samples of `gaze` against the target point file and writes
+// the classified table in a new time-stamped folder under the store's output
+// folder. Throws with a one-line reason; a failed landmark lookup says how to
+// do without it.
+AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
+                                const std::filesystem::path& targets, const EllipseChoice& ellipse);
+
+// The three shares and the classified table's path on standard output, one
+// line each; for a table without samples the note goes to standard error
+// instead of the shares.
+void printAnalysis(const AnalysisResult& result);
+
+}  // namespace tivara::cli
