@@ -58,6 +58,7 @@ FigureOutcome writeFigure(FigureRequest request) {
             if (request.ellipse) fig.drawEllipse(*request.ellipse);
         }
         if (request.gaze) fig.drawGaze(std::move(*request.gaze));
+        if (request.chart) fig.drawChart(*request.chart);
     };
     try {
         writeOffscreenFigure(draw, request.view, request.output, request.scale);

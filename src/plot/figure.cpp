@@ -95,6 +95,7 @@ Figure::Figure(QWidget* parent) : canvas_(new QCustomPlot(parent)) {
     canvas_->addLayer("image", canvas_->layer("grid"), QCustomPlot::limAbove);
     canvas_->addLayer("gaze", canvas_->layer("image"), QCustomPlot::limAbove);
     canvas_->addLayer("marks", canvas_->layer("main"), QCustomPlot::limAbove);
+    canvas_->addLayer("chart", canvas_->layer("axes"), QCustomPlot::limAbove);
     connect(canvas_->selectionRect(), &QCPSelectionRect::started, this, [this] { rememberHome(); });
 }
 
@@ -253,7 +254,11 @@ bool Figure::removePlottable(QCPAbstractPlottable* plottable) {
 }
 
 QCPAxisRect* Figure::addInset(double left, double bottom, double width, double height) {
-    auto* inset = new QCPAxisRect(canvas_, true);
+    return placeInset(new QCPAxisRect(canvas_, true), left, bottom, width, height);
+}
+
+QCPAxisRect* Figure::placeInset(QCPAxisRect* inset, double left, double bottom, double width,
+                                double height) {
     inset->setMinimumSize(0, 0);  // the fractions decide
     ax_->insetLayout()->addElement(inset, QRectF(left, 1.0 - bottom - height, width, height));
     return inset;
@@ -312,6 +317,25 @@ void Figure::fitForFile(const ViewSettings& view) {
         const QSize got = ax_->box().size();
         if (got == inner) break;
         size += inner - got;
+    }
+    // An inset reaching past the canvas (the chart) gets room beside the plot
+    // area, which keeps its size.
+    QMargins room;
+    for (int i = 0; i < ax_->insetLayout()->elementCount(); ++i) {
+        // Its frame lines lie one pixel outside its rectangle at the far edges.
+        const QRect r = ax_->insetLayout()->elementAt(i)->outerRect().adjusted(-1, -1, 1, 1);
+        room.setLeft(std::max(room.left(), -r.left()));
+        room.setTop(std::max(room.top(), -r.top()));
+        room.setRight(std::max(room.right(), r.right() + 1 - size.width()));
+        room.setBottom(std::max(room.bottom(), r.bottom() + 1 - size.height()));
+    }
+    if (!room.isNull()) {
+        canvas_->plotLayout()->setAutoMargins(QCP::msNone);
+        canvas_->plotLayout()->setMargins(room);
+        size += QSize(room.left() + room.right(), room.top() + room.bottom());
+        canvas_->resize(size);
+        canvas_->setViewport(QRect(QPoint(0, 0), size));
+        canvas_->replot(QCustomPlot::rpQueuedRefresh);
     }
     ax_->setEqualAspect(true);
 }

@@ -105,6 +105,13 @@ class Figure : public QObject {
     // the bottom counted upward from its bottom edge; it may reach past the
     // plot area's edges. clearAx removes it with everything drawn in it.
     QCPAxisRect* addInset(double left, double bottom, double width, double height);
+    // The classification chart in an inset at the chart's place (kChartLeft,
+    // ...), above every layer of the plot area; the view stays as it is.
+    // Throws PlotError, adding nothing, for a segment colour it cannot read.
+    QCPAxisRect* drawChart(const ClassificationChart& chart);
+    // Takes an inset away with what is drawn in it. False when it was already
+    // gone.
+    bool removeInset(QCPAxisRect* inset);
 
     // Canvas pixels per typographic point: the dots per inch set here, else
     // the canvas's logical DPI, over 72.
@@ -143,6 +150,8 @@ class Figure : public QObject {
   private:
     struct View;
     void rememberHome();
+    QCPAxisRect* placeInset(QCPAxisRect* inset, double left, double bottom, double width,
+                            double height);
     bool writeSvg(const QString& file, double scale) const;
 
     QCustomPlot* canvas_;

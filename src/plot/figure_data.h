@@ -5,6 +5,7 @@
 // here needs Qt.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +57,37 @@ struct EllipseOverlay {
     double lineWidth = 1.0;
 };
 
+// The classification chart: a stacked bar of the shares of correctly, falsely
+// and not classified samples in a floating inset over the plot area. The inset
+// spans these fractions of the plot area, the bottom counted upward from its
+// bottom edge; it reaches past the plot area's right edge.
+inline constexpr double kChartLeft = 0.7;
+inline constexpr double kChartBottom = 0.75;
+inline constexpr double kChartWidth = 0.5;
+inline constexpr double kChartHeight = 0.23;
+// The bar in the inset's own units: 0 ... 1 across, percent upward.
+inline constexpr double kChartBarCentre = 0.23;
+inline constexpr double kChartBarWidth = 0.2;
+
+struct ChartSegment {
+    std::string legend;  // "Correct C", "False C", "Not C"
+    std::string color;   // colour text, "#005900"
+    double from = 0.0;   // percent
+    double height = 0.0;
+};
+
+// A share written beside the bar: it starts at `x` and is centred on `y`.
+struct ChartLabel {
+    std::string text;  // "50.0%"
+    double x = 0.0, y = 0.0;
+};
+
+// Segments and labels in drawing order: not classified, false, correct.
+struct ClassificationChart {
+    std::array<ChartSegment, 3> segments;
+    std::array<ChartLabel, 3> labels;
+};
+
 // One figure to write offscreen: what the window would show for the same
 // settings, at one figure pixel per image pixel (times `scale` for raster
 // formats). The format follows the extension of `output`: .png, .jpg/.jpeg,
@@ -69,6 +101,7 @@ struct FigureRequest {
     std::vector<Drawing> drawings;  // one per AOI radius, in order
     std::optional<EllipseOverlay> ellipse;
     std::optional<GazeLayerData> gaze;
+    std::optional<ClassificationChart> chart;  // drawn last, over everything
     double scale = 1.0;
     std::filesystem::path output;
 };

@@ -162,4 +162,28 @@ class GazeLayer : public PlainPlottable {
     double diameter_ = 0.0;     // canvas pixels
 };
 
+// The classification chart's inset: a floating set of axes with the stacked
+// bar, its labels and a legend. At every layout the legend goes to the corner
+// of the inset where least of it is cut off at the canvas's edge and, among
+// those, where it covers the fewest pixels of bars and labels; ties go to
+// upper right, upper left, lower left, lower right, in this order.
+class ChartInset : public QCPAxisRect {
+  public:
+    // Draws `chart` on the plot layer "chart"; lays out nothing yet.
+    ChartInset(QCustomPlot* plot, const ClassificationChart& chart, double pixelsPerPoint);
+    void update(UpdatePhase phase) override;
+
+    QCPLegend* legend() const { return legend_; }
+    // In drawing order: not classified, false, correct.
+    const std::vector<QCPBars*>& bars() const { return bars_; }
+    const std::vector<QCPItemText*>& labels() const { return labels_; }
+
+  private:
+    void placeLegend();
+
+    QCPLegend* legend_;
+    std::vector<QCPBars*> bars_;
+    std::vector<QCPItemText*> labels_;
+};
+
 }  // namespace tivara

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "plot/chart.h"
 #include "plot/compose.h"
 #include "plot/figure.h"
 #include "plot/parts.h"
@@ -162,6 +163,126 @@ TEST_F(BareFigure, AnInsetFloatsOverThePlotAreaUntilItIsCleared) {
     EXPECT_EQ(outer.height(), 20);
     fig.clearAx();
     EXPECT_EQ(fig.ax()->insetLayout()->elementCount(), 0);
+}
+
+// The chart over a bare 400 × 300 figure whose plot area fills the canvas.
+class ChartFigure : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fig.setDotsPerInch(96);
+        fig.showImage(white(400, 300));
+        view.title = "";
+        view.axesShown = false;
+        fig.applyView(view);
+    }
+    ChartInset* drawChart(const ClassificationShares& shares) {
+        auto* inset = dynamic_cast<ChartInset*>(fig.drawChart(stackedBarChart(shares)));
+        EXPECT_NE(inset, nullptr);
+        return inset;
+    }
+    QRect legendRect(ChartInset* inset) { return inset->legend()->outerRect(); }
+
+    QApplication& application = app();
+    test::TempDir dir;
+    Figure fig;
+    ViewSettings view;
+};
+
+TEST_F(ChartFigure, AFramedInsetOverThePlotAreaWithTheBarsLabelsAndLegend) {
+    ChartInset* inset = drawChart({0.5, 0.3, 0.2});
+    fig.fitForFile(view);
+    const QRect area = fig.ax()->rect();
+    const QRect outer = inset->outerRect();
+    EXPECT_EQ(outer.left() - area.left(), 280);
+    EXPECT_EQ(outer.width(), 200);  // past the right edge
+    EXPECT_NEAR(outer.top() - area.top(), 6, 1);
+    EXPECT_NEAR(outer.height(), 69, 1);
+    EXPECT_EQ(inset->rect(), outer);
+    EXPECT_EQ(inset->layer()->name(), "chart");
+
+    const QCPAxis* x = inset->axis(QCPAxis::atBottom);
+    const QCPAxis* y = inset->axis(QCPAxis::atLeft);
+    EXPECT_EQ(x->range(), QCPRange(0, 1));
+    EXPECT_NEAR(y->range().lower, 0.0, 1e-12);
+    EXPECT_NEAR(y->range().upper, 105.0, 1e-9);
+    // The frame shows; ticks and numbers do not.
+    for (const QCPAxis* a : inset->axes()) {
+        EXPECT_TRUE(a->visible());
+        EXPECT_FALSE(a->ticks());
+        EXPECT_FALSE(a->tickLabels());
+        EXPECT_TRUE(a->label().isEmpty());
+    }
+
+    ASSERT_EQ(inset->bars().size(), 3u);
+    const char* colours[] = {"#dddddd", "#fe5d00", "#005900"};
+    const char* names[] = {"Not C", "False C", "Correct C"};
+    QCPLegend* legend = inset->legend();
+    ASSERT_EQ(legend->itemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QCPBars* bar = inset->bars()[i];
+        EXPECT_EQ(bar->brush().color(), QColor(colours[i])) << names[i];
+        EXPECT_EQ(bar->width(), 0.2);
+        EXPECT_EQ(bar->data()->at(0)->key, 0.23);
+        EXPECT_EQ(legend->itemWithPlottable(bar), legend->item(i)) << names[i];
+        EXPECT_EQ(bar->name(), names[i]);
+    }
+    EXPECT_NEAR(legend->font().pointSizeF(), 5.79, 0.01);
+    for (const QCPItemText* label : inset->labels()) EXPECT_EQ(label->font().pointSizeF(), 9.0);
+
+    // Nothing free hides it: upper right, clear of bars and labels.
+    EXPECT_EQ(inset->insetLayout()->insetAlignment(0), Qt::AlignTop | Qt::AlignRight);
+    for (const QCPItemText* label : inset->labels()) {
+        const QRectF text(label->topLeft->pixelPosition(), label->bottomRight->pixelPosition());
+        EXPECT_FALSE(text.intersects(legendRect(inset))) << label->text().toStdString();
+    }
+}
+
+TEST_F(ChartFigure, FilesShowTheWholeChartBesideAnUnchangedPlotArea) {
+    drawChart({0.5, 0.3, 0.2});
+    fig.fitForFile(view);
+    fig.save(dir / "chart.png");
+    const QImage shot = QImage(toQString(dir / "chart.png")).convertToFormat(QImage::Format_RGB32);
+    // The inset reaches 80 pixels past the plot area, and its frame one more.
+    EXPECT_EQ(shot.size(), QSize(481, 300));
+    EXPECT_EQ(fig.ax()->rect(), QRect(0, 1, 400, 300));
+    // The correct segment's middle, 25 of 105 up from the inset's bottom.
+    const int barX = 280 + static_cast<int>(0.23 * 200);
+    const int bottom = 6 + 69;
+    EXPECT_EQ(shot.pixelColor(barX, bottom - 69 * 25 / 105), QColor("#005900"));
+    EXPECT_EQ(shot.pixelColor(barX, bottom - 69 * 65 / 105), QColor("#fe5d00"));
+    EXPECT_EQ(shot.pixelColor(barX, bottom - 69 * 90 / 105), QColor("#dddddd"));
+    EXPECT_EQ(shot.pixelColor(200, 200), QColor(Qt::white));
+}
+
+TEST_F(ChartFigure, ALegendCutAtTheCanvasEdgeMovesToAVisibleCorner) {
+    ChartInset* inset = drawChart({0.5, 0.3, 0.2});
+    // As a window narrower than the inset shows it.
+    const auto resize = [&](int width) {
+        fig.canvas()->resize(width, 300);
+        fig.canvas()->setViewport(QRect(0, 0, width, 300));
+        fig.canvas()->replot();
+    };
+    resize(400);
+    const QRect canvas(QPoint(0, 0), fig.canvas()->size());
+    EXPECT_TRUE(canvas.contains(legendRect(inset))) << legendRect(inset).x();
+    EXPECT_TRUE(inset->insetLayout()->insetAlignment(0) & Qt::AlignLeft);
+
+    // Given room again, it goes back.
+    resize(600);
+    EXPECT_TRUE(inset->insetLayout()->insetAlignment(0) & Qt::AlignRight);
+}
+
+TEST_F(ChartFigure, RemovingTheChartTakesItsBarsAndLabelsOnce) {
+    QCPAxisRect* inset = drawChart({0.9, 0.08, 0.02});
+    const int before = fig.canvas()->plottableCount();
+    EXPECT_EQ(fig.canvas()->itemCount(), 1 + 3);  // the image and the labels
+    EXPECT_TRUE(fig.removeInset(inset));
+    EXPECT_EQ(fig.canvas()->plottableCount(), before - 3);
+    EXPECT_EQ(fig.canvas()->itemCount(), 1);
+    EXPECT_EQ(fig.ax()->insetLayout()->elementCount(), 0);
+    EXPECT_FALSE(fig.removeInset(inset));
+    EXPECT_FALSE(fig.removeInset(nullptr));
+    fig.draw();
 }
 
 TEST_F(BareFigure, CanvasPositionsToImagePixels) {
