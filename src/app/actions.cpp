@@ -7,10 +7,6 @@
 
 namespace tivara {
 
-void Actions::notBuilt(const QString& action, const QString& what) {
-    root_.report(action + ": " + what + " is not built yet; settings saved");
-}
-
 void Actions::targetAOIs() {
     ::tivara::targetAOIs(root_, [this] { return getTargetFile(root_, &root_); });
 }
@@ -41,7 +37,9 @@ void Actions::plotData() {
 }
 
 void Actions::plotStackedBar() {
-    notBuilt("Analyze classification", "the classification chart");
+    ::tivara::plotStackedBar(
+        root_, [this] { return getDataFile(root_, &root_); },
+        [this] { return getTargetFile(root_, &root_); });
 }
 
 void Actions::startAccPrecOF() {

@@ -4,7 +4,6 @@
 // classification chart and the simulations. Each reads its settings from the
 // store when it runs and throws with a one-line reason when it fails.
 
-#include <QString>
 #include <functional>
 #include <vector>
 
@@ -47,10 +46,6 @@ class Actions {
     bool imageReset();
 
   private:
-    // Until an action is built: says so in the status bar; the dialog has
-    // stored and saved its fields by then.
-    void notBuilt(const QString& action, const QString& what);
-
     MainWindow& root_;
 };
 

@@ -52,4 +52,12 @@ void completeManualAOIs(MainWindow& root, const std::vector<Point>& points);
 // one gaze data layer.
 void plotData(MainWindow& root, const FileQuestionFn& getDataFile);
 
+// "Analyze classification": classifies the gaze data file (read with the
+// configured delimiter) against the target point file, with the face ellipse
+// of the configured landmark program, and shows the shares as the one chart
+// inset and in the status bar. A failed analysis leaves the chart shown
+// before; one without samples shows none and says so.
+void plotStackedBar(MainWindow& root, const FileQuestionFn& getDataFile,
+                    const FileQuestionFn& getTargetFile);
+
 }  // namespace tivara

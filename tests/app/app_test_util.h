@@ -60,4 +60,38 @@ class MainWindowFixture : public ::testing::Test {
     std::unique_ptr<MainWindow> window;
 };
 
+// Target points 200 pixels apart at (100, 100), (300, 100) and (200, 400), far
+// more than the analysis radius of 2° at 131 cm (about 58 pixels).
+inline constexpr const char* kAnalysisTargets = "X,Y\n100,100\n300,100\n200,400\n";
+
+// A gaze data file of samples aimed at AOI 1: `correct` of them at its target
+// point, `falsely` at AOI 2's and `none` in no AOI.
+inline void writeGazeFile(const std::filesystem::path& file, int correct, int falsely, int none,
+                          char delimiter = ',') {
+    const auto row = [&](const char* x, const char* y) {
+        return std::string(x) + delimiter + y + delimiter + "1\n";
+    };
+    std::string text = std::string("X") + delimiter + "Y" + delimiter + "Original_AOI\n";
+    for (int i = 0; i < correct; ++i) text += row("100", "100");
+    for (int i = 0; i < falsely; ++i) text += row("300", "100");
+    for (int i = 0; i < none; ++i) text += row("10", "500");
+    writeAll(file, text);
+}
+
+// What "Analyze classification" needs in `dir`, the working folder while it
+// runs (the landmark program writes there): gaze.csv, targets.csv and the
+// sample face, stored with the stand-in landmark program.
+inline void setUpAnalysis(ConfigStore& store, const std::filesystem::path& dir) {
+    std::filesystem::copy_file(std::filesystem::path(TIVARA_FIXTURES_DIR) / "face.png",
+                               dir / "face.png", std::filesystem::copy_options::overwrite_existing);
+    writeAll(dir / "targets.csv", kAnalysisTargets);
+    writeGazeFile(dir / "gaze.csv", 5, 3, 2);
+    store.config.set("settings", "image", "face.png");
+    store.config.set(
+        "settings", "openFace",
+        (std::filesystem::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg").string());
+    store.config.set("settings", "gazeData", (dir / "gaze.csv").string());
+    store.config.set("settings", "targetPoints", (dir / "targets.csv").string());
+}
+
 }  // namespace tivara::test

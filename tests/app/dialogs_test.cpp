@@ -720,7 +720,10 @@ TEST_F(DialogsTest, AnalyzeWithoutTargetedColumnAsksForItAndOKRunsTheChart) {
     EXPECT_EQ(status(), "");
     settle();
 
-    // OK with the field left empty stores the empty text and runs the chart.
+    // OK with the field left empty stores the empty text and runs the chart,
+    // which fails; the prompt stays open.
+    const CwdGuard cwd(dir());
+    setUpAnalysis(*start.store, dir());
     start.store->config.set("dataSettings", "originColumn", "AOI");
     start.store->saveConfig();
     start.store->config.set("dataSettings", "originColumn", "");
@@ -728,20 +731,36 @@ TEST_F(DialogsTest, AnalyzeWithoutTargetedColumnAsksForItAndOKRunsTheChart) {
     button(analyze, "startButton")->click();
     prompt = window->findChild<SettingsDialog*>("requiredInput");
     ASSERT_NE(prompt, nullptr);
+    testing::internal::CaptureStderr();
     button(prompt, "okButton")->click();
+    testing::internal::GetCapturedStderr();
     EXPECT_NE(cfgIni().find("origincolumn = \n"), std::string::npos);
     EXPECT_EQ(status(),
-              "Analyze classification: the classification chart is not built yet; settings saved");
+              "Analyze classification: no gaze data column is set for originColumn (dataSettings)");
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(session->drawing.ins, nullptr);
+
+    // Named there, OK draws the chart and closes the prompt.
+    prompt->widget<QLineEdit>("originColumn")->setText("Original_AOI");
+    testing::internal::CaptureStderr();
+    button(prompt, "okButton")->click();
+    testing::internal::GetCapturedStderr();
     EXPECT_FALSE(prompt->isVisible());
+    EXPECT_NE(session->drawing.ins, nullptr);
+    EXPECT_TRUE(status().startsWith("Analyze classification: correct 50.0%"))
+        << status().toStdString();
     settle();
 
     // With a column set, Start runs the chart at once.
-    start.store->config.set("dataSettings", "originColumn", "Original_AOI");
     analyze = open("actionAnalyzeClassification", "settingsGUIanalyzeData");
+    testing::internal::CaptureStderr();
     button(analyze, "startButton")->click();
+    testing::internal::GetCapturedStderr();
     settle();
     EXPECT_EQ(window->findChild<SettingsDialog*>("requiredInput"), nullptr);
-    EXPECT_TRUE(status().contains("classification chart")) << status().toStdString();
+    EXPECT_TRUE(status().startsWith("Analyze classification: correct 50.0%"))
+        << status().toStdString();
+    EXPECT_EQ(window->ax()->insetLayout()->elementCount(), 1);
 }
 
 TEST_F(DialogsTest, TipsOpenBesideTheButtonCornerAndAfterTheFieldsText) {

@@ -23,7 +23,7 @@ SettingsDialog* settingsGUIanalyzeData(MainWindow& root) {
 
 SettingsDialog* requiredInput(MainWindow& root) {
     auto dialog = std::make_unique<SettingsDialog>(root, "requiredInput", "Required input",
-                                                   QSize(450, 175), "Required input");
+                                                   QSize(450, 175), "Analyze classification");
     SettingsDialog& d = *dialog;
     createEntry(d, "Name of targeted AOI column", 1, 1, "", 10, 15)->setObjectName("originColumn");
     createStoreAndRun(d, 2, "OK", "dataSettings", {"originColumn"},
