@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/analyze.h"
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/figure_module.h"
 #include "common/text.h"
 #include "config/targetpoints.h"
 #include "lrvt/voronoiLR.h"
+#include "plot/chart.h"
 #include "plot/plot_settings.h"
 
 namespace tivara::cli {
@@ -30,13 +32,17 @@ struct FigureOptions {
     std::optional<fs::path> targets;
     std::vector<double> ellipse;
     std::optional<fs::path> gaze;
+    bool chart = false;
+    bool noEllipse = false;
+    fs::path output = "output";
     double scale = 1.0;
     fs::path out;
 };
 
 void runFigure(const FigureOptions& options) {
-    // Nothing goes to an output folder, so none is made: the working folder stands in.
-    auto store = loadSettings(options.config, fs::current_path());
+    // Only the chart's analysis writes to an output folder; without it none is
+    // made and the working folder stands in.
+    auto store = loadSettings(options.config, options.chart ? options.output : fs::current_path());
     const Config& config = store->config;
     FigureRequest request;
     try {
@@ -66,11 +72,29 @@ void runFigure(const FigureOptions& options) {
                                    config.value("aoiSettings", "colorEllipse"), style.lineWidth};
             }
         }
-        if (options.gaze) request.gaze = readGazeLayer(*options.gaze, readGazeSettings(config));
+        if (options.gaze && !options.chart) {
+            request.gaze = readGazeLayer(*options.gaze, readGazeSettings(config));
+        }
     } catch (const CommandFailed&) {
         throw;
     } catch (const std::exception& e) {
         throw CommandFailed(e.what());
+    }
+    if (options.chart) {
+        // One reading for the analysis and the layer; the layer's settings are
+        // read first, so that a bad colour fails before the table is written.
+        const GazeSettings settings = readGazeSettings(config);
+        Table gaze = readGazeFile(*store, *options.gaze);
+        const AnalysisResult result =
+            analyzeGazeTable(*store, gaze, *options.targets, {options.ellipse, options.noEllipse});
+        printAnalysis(result);
+        if (result.shares) {
+            request.chart = stackedBarChart(*result.shares);
+        } else {
+            std::cerr << "tivara-cli: warning: the figure has no chart" << std::endl;
+        }
+        request.gaze =
+            gazeLayerFromTable(std::move(gaze), settings, pathText(options.gaze->filename()));
     }
     request.scale = options.scale;
     request.output = options.out;
@@ -105,23 +129,40 @@ void addFigureCommand(CLI::App& app) {
         sub->add_option("--targets", options->targets,
                         "target point file: its AOIs for every radius of [aoiSettings]")
             ->type_name("FILE");
-    sub->add_option("--ellipse", options->ellipse,
-                    "face ellipse CX,CY,RX,RY in pixels, drawn with the AOIs in colorEllipse")
-        ->option_text("CX,CY,RX,RY")
-        ->expected(4)
-        ->delimiter(',')
-        ->needs(targets)
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                double v = 0.0;
-                if (CLI::detail::lexical_cast(text, v) && std::isfinite(v)) return {};
-                return "--ellipse needs four finite numbers, not " + inQuotes(text);
-            },
-            "NUMBER"));
-    sub->add_option("--gaze", options->gaze,
-                    "gaze data file: its samples over the image with the Plot data settings of "
-                    "[dataSettings] (delimiter, columns, colour, size, transparency)")
-        ->type_name("FILE");
+    CLI::Option* ellipse =
+        sub->add_option("--ellipse", options->ellipse,
+                        "face ellipse CX,CY,RX,RY in pixels, drawn with the AOIs in "
+                        "colorEllipse; --chart classifies with it instead of running the "
+                        "landmark program")
+            ->option_text("CX,CY,RX,RY")
+            ->expected(4)
+            ->delimiter(',')
+            ->needs(targets)
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    double v = 0.0;
+                    if (CLI::detail::lexical_cast(text, v) && std::isfinite(v)) return {};
+                    return "--ellipse needs four finite numbers, not " + inQuotes(text);
+                },
+                "NUMBER"));
+    CLI::Option* gaze =
+        sub->add_option("--gaze", options->gaze,
+                        "gaze data file: its samples over the image with the Plot data settings "
+                        "of [dataSettings] (delimiter, columns, colour, size, transparency)")
+            ->type_name("FILE");
+    CLI::Option* chart =
+        sub->add_flag("--chart", options->chart,
+                      "classify the --gaze samples against the --targets points as analyze "
+                      "does (writing the classified table, printing the shares and its path) "
+                      "and draw the shares as the chart over the plot area")
+            ->needs(gaze)
+            ->needs(targets);
+    sub->add_flag("--no-ellipse", options->noEllipse,
+                  "for --chart: no face ellipse (every inEllipse 0) instead of running the "
+                  "landmark program; --ellipse gives one")
+        ->needs(chart)
+        ->excludes(ellipse);
+    addOutputOption(*sub, options->output)->needs(chart);
     sub->add_option("--scale", options->scale,
                     "enlarge raster figures by this factor, lines and text included (default 1)")
         ->type_name("S")

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,46 @@ TEST_F(FigureCli, GazeSamplesColouredBySourceValue) {
     EXPECT_NE(shot.pixelColor(300 + 9, 100), QColor(0, 255, 255));
 }
 
+TEST_F(FigureCli, TheChartOfTheSameAnalysisBesideTheImage) {
+    // 5 samples in AOI 1 aimed at it, 3 in AOI 2 and 2 in none: 50%, 30%, 20%.
+    writeAll(dir / "targets.csv", "X,Y\n100,100\n300,100\n");
+    std::string gaze = "X,Y,Original_AOI\n";
+    for (const char* row : {"100,100", "100,100", "100,100", "100,100", "100,100", "300,100",
+                            "300,100", "300,100", "10,500", "10,500"}) {
+        gaze += std::string(row) + ",1\n";
+    }
+    writeAll(dir / "gaze.csv", gaze);
+    const CommandRun r =
+        runCli(dir, {"figure", "--targets", "targets.csv", "--gaze", "gaze.csv", "--chart",
+                     "--no-ellipse", "--output", "results", "--out", "chart.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The words of analyze, and its classified table.
+    std::vector<std::string> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) out.push_back(line);
+    ASSERT_EQ(out.size(), 4u) << r.out;
+    EXPECT_EQ(out[0], "correct 50.0%");
+    EXPECT_EQ(out[1], "false 30.0%");
+    EXPECT_EQ(out[2], "not classified 20.0%");
+    EXPECT_EQ(fs::path(out[3]).filename(), "classified_radius2.0.csv");
+    EXPECT_TRUE(fs::is_regular_file(dir / out[3]));
+    EXPECT_EQ(fs::path(out[3]).begin()->string(), "results");
+
+    // The image keeps its pixels; the inset, 0.5 of its width from 0.7 on, gets
+    // 90 pixels and its frame's one more beside it.
+    const QImage shot = load(dir / "chart.png");
+    ASSERT_EQ(shot.size(), QSize(541, 510));
+    const QImage face = load(fs::path(TIVARA_FIXTURES_DIR) / "face.png");
+    EXPECT_EQ(shot.pixelColor(200, 450), face.pixelColor(200, 450));
+    // The correct segment: 0.23 across the inset, 25 of its 105 up from its bottom.
+    const double left = 0.7 * 450, top = 0.02 * 510, height = 0.23 * 510;
+    const int barX = static_cast<int>(left + 0.23 * 225);
+    const int correctY = static_cast<int>(top + height * (1.0 - 25.0 / 105.0));
+    EXPECT_EQ(shot.pixelColor(barX, correctY), QColor("#005900"));
+    EXPECT_EQ(shot.pixelColor(barX, static_cast<int>(top + height * (1.0 - 65.0 / 105.0))),
+              QColor("#fe5d00"));
+}
+
 TEST_F(FigureCli, BadArgumentsExitWithTwoAndFailuresWithOneLine) {
     writeAll(dir / "letters.csv", "X,Y\n1,2\nthree,4\n");
     writeAll(dir / "nocol.csv", "A,B\n1,2\n");
@@ -118,6 +159,10 @@ TEST_F(FigureCli, BadArgumentsExitWithTwoAndFailuresWithOneLine) {
         {"figure", "--out", "f.png", "--scale", "much"},
         {"figure", "--out", "f.png", "--ellipse", "1,2,3,4"},
         {"figure", "--out", "f.png", "--targets", "one.csv", "--ellipse", "1,2,3"},
+        {"figure", "--out", "f.png", "--targets", "one.csv", "--chart"},
+        {"figure", "--out", "f.png", "--gaze", "gaze.csv", "--chart"},
+        {"figure", "--out", "f.png", "--targets", "one.csv", "--no-ellipse"},
+        {"figure", "--out", "f.png", "--output", "results"},
     };
     for (const auto& args : bad) {
         const CommandRun r = runCli(dir, args);
