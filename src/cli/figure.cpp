@@ -45,40 +45,33 @@ void runFigure(const FigureOptions& options) {
     auto store = loadSettings(options.config, options.chart ? options.output : fs::current_path());
     const Config& config = store->config;
     FigureRequest request;
-    try {
-        const std::string image =
-            options.image ? *options.image : config.value("settings", "image");
-        if (image.empty()) {
-            throw CommandFailed(
-                "no face image: give --image or image in [settings] of the settings file");
+    const std::string image = options.image ? *options.image : config.value("settings", "image");
+    if (image.empty()) {
+        throw CommandFailed(
+            "no face image: give --image or image in [settings] of the settings file");
+    }
+    request.image = fs::path(image);
+    request.view = readViewSettings(config);
+    if (options.targets) {
+        const std::vector<Point> points = readTargetPoints(*options.targets).xy();
+        const std::vector<AoiRadius> radii = readAoiRadii(config);
+        const LrvtStyle style = readLrvtStyle(config);
+        for (const AoiRadius& radius : radii) {
+            Drawing drawing;
+            drawLRVTfromPoints(drawing, points, radius.pixels, style);
+            for (const std::string& warning : drawing.warnings) std::cout << warning << '\n';
+            request.drawings.push_back(std::move(drawing));
         }
-        request.image = fs::path(image);
-        request.view = readViewSettings(config);
-        if (options.targets) {
-            const std::vector<Point> points = readTargetPoints(*options.targets).xy();
-            const std::vector<AoiRadius> radii = readAoiRadii(config);
-            const LrvtStyle style = readLrvtStyle(config);
-            for (const AoiRadius& radius : radii) {
-                Drawing drawing;
-                drawLRVTfromPoints(drawing, points, radius.pixels, style);
-                for (const std::string& warning : drawing.warnings) std::cout << warning << '\n';
-                request.drawings.push_back(std::move(drawing));
-            }
-            std::cout.flush();
-            if (!options.ellipse.empty()) {
-                const auto& e = options.ellipse;
-                request.ellipse =
-                    EllipseOverlay{FaceEllipse{{e[0], e[1]}, e[2], e[3]},
-                                   config.value("aoiSettings", "colorEllipse"), style.lineWidth};
-            }
+        std::cout.flush();
+        if (!options.ellipse.empty()) {
+            const auto& e = options.ellipse;
+            request.ellipse =
+                EllipseOverlay{FaceEllipse{{e[0], e[1]}, e[2], e[3]},
+                               config.value("aoiSettings", "colorEllipse"), style.lineWidth};
         }
-        if (options.gaze && !options.chart) {
-            request.gaze = readGazeLayer(*options.gaze, readGazeSettings(config));
-        }
-    } catch (const CommandFailed&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CommandFailed(e.what());
+    }
+    if (options.gaze && !options.chart) {
+        request.gaze = readGazeLayer(*options.gaze, readGazeSettings(config));
     }
     if (options.chart) {
         // One reading for the analysis and the layer; the layer's settings are
