@@ -146,7 +146,20 @@ fs::path prepareOutputDir(const fs::path& programDir, std::string& note) {
     return fallback;
 }
 
-fs::path makeTimeStampedFolder(const fs::path& outputDir, bool waitForNewFolder) {
+std::string folderTagProblem(std::string_view tag) {
+    constexpr std::size_t kMaxTag = 64;
+    if (tag.empty()) return "a tag must not be empty";
+    if (tag.size() > kMaxTag) return "a tag has at most " + std::to_string(kMaxTag) + " characters";
+    for (const char c : tag) {
+        const bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!fits) return "a tag holds only letters, digits, \"-\" and \"_\"";
+    }
+    return {};
+}
+
+fs::path makeTimeStampedFolder(const fs::path& outputDir, bool waitForNewFolder,
+                               std::string_view tag) {
     using namespace std::chrono;
     std::error_code ec;
     fs::create_directories(outputDir, ec);
@@ -156,7 +169,13 @@ fs::path makeTimeStampedFolder(const fs::path& outputDir, bool waitForNewFolder)
     }
     while (true) {
         const auto now = system_clock::now();
-        const fs::path dir = outputDir / timeStamp(now);
+        std::string name = timeStamp(now);
+        if (!tag.empty()) {
+            name += '_';
+            name += tag;
+        }
+        const fs::path dir = outputDir / name;
+        // One step that fails for an existing folder: a name is never taken twice.
         const bool made = fs::create_directory(dir, ec);
         if (ec) {
             throw FileError("cannot make the folder " + pathText(dir) + ": " + ec.message());

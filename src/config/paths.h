@@ -16,12 +16,19 @@ namespace tivara {
 // FileError when neither can be made and written.
 std::filesystem::path prepareOutputDir(const std::filesystem::path& programDir, std::string& note);
 
-// Makes outputDir/<time stamp> (and outputDir) if missing and returns it. Two
-// calls in one second share the folder, unless waitForNewFolder (the command
-// line): then it waits for the next second rather than use an existing folder.
-// Throws FileError when a folder cannot be made.
+// Makes outputDir/<time stamp> (and outputDir) if missing and returns it; a
+// non-empty `tag` is appended as "_<tag>". Two calls in one second share the
+// folder, unless waitForNewFolder (the command line): then the folder is made
+// in one step that fails when it exists, so no two processes ever get the same
+// one, and a taken name waits for the next second. Throws FileError when a
+// folder cannot be made.
 std::filesystem::path makeTimeStampedFolder(const std::filesystem::path& outputDir,
-                                            bool waitForNewFolder = false);
+                                            bool waitForNewFolder = false,
+                                            std::string_view tag = {});
+
+// Why `tag` cannot end a folder name, or empty text when it can: one to 64
+// ASCII letters, digits, "-" and "_".
+std::string folderTagProblem(std::string_view tag);
 
 // Writes `bytes` to a temporary file beside `file` and renames it into place,
 // so `file` is either the old one or the whole new one. Throws FileError.

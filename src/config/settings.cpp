@@ -728,7 +728,7 @@ void ConfigStore::loadConfigFile(const fs::path& file) {
 }
 
 fs::path ConfigStore::setSaveDir(bool waitForNewFolder) {
-    saveDir_ = makeTimeStampedFolder(outputDir_, waitForNewFolder);
+    saveDir_ = makeTimeStampedFolder(outputDir_, waitForNewFolder, folderTag_);
     return *saveDir_;
 }
 

@@ -174,12 +174,16 @@ class ConfigStore {
 
     // Takes a time stamp, makes outputDir/<stamp> if missing, keeps it as saveDir.
     // With waitForNewFolder (the command line) it waits for the next second
-    // rather than use a folder that already exists. Throws FileError.
+    // rather than use a folder that already exists. The folder tag, when set,
+    // ends the folder's name. Throws FileError.
     std::filesystem::path setSaveDir(bool waitForNewFolder = false);
     // Whether snapshots (saveSession) wait for a new folder; the command line's
     // store does.
     void setWaitForNewFolder(bool wait) { waitForNewFolder_ = wait; }
     bool waitsForNewFolder() const { return waitForNewFolder_; }
+    // Appended as "_<tag>" to the time-stamped folders' names (the command
+    // line's --tag); checked with folderTagProblem by the caller.
+    void setFolderTag(std::string tag) { folderTag_ = std::move(tag); }
 
   private:
     std::string keepBackup();
@@ -188,6 +192,7 @@ class ConfigStore {
     std::filesystem::path outputDir_;
     bool persist_;
     bool waitForNewFolder_ = false;
+    std::string folderTag_;
     std::optional<std::filesystem::path> saveDir_;
 };
 

@@ -106,11 +106,15 @@ void writeTargetPoints(const fs::path& file, const TargetPoints& points) {
     writer.commit();
 }
 
+void writeSnapshot(const fs::path& dir, const Config& config, const TargetPoints& points) {
+    writeFileAtomically(dir / "cfg.ini", config.toIni(platformLineEnd()));
+    writeTargetPoints(dir / "targetpoints.csv", points);
+}
+
 fs::path saveSession(ConfigStore& store, const TargetPoints& points) {
     const fs::path dir = store.setSaveDir(store.waitsForNewFolder());
     store.saveConfig();
-    writeFileAtomically(dir / "cfg.ini", store.config.toIni(platformLineEnd()));
-    writeTargetPoints(dir / "targetpoints.csv", points);
+    writeSnapshot(dir, store.config, points);
     return dir;
 }
 

@@ -28,6 +28,14 @@ TargetPoints readTargetPoints(const std::filesystem::path& file);
 // not a pair (nothing is written then) and TableError when the file cannot be written.
 void writeTargetPoints(const std::filesystem::path& file, const TargetPoints& points);
 
+class Config;
+
+// Writes cfg.ini (the whole configuration) and targetpoints.csv into `dir`.
+// Throws ConfigError/TableError; a point list that is not pairs fails after
+// cfg.ini is written.
+void writeSnapshot(const std::filesystem::path& dir, const Config& config,
+                   const TargetPoints& points);
+
 // The snapshot: a new time-stamped folder (it becomes saveDir), the
 // configuration saved, its copy cfg.ini and targetpoints.csv in that folder.
 // Returns the folder. Throws FileError, ConfigError or TableError; a point list

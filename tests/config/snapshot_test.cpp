@@ -182,6 +182,27 @@ TEST(TimeStampedFolder, WaitingNeverReturnsAnExistingFolder) {
     EXPECT_TRUE(fs::is_directory(a) && fs::is_directory(b));
 }
 
+TEST(TimeStampedFolder, ATagEndsTheNameAndKeepsTaggedFoldersApart) {
+    TempDir dir;
+    const fs::path tagged = makeTimeStampedFolder(dir / "out", true, "job-17_b");
+    const fs::path plain = makeTimeStampedFolder(dir / "out", true);
+    const std::string name = tagged.filename().string();
+    EXPECT_EQ(name.substr(name.size() - 9), "_job-17_b");
+    EXPECT_EQ(name.substr(0, name.size() - 9).size(), plain.filename().string().size());
+    EXPECT_EQ(folderNames(dir / "out").size(), 2u);
+}
+
+TEST(TimeStampedFolder, TagsHoldOnlyLettersDigitsDashAndUnderscore) {
+    for (const char* good : {"a", "job17", "A-b_9",
+                             "x234567890123456789012345678901234567890123456789012345678901234"}) {
+        EXPECT_EQ(folderTagProblem(good), "") << good;
+    }
+    for (const char* bad : {"", "a b", "../x", "a/b", "a.b", "\xc3\xa9",
+                            "x2345678901234567890123456789012345678901234567890123456789012345"}) {
+        EXPECT_NE(folderTagProblem(bad), "") << bad;
+    }
+}
+
 TEST(TimeStampedFolder, AFolderThatCannotBeMadeIsAnError) {
     TempDir dir;
     writeAll(dir / "file", "");
