@@ -273,16 +273,15 @@ void classifySamples(RunResult& r, std::span<const Point> lm, const Settings& cf
                                : 0;
         }
     }
-    // Only the first four target points are AOIs; later ones still get samples.
-    const std::span<const Point> aoiPoints = lm.first(std::min<std::size_t>(lm.size(), 4));
+    const std::span<const Point> aoiPoints = aoiTargets(lm);
     r.aoi.reserve(cfg.LRVTrad.size());
     for (double radius : cfg.LRVTrad) {
         const double maxDist = degToPx(radius, cfg.distance);
         std::vector<std::int8_t> codes(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const int code = inLRVT(aoiPoints, {r.x[i], r.y[i]}, maxDist);
             // Without the face ellipse every flag is 0, so every miss becomes -1.
-            codes[i] = static_cast<std::int8_t>(code == 0 && r.ellipse[i] == 0 ? -1 : code);
+            codes[i] = static_cast<std::int8_t>(
+                runAOICode(aoiPoints, {r.x[i], r.y[i]}, maxDist, r.ellipse[i] != 0));
         }
         r.aoi.push_back(std::move(codes));
     }
@@ -291,7 +290,10 @@ void classifySamples(RunResult& r, std::span<const Point> lm, const Settings& cf
 }  // namespace
 
 Settings readSettings(const ConfigStore& store) {
-    const Config& c = store.config;
+    return readSettings(store.config);
+}
+
+Settings readSettings(const Config& c) {
     Settings cfg;
     cfg.size = toWholeNumber(simText(c, "sampleSize"), "sampleSize");
     cfg.runs = toWholeNumber(simText(c, "runsPerSample"), "runsPerSample");
@@ -302,7 +304,7 @@ Settings readSettings(const ConfigStore& store) {
     cfg.distance = toDecimalNumber(simText(c, "distanceSim"), "distanceSim") * 10.0;
     cfg.skew = toDecimalNumber(simText(c, "skew"), "skew");
     cfg.sd = toDecimalNumber(simText(c, "sd"), "sd");
-    cfg.LRVTrad = store.getRadiusAOI();
+    cfg.LRVTrad = c.getRadiusAOI();
     return cfg;
 }
 
@@ -433,6 +435,17 @@ RunResult simulateAccPrec(RandomEngine& rng, double runAccuracy, double runPreci
     return r;
 }
 
+std::span<const Point> aoiTargets(std::span<const Point> lm) {
+    // Only the first four target points are AOIs; later ones still get samples.
+    return lm.first(std::min<std::size_t>(lm.size(), 4));
+}
+
+int runAOICode(std::span<const Point> aoiPoints, Point sample, double radiusPx,
+               bool insideEllipse) {
+    const int code = inLRVT(aoiPoints, sample, radiusPx);
+    return code == 0 && !insideEllipse ? -1 : code;
+}
+
 std::string foundAOIColumn(double radius) {
     return "Found_AOI_rad_" + num(radius);
 }
@@ -507,6 +520,37 @@ void getFixationPoints(const std::filesystem::path& dir,
     out.commit();
 }
 
+void writeFaceEllipse(const std::filesystem::path& dir, const FaceEllipse& ellipse) {
+    TableWriter out(dir / kFaceEllipseFile);
+    out.header({"centerX", "centerY", "rMin", "rMax"});
+    out.number(ellipse.center.x);
+    out.number(ellipse.center.y);
+    out.number(ellipse.radX);
+    out.number(ellipse.radY);
+    out.endRow();
+    out.commit();
+}
+
+FaceEllipse readFaceEllipse(const std::filesystem::path& file) {
+    const Table table = readTable(file, ',');
+    std::array<double, 4> values{};
+    const std::array<const char*, 4> names = {"centerX", "centerY", "rMin", "rMax"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Column* column = table.find(names[i]);
+        if (column == nullptr) {
+            throw TableError(pathText(file) + ": no column " + names[i] +
+                             "; a face ellipse needs centerX,centerY,rMin,rMax");
+        }
+        if (table.rows != 1 || !column->isNumeric() || !std::isfinite(column->numbers[0])) {
+            throw TableError(pathText(file) +
+                             ": a face ellipse is one row of four numbers under "
+                             "centerX,centerY,rMin,rMax");
+        }
+        values[i] = column->numbers[0];
+    }
+    return FaceEllipse{{values[0], values[1]}, values[2], values[3]};
+}
+
 SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
     if (request.rng == nullptr || !request.distribution) {
         throw std::invalid_argument("a simulation needs a random engine and a distribution");
@@ -517,6 +561,7 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
     std::string where;
     try {
         checkSettings(cfg, request.distribution());
+        if (request.faceEllipse) writeFaceEllipse(request.snapshotDir, *request.faceEllipse);
         result.resultDir = createOutputDir(request.snapshotDir, cfg.accuracy, cfg.precision);
         const std::vector<double> accuracies =
             drawAccuracies(*request.rng, request.distribution(), cfg);

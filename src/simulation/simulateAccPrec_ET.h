@@ -23,6 +23,7 @@
 
 namespace tivara {
 
+class Config;
 class ConfigStore;
 class vCfg;
 
@@ -61,6 +62,7 @@ struct Settings {
 // Converts the settings of simulationSettings and the AOI radii. Throws
 // ConfigError naming the key for a value that does not convert.
 Settings readSettings(const ConfigStore& store);
+Settings readSettings(const Config& config);
 
 // Refuses settings under which the simulation cannot end or makes no sense,
 // for the named accuracy distribution; the message names the setting and the
@@ -123,6 +125,14 @@ RunResult simulateAccPrec(RandomEngine& rng, double runAccuracy, double runPreci
                           double direction, std::span<const Point> lm, const Settings& cfg,
                           const std::optional<FaceEllipse>& faceEllipse);
 
+// The target points a run classifies against: the first four (all when fewer).
+std::span<const Point> aoiTargets(std::span<const Point> lm);
+
+// The AOI code a run gives one sample: inLRVT against `aoiPoints` within
+// radiusPx (pixels); a miss is 0 when the sample lies inside the face ellipse
+// in use, else -1.
+int runAOICode(std::span<const Point> aoiPoints, Point sample, double radiusPx, bool insideEllipse);
+
 // Makes saveDir/acc<accuracy>_prec<precision> (with its parents) and returns it.
 std::filesystem::path createOutputDir(const std::filesystem::path& saveDir, double accuracy,
                                       double precision);
@@ -143,6 +153,15 @@ void getFixationPoints(const std::filesystem::path& dir,
                        const std::vector<std::vector<double>>& fixX,
                        const std::vector<std::vector<double>>& fixY, long long vpnNrStart,
                        std::size_t targetCount);
+
+// The face ellipse of a landmark-mode simulation, kept beside its snapshot so
+// that its fixation points can be classified later: dir/faceellipse.csv with
+// the header "centerX,centerY,rMin,rMax" (pixels; rMin horizontal, rMax
+// vertical) and one row. Throws TableError.
+inline constexpr const char* kFaceEllipseFile = "faceellipse.csv";
+void writeFaceEllipse(const std::filesystem::path& dir, const FaceEllipse& ellipse);
+// Reads such a file; throws TableError naming the file for anything else.
+FaceEllipse readFaceEllipse(const std::filesystem::path& file);
 
 // One step of a simulation's progress: `done` of `total` participants drawn.
 // Reported with done = 0 before the first participant, done = i after
@@ -193,10 +212,10 @@ struct SimulationResult {
     bool stopped = false;                                 // the progress callback asked to stop
 };
 
-// The driver: checks the settings, makes the result folder in the snapshot's
-// folder, then draws and writes participant after participant and at last the
-// fixation file. It reads nothing but the request, so two may run at once in
-// two threads when they share no engine and no snapshot folder. Throws
+// The driver: checks the settings, writes faceellipse.csv into the snapshot's
+// folder when a face ellipse is in use, makes the result folder there, then draws and writes
+// participant after participant and at last the fixation file. It reads nothing but the request, so
+// two may run at once in two threads when they share no engine and no snapshot folder. Throws
 // SimulationError naming the participant (and run) and the files written so far.
 SimulationResult startAccPrecSimulation(const SimulationRequest& request);
 

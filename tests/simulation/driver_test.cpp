@@ -473,6 +473,14 @@ TEST_F(LandmarkSimulation, CodesZeroInsideTheEllipseMinusOneOutsideAndTheForehea
     const FaceEllipse face{{222, 257}, std::hypot(122, 17), std::hypot(6, 195)};
     EXPECT_EQ(readAll(saveDir() / "targetpoints.csv"),
               "X,Y\n155.5,229.5\n290.0,234.5\n225.0,300.0\n222.0,340.0\n222.0,192.0\n");
+    // The ellipse is kept beside the snapshot, and reads back as it was used.
+    EXPECT_EQ(folderNames(saveDir()),
+              (std::vector<std::string>{"acc0.5_prec2.5", "cfg.ini", "faceellipse.csv",
+                                        "targetpoints.csv"}));
+    const FaceEllipse stored = readFaceEllipse(saveDir() / "faceellipse.csv");
+    EXPECT_EQ(stored.center, face.center);
+    EXPECT_EQ(stored.radX, face.radX);
+    EXPECT_EQ(stored.radY, face.radY);
 
     std::set<std::string> seen;  // "code/flag"
     std::set<std::string> forehead;
