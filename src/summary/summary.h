@@ -1,0 +1,168 @@
+#pragma once
+// Study summaries over finished simulations: the shares of correctly, falsely
+// and not classified samples and fixation points, and the confusion of source
+// and found AOIs, per accuracy, precision, AOI radius and unit.
+//
+// Classes as in the classification analysis: correct when the found AOI
+// equals the source AOI, false when it is above 0 and differs, not classified
+// otherwise (0 or -1).
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/point.h"
+#include "geometry/landmarks.h"
+
+namespace tivara {
+
+// A folder or file that cannot be summarized. The message names it and says why.
+class SummaryError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The found AOI codes in table order: AOI 1 to 4, then 0 ("rest of face"),
+// then -1 ("surrounding").
+inline constexpr std::array<int, 6> kFoundCodes = {1, 2, 3, 4, 0, -1};
+
+struct ClassCounts {
+    std::uint64_t n = 0;
+    std::uint64_t correct = 0;
+    std::uint64_t falsely = 0;
+    std::uint64_t notClassified = 0;
+};
+
+// Counts of found AOI codes (-1 to 4) per source AOI (1 to sources()).
+class Confusion {
+  public:
+    explicit Confusion(int sources = 0);
+
+    int sources() const { return sources_; }
+    // The caller keeps 1 <= source <= sources() and -1 <= found <= 4.
+    void add(int source, int found, std::uint64_t count = 1) {
+        cells_[static_cast<std::size_t>(source - 1) * kFoundCodes.size() + slot(found)] += count;
+    }
+    std::uint64_t count(int source, int found) const;
+    std::uint64_t rowTotal(int source) const;
+    // Adds the other's counts; grows to the larger number of sources.
+    void merge(const Confusion& other);
+    ClassCounts classes() const;
+
+  private:
+    static std::size_t slot(int found) {
+        return found > 0 ? static_cast<std::size_t>(found - 1) : found == 0 ? 4 : 5;
+    }
+
+    int sources_ = 0;
+    std::vector<std::uint64_t> cells_;  // sources × kFoundCodes, row by row
+};
+
+enum class Unit { Samples, Fixations };
+inline constexpr std::array<Unit, 2> kUnits = {Unit::Samples, Unit::Fixations};
+std::string_view unitName(Unit unit);  // "samples", "fixations"
+
+// One simulation folder as `simulate` leaves it: the snapshot (cfg.ini,
+// targetpoints.csv, faceellipse.csv in landmark mode) and the result folder
+// with vpn<N>.csv and FixationPoints.csv.
+struct SimulationFolder {
+    std::filesystem::path dir;        // the time-stamped folder
+    std::filesystem::path resultDir;  // dir/acc<a>_prec<p>
+    double accuracy = 0.0;            // degrees, as cfg.ini holds them
+    double precision = 0.0;
+    std::vector<double> radii;  // degrees: cfg.ini's radius list, each radius once
+    double distance = 0.0;      // viewing distance, mm
+    std::vector<Point> targets;
+    std::optional<FaceEllipse> faceEllipse;
+    struct Participant {
+        long long vpn = 0;
+        std::filesystem::path file;
+    };
+    std::vector<Participant> participants;  // by number
+};
+
+// Reads what a summary needs of a simulation folder. Throws SummaryError
+// naming the folder: settings that do not convert, no target points, no result
+// folder, no participant file, no FixationPoints.csv (a stopped simulation).
+SimulationFolder readSimulationFolder(const std::filesystem::path& dir);
+
+// The simulation folders among `given`, each once: a given folder holding
+// cfg.ini is one; of any other given folder (a sweep, an output folder) its
+// subfolders that hold cfg.ini, by name. Throws SummaryError for a folder that
+// is missing or holds no simulation.
+std::vector<std::filesystem::path> findSimulationFolders(
+    std::span<const std::filesystem::path> given);
+
+// One participant file, read as a stream: for each radius its confusion of
+// Original_AOI against the Found_AOI_rad_<r> codes. Only those columns are
+// read. Throws SummaryError naming the file and line for a missing column, a
+// ragged row, or a value that is not a source AOI (1 to targetCount) or an AOI
+// code (-1 to 4, at most targetCount).
+struct ParticipantCounts {
+    std::vector<Confusion> perRadius;
+    bool hasRestOfFace = false;  // a code 0: the simulation used the face ellipse
+};
+ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
+                                      std::span<const double> radii, int targetCount);
+
+// The fixation points of FixationPoints.csv classified as a run classifies a
+// sample (against the first four target points at each radius, then the
+// face-ellipse rule), per participant in the order of folder.participants and
+// per radius. Throws SummaryError for a row naming an unknown participant or a
+// participant without fixation points.
+std::vector<std::vector<Confusion>> classifyFixations(const SimulationFolder& folder);
+
+struct UnitSummary {
+    Confusion pooled;
+    std::vector<ClassCounts> participants;  // folder by folder, by participant number
+};
+
+struct RadiusSummary {
+    double radius = 0.0;               // degrees
+    std::array<UnitSummary, 2> units;  // indexed by Unit
+};
+
+// The simulations of one accuracy and precision, pooled.
+struct SummaryGroup {
+    double accuracy = 0.0;
+    double precision = 0.0;
+    std::size_t simulations = 0;
+    std::vector<RadiusSummary> radii;  // ascending
+};
+
+struct Summary {
+    std::vector<SummaryGroup> groups;  // by accuracy, then precision
+    std::vector<std::string> warnings;
+};
+
+// Reads every participant file on up to `jobs` threads (memory stays flat in
+// the number of participants) and pools folders of the same accuracy and
+// precision. The result does not depend on `jobs`. Throws SummaryError.
+Summary summarizeFolders(std::span<const SimulationFolder> folders, unsigned jobs);
+
+// Shares of one unit: pooled fractions of n, and the mean and standard
+// deviation (n - 1) of the participants' own fractions, over participants with
+// at least one sample. Empty where undefined (no samples; SD of one participant).
+struct ShareStats {
+    std::size_t participants = 0;
+    std::uint64_t n = 0;
+    std::array<std::optional<double>, 3> pooled, mean, sd;  // correct, false, not classified
+};
+ShareStats shareStats(const UnitSummary& unit);
+
+// The found codes that a confusion table shows for `sources` source AOIs:
+// AOI 1 to min(4, sources), then 0 and -1.
+std::vector<int> foundCodesFor(int sources);
+
+// Summary/shares.csv and Summary/confusion.csv; each file is whole or absent.
+// Throws TableError.
+void writeSharesTable(const std::filesystem::path& file, const Summary& summary);
+void writeConfusionTable(const std::filesystem::path& file, const Summary& summary);
+
+}  // namespace tivara

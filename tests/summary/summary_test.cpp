@@ -1,0 +1,396 @@
+// Summaries of simulation folders: counts against a count made here from the
+// files' text, pooling, the face ellipse of fixation points, and the refusals.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/numfmt.h"
+#include "config/settings.h"
+#include "config/targetpoints.h"
+#include "geometry/voronoi_functions.h"
+#include "simulation/simulateAccPrec_ET.h"
+#include "summary/summary.h"
+#include "test_files.h"
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readAll;
+using test::TempDir;
+using test::writeAll;
+
+const std::vector<Point> kTargets = {
+    {155.5, 229.5}, {290, 234.5}, {225, 300}, {222, 340}, {222, 192}};
+
+std::vector<std::vector<std::string>> csvRows(const fs::path& file) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(readAll(file));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', start);
+            fields.push_back(line.substr(start, comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+Config smallConfig(const std::string& accuracy) {
+    Config config;
+    config.getDefaultSettings();
+    config.set("simulationSettings", "sampleSize", "3");
+    config.set("simulationSettings", "runsPerSample", "2");
+    config.set("simulationSettings", "fps", "20");
+    config.set("simulationSettings", "distribution", "Normal");
+    config.set("simulationSettings", "accuracy", accuracy);
+    config.set("aoiSettings", "radius", "1;2.5");
+    return config;
+}
+
+// A finished simulation in `dir`, as simulate leaves it.
+fs::path simulateInto(const fs::path& dir, const Config& config, std::uint64_t seed,
+                      long long vpnNrStart = 1) {
+    fs::create_directories(dir);
+    writeSnapshot(dir, config, TargetPoints::fromPoints(kTargets));
+    RandomEngine rng(seed);
+    SimulationRequest request;
+    request.settings = readSettings(config);
+    request.targets = kTargets;
+    request.snapshotDir = dir;
+    request.rng = &rng;
+    request.distribution = [] { return std::string("Normal"); };
+    request.vpnNrStart = vpnNrStart;
+    startAccPrecSimulation(request);
+    return dir;
+}
+
+Summary summarizeDirs(const std::vector<fs::path>& dirs, unsigned jobs = 2) {
+    std::vector<SimulationFolder> folders;
+    for (const fs::path& dir : findSimulationFolders(dirs)) {
+        folders.push_back(readSimulationFolder(dir));
+    }
+    return summarizeFolders(folders, jobs);
+}
+
+// Both tables of a summary as text.
+std::pair<std::string, std::string> tables(const Summary& summary, const TempDir& tmp) {
+    writeSharesTable(tmp / "shares.csv", summary);
+    writeConfusionTable(tmp / "confusion.csv", summary);
+    return {readAll(tmp / "shares.csv"), readAll(tmp / "confusion.csv")};
+}
+
+struct Tally {
+    std::map<std::pair<int, int>, long> cells;     // (source, found) → count
+    std::vector<std::array<double, 3>> fractions;  // per participant
+    std::array<long, 3> classes{};
+    long n = 0;
+
+    void participant(const std::vector<std::pair<int, int>>& pairs) {
+        std::array<double, 3> mine{};
+        for (auto [source, found] : pairs) {
+            ++cells[{source, found}];
+            const int c = found == source ? 0 : found > 0 ? 1 : 2;
+            ++classes[static_cast<std::size_t>(c)];
+            ++mine[static_cast<std::size_t>(c)];
+            ++n;
+        }
+        for (double& v : mine) v /= static_cast<double>(pairs.size());
+        fractions.push_back(mine);
+    }
+};
+
+// Counts written here from the text of the files: the Found_AOI columns of the
+// participant files, and the fixation points classified by nearest target point.
+std::map<std::pair<std::string, std::string>, Tally> countByHand(const fs::path& resultDir,
+                                                                 const std::vector<double>& radii) {
+    std::map<std::pair<std::string, std::string>, Tally> tally;
+    for (int vpn = 1;; ++vpn) {
+        const fs::path file = resultDir / ("vpn" + std::to_string(vpn) + ".csv");
+        if (!fs::exists(file)) break;
+        const auto rows = csvRows(file);
+        for (std::size_t k = 0; k < radii.size(); ++k) {
+            const std::string column = "Found_AOI_rad_" + shortestDouble(radii[k]);
+            const auto at = std::find(rows[0].begin(), rows[0].end(), column) - rows[0].begin();
+            std::vector<std::pair<int, int>> pairs;
+            for (std::size_t r = 1; r < rows.size(); ++r) {
+                pairs.emplace_back(std::stoi(rows[r][4]),
+                                   std::stoi(rows[r][static_cast<std::size_t>(at)]));
+            }
+            tally[{shortestDouble(radii[k]), "samples"}].participant(pairs);
+        }
+    }
+    const auto fixations = csvRows(resultDir / "FixationPoints.csv");
+    for (double radius : radii) {
+        const double px = degToPx(radius, 1310);
+        std::map<int, std::vector<std::pair<int, int>>> perVpn;
+        for (std::size_t r = 1; r < fixations.size(); ++r) {
+            const double x = std::stod(fixations[r][1]), y = std::stod(fixations[r][2]);
+            int found = -1;
+            double best = INFINITY;
+            for (int t = 0; t < 4; ++t) {
+                const double d = std::hypot(x - kTargets[t].x, y - kTargets[t].y);
+                if (d < best) {
+                    best = d;
+                    found = d <= px ? t + 1 : -1;
+                }
+            }
+            perVpn[std::stoi(fixations[r][0])].emplace_back(std::stoi(fixations[r][3]), found);
+        }
+        for (auto& [vpn, pairs] : perVpn)
+            tally[{shortestDouble(radius), "fixations"}].participant(pairs);
+    }
+    return tally;
+}
+
+TEST(Summary, CountsMatchACountOfTheFilesText) {
+    TempDir tmp;
+    const fs::path sim = simulateInto(tmp / "sim", smallConfig("1.5"), 5);
+    const auto byHand = countByHand(sim / "acc1.5_prec0.3", {1.0, 2.5});
+    const auto [shares, confusion] = tables(summarizeDirs({sim}), tmp);
+
+    const auto shareRows = csvRows(tmp / "shares.csv");
+    ASSERT_EQ(shareRows[0].size(), 15u);
+    ASSERT_EQ(shareRows.size(), 1u + 2 * 2);  // two radii, two units
+    std::set<std::string> seen;
+    for (std::size_t r = 1; r < shareRows.size(); ++r) {
+        const auto& row = shareRows[r];
+        SCOPED_TRACE(row[2] + " " + row[3]);
+        EXPECT_EQ(row[0], "1.5");
+        EXPECT_EQ(row[1], "0.3");
+        const Tally& t = byHand.at({row[2], row[3]});
+        seen.insert(row[2] + row[3]);
+        EXPECT_EQ(row[4], "3");
+        EXPECT_EQ(std::stol(row[5]), t.n);
+        for (std::size_t c = 0; c < 3; ++c) {
+            EXPECT_DOUBLE_EQ(std::stod(row[6 + c]), double(t.classes[c]) / double(t.n));
+            double mean = 0, squares = 0;
+            for (const auto& f : t.fractions) mean += f[c] / 3.0;
+            for (const auto& f : t.fractions) squares += (f[c] - mean) * (f[c] - mean);
+            EXPECT_NEAR(std::stod(row[9 + 2 * c]), mean, 1e-12);
+            EXPECT_NEAR(std::stod(row[10 + 2 * c]), std::sqrt(squares / 2.0), 1e-12);
+        }
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    // Both radii classify something differently, or the test shows nothing.
+    EXPECT_NE(byHand.at({"1.0", "samples"}).classes, byHand.at({"2.5", "samples"}).classes);
+
+    const auto confusionRows = csvRows(tmp / "confusion.csv");
+    EXPECT_EQ(confusionRows[0], (std::vector<std::string>{"accuracy", "precision", "radius", "unit",
+                                                          "source", "found", "count", "rowShare"}));
+    // 2 radii × 2 units × 5 sources × 6 found codes, zero counts included.
+    ASSERT_EQ(confusionRows.size(), 1u + 2 * 2 * 5 * 6);
+    for (std::size_t r = 1; r < confusionRows.size(); ++r) {
+        const auto& row = confusionRows[r];
+        const Tally& t = byHand.at({row[2], row[3]});
+        const int source = std::stoi(row[4]), found = std::stoi(row[5]);
+        const auto at = t.cells.find({source, found});
+        const long count = at == t.cells.end() ? 0 : at->second;
+        EXPECT_EQ(std::stol(row[6]), count)
+            << row[2] << " " << row[3] << " " << source << " " << found;
+        long rowTotal = 0;
+        for (const auto& [key, k] : t.cells) rowTotal += key.first == source ? k : 0;
+        EXPECT_DOUBLE_EQ(std::stod(row[7]), double(count) / double(rowTotal));
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{confusionRows[1][5], confusionRows[5][5], confusionRows[6][5]}),
+        (std::vector<std::string>{"1", "0", "-1"}));
+}
+
+TEST(Summary, PoolingTwoFoldersEqualsOneFolderWithBoth) {
+    TempDir tmp;
+    const fs::path a = simulateInto(tmp / "a", smallConfig("1"), 11);
+    const fs::path b = simulateInto(tmp / "b", smallConfig("1"), 12, 4);
+    // One folder holding both participant sets.
+    const fs::path both = tmp / "both";
+    fs::create_directories(both / "acc1.0_prec0.3");
+    fs::copy_file(a / "cfg.ini", both / "cfg.ini");
+    fs::copy_file(a / "targetpoints.csv", both / "targetpoints.csv");
+    for (int vpn = 1; vpn <= 6; ++vpn) {
+        const std::string name = "vpn" + std::to_string(vpn) + ".csv";
+        fs::copy_file((vpn <= 3 ? a : b) / "acc1.0_prec0.3" / name, both / "acc1.0_prec0.3" / name);
+    }
+    const std::string fixA = readAll(a / "acc1.0_prec0.3" / "FixationPoints.csv");
+    const std::string fixB = readAll(b / "acc1.0_prec0.3" / "FixationPoints.csv");
+    writeAll(both / "acc1.0_prec0.3" / "FixationPoints.csv",
+             fixA + fixB.substr(fixB.find('\n') + 1));
+
+    TempDir out1, out2;
+    const Summary pooled = summarizeDirs({a, b});
+    ASSERT_EQ(pooled.groups.size(), 1u);
+    EXPECT_EQ(pooled.groups[0].simulations, 2u);
+    const auto fromTwo = tables(pooled, out1);
+    EXPECT_EQ(fromTwo, tables(summarizeDirs({both}, 1), out2));
+    EXPECT_NE(fromTwo.first.find(",6,"), std::string::npos) << fromTwo.first;  // six participants
+}
+
+TEST(Summary, ASweepFolderGivesItsSimulationsGroupedByAccuracy) {
+    TempDir tmp;
+    simulateInto(tmp / "sweep" / "s2", smallConfig("2"), 1);
+    simulateInto(tmp / "sweep" / "s1", smallConfig("0.5"), 2);
+    fs::create_directories(tmp / "sweep" / "Summary");
+    const auto dirs =
+        findSimulationFolders(std::vector<fs::path>{tmp / "sweep", tmp / "sweep" / "s1"});
+    EXPECT_EQ(dirs, (std::vector<fs::path>{tmp / "sweep" / "s1", tmp / "sweep" / "s2"}));
+    const Summary s = summarizeDirs({tmp / "sweep"});
+    ASSERT_EQ(s.groups.size(), 2u);
+    EXPECT_EQ(s.groups[0].accuracy, 0.5);
+    EXPECT_EQ(s.groups[1].accuracy, 2.0);
+    EXPECT_EQ(s.groups[1].radii.size(), 2u);
+}
+
+// A folder written by hand: radius 1 at 131 cm (about 29 px), the five target
+// points, one participant with one sample row and the given fixation points.
+fs::path handFolder(const fs::path& dir, const std::string& fixations, const std::string& ellipse) {
+    Config config;
+    config.getDefaultSettings();
+    config.set("aoiSettings", "radius", "1");
+    fs::create_directories(dir / "acc0.5_prec0.3");
+    writeSnapshot(dir, config, TargetPoints::fromPoints(kTargets));
+    if (!ellipse.empty())
+        writeAll(dir / "faceellipse.csv", "centerX,centerY,rMin,rMax\n" + ellipse);
+    writeAll(dir / "acc0.5_prec0.3" / "vpn1.csv",
+             "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_1.0\n1.0,1.0,1.0,1.0,1.0,0.0,-1.0\n");
+    writeAll(dir / "acc0.5_prec0.3" / "FixationPoints.csv", "vpn,X,Y,Original_AOI\n" + fixations);
+    return dir;
+}
+
+long fixationCount(const Summary& s, int source, int found) {
+    return static_cast<long>(s.groups.at(0).radii.at(0).units[1].pooled.count(source, found));
+}
+
+TEST(Summary, FixationsInsideTheStoredEllipseMissingEveryAOIAreRestOfFace) {
+    TempDir tmp;
+    // Far from every target point: (222, 450) inside the ellipse, (40, 40) outside;
+    // (157, 230) in AOI 1.
+    const std::string fixations = "1.0,222.0,450.0,1.0\n1.0,40.0,40.0,2.0\n1.0,157.0,230.0,3.0\n";
+    const Summary withEllipse =
+        summarizeDirs({handFolder(tmp / "of", fixations, "222.0,257.0,123.5,195.0\n")});
+    EXPECT_EQ(fixationCount(withEllipse, 1, 0), 1);
+    EXPECT_EQ(fixationCount(withEllipse, 2, -1), 1);
+    EXPECT_EQ(fixationCount(withEllipse, 3, 1), 1);
+
+    const Summary without = summarizeDirs({handFolder(tmp / "file", fixations, "")});
+    EXPECT_EQ(fixationCount(without, 1, 0), 0);
+    EXPECT_EQ(fixationCount(without, 1, -1), 1);
+    EXPECT_TRUE(without.warnings.empty());
+}
+
+TEST(Summary, SharesOfOneParticipantHaveNoSD) {
+    UnitSummary unit;
+    unit.pooled = Confusion(2);
+    unit.pooled.add(1, 1, 3);
+    unit.pooled.add(2, -1);
+    unit.participants.push_back(unit.pooled.classes());
+    const ShareStats one = shareStats(unit);
+    EXPECT_EQ(one.n, 4u);
+    EXPECT_EQ(one.pooled[0], 0.75);
+    EXPECT_EQ(one.mean[2], 0.25);
+    EXPECT_FALSE(one.sd[0]);
+
+    unit.participants.push_back(ClassCounts{4, 1, 1, 2});
+    unit.participants.push_back(ClassCounts{0, 0, 0, 0});  // no samples: not in the mean
+    const ShareStats two = shareStats(unit);
+    EXPECT_EQ(two.participants, 3u);
+    EXPECT_DOUBLE_EQ(*two.mean[0], 0.5);
+    EXPECT_DOUBLE_EQ(*two.sd[0], std::sqrt(0.125));
+}
+
+TEST(Summary, ParticipantFilesInOtherLayoutsReadAlike) {
+    TempDir tmp;
+    const std::vector<double> radii = {1.0, 2.0};
+    // Columns in another order, CRLF, a byte-order mark, blank lines, whole numbers,
+    // and enough rows to cross the reader's pieces.
+    std::string text = "\xEF\xBB\xBFX,Found_AOI_rad_2.0,Original_AOI,Found_AOI_rad_1.0\r\n";
+    for (int i = 0; i < 150000; ++i)
+        text += i % 3 == 0 ? "1.5,2,1,-1\r\n\r\n" : "1.5,1.0,1.0,1.0\r\n";
+    writeAll(tmp / "vpn1.csv", text);
+    const ParticipantCounts counts = scanParticipantFile(tmp / "vpn1.csv", radii, 2);
+    EXPECT_EQ(counts.perRadius[0].count(1, 1), 100000u);
+    EXPECT_EQ(counts.perRadius[0].count(1, -1), 50000u);
+    EXPECT_EQ(counts.perRadius[1].count(1, 2), 50000u);
+    EXPECT_EQ(counts.perRadius[1].classes().correct, 100000u);
+    EXPECT_FALSE(counts.hasRestOfFace);
+}
+
+TEST(Summary, BadParticipantFilesAreRefusedNamingFileAndLine) {
+    TempDir tmp;
+    const std::string header = "vpn,Original_AOI,Found_AOI_rad_1.0\n";
+    struct Case {
+        std::string text, message;
+    };
+    const std::vector<Case> cases = {
+        {"", "empty file"},
+        {"vpn,Original_AOI\n1,1\n", "no column Found_AOI_rad_1.0"},
+        {header + "1.0,1.0,1.0\n1.0,1.0\n", "line 3: 2 fields where the header has 3"},
+        {header + "1.0,1.0,x\n", "line 2: Found_AOI_rad_1.0 \"x\" is not a whole number"},
+        {header + "1.0,1.0,1.5\n", "is not a whole number"},
+        {header + "1.0,1.0,5.0\n", "line 2: Found_AOI_rad_1.0 5 is not an AOI code (-1 to 4)"},
+        {header + "1.0,1.0,-2.0\n", "is not an AOI code"},
+        {header + "1.0,6.0,1.0\n", "line 2: Original_AOI 6 is not a target point (1 to 5)"},
+        {std::string(5u << 20, 'x'), "a line longer than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        writeAll(tmp / "vpn1.csv", c.text);
+        try {
+            scanParticipantFile(tmp / "vpn1.csv", std::vector<double>{1.0}, 5);
+            ADD_FAILURE() << "accepted";
+        } catch (const SummaryError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("vpn1.csv"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Summary, FoldersThatCannotBeSummarizedAreRefused) {
+    TempDir tmp;
+    const std::string fix = "1.0,222.0,450.0,1.0\n";
+    const fs::path stopped = handFolder(tmp / "stopped", fix, "");
+    fs::remove(stopped / "acc0.5_prec0.3" / "FixationPoints.csv");
+    const fs::path noVpn = handFolder(tmp / "novpn", fix, "");
+    fs::remove(noVpn / "acc0.5_prec0.3" / "vpn1.csv");
+    const fs::path otherAcc = handFolder(tmp / "otheracc", fix, "");
+    fs::rename(otherAcc / "acc0.5_prec0.3", otherAcc / "acc1.0_prec0.3");
+    const fs::path badEllipse = handFolder(tmp / "ellipse", fix, "1,2,3\n");
+    const fs::path stranger = handFolder(tmp / "stranger", "2.0,222.0,450.0,1.0\n", "");
+    const fs::path noFixation = handFolder(tmp / "nofix", "", "");
+    fs::create_directories(tmp / "empty");
+
+    struct Case {
+        fs::path dir;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {stopped, "no FixationPoints.csv in acc0.5_prec0.3; the simulation did not finish"},
+        {noVpn, "no participant file"},
+        {otherAcc, "no result folder acc0.5_prec0.3"},
+        {badEllipse, "faceellipse.csv"},
+        {stranger, "vpn 2.0 has no participant file"},
+        {noFixation, "no fixation point of participant 1"},
+        {tmp / "empty", "holds no simulation"},
+        {tmp / "missing", "no such folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            summarizeDirs({c.dir});
+            ADD_FAILURE() << "accepted";
+        } catch (const SummaryError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tivara
