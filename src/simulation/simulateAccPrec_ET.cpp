@@ -289,6 +289,12 @@ void classifySamples(RunResult& r, std::span<const Point> lm, const Settings& cf
 
 }  // namespace
 
+RandomEngine unseededEngine() {
+    std::random_device device;
+    std::seed_seq seq{device(), device(), device(), device(), device(), device()};
+    return RandomEngine(seq);
+}
+
 Settings readSettings(const ConfigStore& store) {
     return readSettings(store.config);
 }
@@ -561,8 +567,8 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
     std::string where;
     try {
         checkSettings(cfg, request.distribution());
-        if (request.faceEllipse) writeFaceEllipse(request.snapshotDir, *request.faceEllipse);
         result.resultDir = createOutputDir(request.snapshotDir, cfg.accuracy, cfg.precision);
+        if (request.faceEllipse) writeFaceEllipse(request.snapshotDir, *request.faceEllipse);
         const std::vector<double> accuracies =
             drawAccuracies(*request.rng, request.distribution(), cfg);
 

@@ -37,6 +37,9 @@ class SimulationError : public std::runtime_error {
 
 using RandomEngine = std::mt19937_64;
 
+// An engine seeded from the system's random device: a run that cannot be repeated.
+RandomEngine unseededEngine();
+
 // Upper bounds of the loops that wait for an acceptable draw. Past them the
 // simulation ends with a SimulationError instead of running forever.
 inline constexpr long long kMaxCloudAttempts = 1'000'000;
@@ -212,8 +215,8 @@ struct SimulationResult {
     bool stopped = false;                                 // the progress callback asked to stop
 };
 
-// The driver: checks the settings, writes faceellipse.csv into the snapshot's
-// folder when a face ellipse is in use, makes the result folder there, then draws and writes
+// The driver: checks the settings, makes the result folder in the snapshot's
+// folder and writes faceellipse.csv there when a face ellipse is in use, then draws and writes
 // participant after participant and at last the fixation file. It reads nothing but the request, so
 // two may run at once in two threads when they share no engine and no snapshot folder. Throws
 // SimulationError naming the participant (and run) and the files written so far.

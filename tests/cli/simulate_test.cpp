@@ -1,10 +1,8 @@
 // tivara-cli simulate, run as a program in a working folder of its own.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "running_cli.h"
 #include "test_files.h"
 
 namespace tivara {
@@ -20,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CommandRun;
+using test::filesBelow;
 using test::readAll;
+using test::RunningCli;
 using test::TempDir;
 using test::writeAll;
 
@@ -36,104 +37,9 @@ class SimulateCli : public ::testing::Test {
         writeAll(file, "[simulationSettings]\nsamplesize = 4\nrunspersample = 3\n" + extra);
         return file;
     }
-    // Every file under the time-stamped folder, by its path below that folder.
-    static std::map<std::string, std::string> filesBelow(const fs::path& stampedDir) {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(stampedDir)) {
-            if (e.is_regular_file()) {
-                files[fs::relative(e.path(), stampedDir).generic_string()] = readAll(e.path());
-            }
-        }
-        return files;
-    }
-    static fs::path printedFolder(const CommandRun& o) {
-        std::string line = o.out;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        return line;
-    }
+    static fs::path printedFolder(const CommandRun& o) { return test::printedPath(o); }
 
     TempDir dir_;
-};
-
-// tivara-cli started in a folder, its standard error read as it comes, so that a
-// test can send it a signal at a chosen moment.
-class RunningCli {
-  public:
-    RunningCli(const fs::path& dir, const std::vector<std::string>& args) {
-        std::vector<std::string> words = {TIVARA_CLI};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        const std::string out = (capture_ / "out").string();
-
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // Started in the background by a test runner, SIGINT may come in ignored.
-            signal(SIGINT, SIG_DFL);
-            const int in = open("/dev/null", O_RDONLY);
-            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || outFd < 0 || chdir(dir.c_str()) != 0) _exit(127);
-            dup2(in, 0);
-            dup2(outFd, 1);
-            dup2(pipeFds[1], 2);
-            close(pipeFds[0]);
-            close(pipeFds[1]);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        err_ = pipeFds[0];
-    }
-    ~RunningCli() {
-        if (pid_ > 0 && !waited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (err_ >= 0) close(err_);
-    }
-    RunningCli(const RunningCli&) = delete;
-    RunningCli& operator=(const RunningCli&) = delete;
-
-    bool started() const { return pid_ > 0 && err_ >= 0; }
-    // Reads standard error until `text` appears; false when it ends first.
-    bool waitFor(const std::string& text) {
-        while (err.find(text) == std::string::npos) {
-            if (!readSome()) return false;
-        }
-        return true;
-    }
-    void send(int sig) const {
-        if (pid_ > 0) kill(pid_, sig);
-    }
-    // Reads standard error to its end and returns the raw wait status.
-    int finish() {
-        while (readSome()) {
-        }
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        waited_ = true;
-        out = readAll(capture_ / "out");
-        return status;
-    }
-
-    std::string out, err;
-
-  private:
-    bool readSome() {
-        char buffer[4096];
-        const ssize_t n = read(err_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        err.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    TempDir capture_;
-    pid_t pid_ = -1;
-    int err_ = -1;
-    bool waited_ = false;
 };
 
 TEST_F(SimulateCli, TheSameSeedGivesTheSameFiles) {
@@ -269,8 +175,9 @@ const char* kSlowParticipants =
 std::unique_ptr<RunningCli> interruptedOnce(const fs::path& dir) {
     writeAll(dir / "slow.ini", kSlowParticipants);
     auto cli = std::make_unique<RunningCli>(
-        dir, std::vector<std::string>{"simulate", "--config", "slow.ini", "--points", "100,100",
-                                      "--seed", "5", "--output", "out"});
+        dir, TIVARA_CLI,
+        std::vector<std::string>{"simulate", "--config", "slow.ini", "--points", "100,100",
+                                 "--seed", "5", "--output", "out"});
     EXPECT_TRUE(cli->started());
     EXPECT_TRUE(cli->waitFor("participant 1 of 50")) << cli->err;
     cli->send(SIGINT);

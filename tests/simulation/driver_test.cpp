@@ -36,6 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using simtest::readCsv;
+using test::filesBelow;
 using test::folderNames;
 using test::mentions;
 using test::readAll;
@@ -390,16 +391,6 @@ Settings smallSettings() {
     return s;
 }
 
-// Every file below `dir`, by its path below it.
-std::map<std::string, std::string> filesBelow(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (e.is_regular_file())
-            files[fs::relative(e.path(), dir).generic_string()] = readAll(e.path());
-    }
-    return files;
-}
-
 TEST(SimulationDriver, TwoAtOnceInTwoThreadsWriteWhatTheyWriteOneAfterTheOther) {
     TempDir dir;
     struct Job {
@@ -440,7 +431,7 @@ TEST(SimulationDriver, TwoAtOnceInTwoThreadsWriteWhatTheyWriteOneAfterTheOther) 
         ASSERT_TRUE(together[j].fixationFile);
         EXPECT_EQ(together[j].participantFiles.size(), 6u);
         const auto a = filesBelow(dir / ("alone" + std::to_string(j)));
-        EXPECT_EQ(a.size(), 7u);
+        EXPECT_EQ(a.size(), jobs[j].ellipse ? 8u : 7u);  // faceellipse.csv with an ellipse
         EXPECT_TRUE(a == filesBelow(dir / ("together" + std::to_string(j))));
     }
     // Different seeds: the comparison above is no comparison of two equal files.

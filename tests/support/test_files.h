@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -84,6 +85,17 @@ inline std::vector<std::string> folderNames(const std::filesystem::path& dir) {
     return names;
 }
 
+// Every file below a folder, by its path below it ("a/b.csv"), with its bytes.
+inline std::map<std::string, std::string> filesBelow(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) {
+            files[std::filesystem::relative(e.path(), dir).generic_string()] = readAll(e.path());
+        }
+    }
+    return files;
+}
+
 // Works in another folder until the end of the scope.
 class CwdGuard {
   public:
@@ -106,6 +118,13 @@ struct CommandRun {
     int status = -1;
     std::string out, err;
 };
+
+// The path a command printed as its one line of standard output.
+inline std::filesystem::path printedPath(const CommandRun& run) {
+    std::string line = run.out;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
 
 // `text` as one word for the shell.
 inline std::string shellQuoted(std::string_view text) {
