@@ -63,4 +63,20 @@ CLI::Option* addOutputOption(CLI::App& command, fs::path& outputDir) {
         ->type_name("DIR");
 }
 
+CLI::Option* addTagOption(CLI::App& command, std::string& tag) {
+    return command
+        .add_option("--tag", tag,
+                    "appended as \"_TEXT\" to the time-stamped folder's name, so that jobs "
+                    "started in the same second never wait for the next (letters, digits, \"-\", "
+                    "\"_\")")
+        ->type_name("TEXT")
+        ->check([](const std::string& text) { return folderTagProblem(text); }, "");
+}
+
+CLI::Option* addJobsOption(CLI::App& command, unsigned& jobs) {
+    return command.add_option("--jobs", jobs, "threads (default: the number of cores)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 1024u));
+}
+
 }  // namespace tivara::cli

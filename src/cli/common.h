@@ -43,4 +43,10 @@ CLI::Option* addConfigOption(CLI::App& command, std::optional<std::filesystem::p
 // --output DIR, for the subcommands that make a time-stamped folder.
 CLI::Option* addOutputOption(CLI::App& command, std::filesystem::path& outputDir);
 
+// --tag TEXT, appended as "_<tag>" to the time-stamped folder's name.
+CLI::Option* addTagOption(CLI::App& command, std::string& tag);
+
+// --jobs N: threads, at least 1 (default: the number of cores).
+CLI::Option* addJobsOption(CLI::App& command, unsigned& jobs);
+
 }  // namespace tivara::cli

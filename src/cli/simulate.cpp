@@ -4,23 +4,16 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/interrupt.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "config/settings.h"
@@ -39,6 +32,7 @@ struct SimulateOptions {
     std::filesystem::path output = "output";
     std::uint64_t seed = 0;
     bool seeded = false;
+    std::string tag;
 };
 
 // "x,y;x,y;...": points in image pixels. The empty text gives no points.
@@ -89,42 +83,6 @@ class ProgressLine {
     bool open_ = false;
 };
 
-// Exit status of a simulation stopped by Ctrl-C, as shells report a SIGINT.
-constexpr int kInterruptedStatus = 130;
-
-volatile std::sig_atomic_t interruptRequested = 0;
-
-extern "C" void onInterrupt(int) {
-    interruptRequested = 1;
-    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends at once
-    static const char note[] =
-        "\nsimulate: stopping after the current participant (Ctrl-C again ends at once)\n";
-#ifdef _WIN32
-    _write(2, note, sizeof note - 1);
-#else
-    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, note, sizeof note - 1);
-#endif
-}
-
-// Ctrl-C asks the simulation to stop after the current participant while this lives.
-class StopOnInterrupt {
-  public:
-    StopOnInterrupt() {
-        interruptRequested = 0;
-        previous_ = std::signal(SIGINT, onInterrupt);
-        // An ignored Ctrl-C (a job started in the background) stays ignored.
-        if (previous_ == SIG_IGN) std::signal(SIGINT, SIG_IGN);
-    }
-    ~StopOnInterrupt() { std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_); }
-    StopOnInterrupt(const StopOnInterrupt&) = delete;
-    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
-
-    static bool requested() { return interruptRequested != 0; }
-
-  private:
-    void (*previous_)(int) = SIG_DFL;
-};
-
 std::string stoppedMessage(const SimulationResult& result) {
     const std::string where = pathText(result.resultDir);
     if (result.participantFiles.empty()) {
@@ -136,10 +94,7 @@ std::string stoppedMessage(const SimulationResult& result) {
 }
 
 RandomEngine makeEngine(const SimulateOptions& options) {
-    if (options.seeded) return RandomEngine(options.seed);
-    std::random_device device;
-    std::seed_seq seq{device(), device(), device(), device(), device(), device()};
-    return RandomEngine(seq);
+    return options.seeded ? RandomEngine(options.seed) : unseededEngine();
 }
 
 void runSimulate(const SimulateOptions& options) {
@@ -149,9 +104,11 @@ void runSimulate(const SimulateOptions& options) {
         ProgressLine& line;
         ~CloseLine() { line.close(); }
     } closeLine{*progressLine};
-    const StopOnInterrupt interrupt;
+    const StopOnInterrupt interrupt(
+        "\nsimulate: stopping after the current participant (Ctrl-C again ends at once)\n");
 
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
+    store->setFolderTag(options.tag);
     RandomEngine rng = makeEngine(options);
     const ProgressCallback progress = [progressLine](const ProgressStep& step) {
         (*progressLine)(step);
@@ -211,6 +168,7 @@ void addSimulateCommand(CLI::App& app) {
     source->require_option(1);
 
     addOutputOption(*cmd, options->output);
+    addTagOption(*cmd, options->tag);
     cmd->add_option_function<std::uint64_t>(
            "--seed",
            [options](std::uint64_t seed) {

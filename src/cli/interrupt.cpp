@@ -1,0 +1,47 @@
+#include "cli/interrupt.h"
+
+#include <csignal>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace tivara::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interruptRequested = 0;
+const char* interruptNote = "";
+
+extern "C" void onInterrupt(int) {
+    interruptRequested = 1;
+    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends at once
+    const auto length = std::strlen(interruptNote);
+#ifdef _WIN32
+    _write(2, interruptNote, static_cast<unsigned>(length));
+#else
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, interruptNote, length);
+#endif
+}
+
+}  // namespace
+
+StopOnInterrupt::StopOnInterrupt(const char* note) {
+    interruptRequested = 0;
+    interruptNote = note;
+    previous_ = std::signal(SIGINT, onInterrupt);
+    if (previous_ == SIG_IGN) std::signal(SIGINT, SIG_IGN);
+}
+
+StopOnInterrupt::~StopOnInterrupt() {
+    std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
+}
+
+bool StopOnInterrupt::requested() {
+    return interruptRequested != 0;
+}
+
+}  // namespace tivara::cli
