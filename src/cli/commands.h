@@ -12,5 +12,7 @@ void addSimulateCommand(CLI::App& app);
 void addAnalyzeCommand(CLI::App& app);
 void addLandmarksCommand(CLI::App& app);
 void addFigureCommand(CLI::App& app);
+void addSummarizeCommand(CLI::App& app);
+void addSweepCommand(CLI::App& app);
 
 }  // namespace tivara::cli

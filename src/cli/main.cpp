@@ -5,13 +5,16 @@
 #include "cli/common.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"tivara-cli: LRVT areas of interest, gaze data simulation and classification in batch"};
+    CLI::App app{
+        "tivara-cli: LRVT areas of interest, gaze data simulation and classification in batch"};
     app.require_subcommand(1);
     tivara::cli::addAoisCommand(app);
     tivara::cli::addSimulateCommand(app);
     tivara::cli::addAnalyzeCommand(app);
     tivara::cli::addLandmarksCommand(app);
     tivara::cli::addFigureCommand(app);
+    tivara::cli::addSweepCommand(app);
+    tivara::cli::addSummarizeCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
