@@ -1,0 +1,99 @@
+// Where a summary spends its time: scanning participant files, and whole
+// summaries of a folder on one and on two threads. The files come from a real
+// simulation at 1000 samples per run and 11 radii (50 000 rows per participant).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "config/targetpoints.h"
+#include "simulation/simulateAccPrec_ET.h"
+#include "summary/summary.h"
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<Point> kFive = {{155.5, 229.5}, {290, 234.5}, {225, 300}, {222, 340}, {222, 192}};
+constexpr long long kParticipants = 20;
+constexpr long long kRowsPerParticipant = 10 * 1000 * 5;
+
+// A finished simulation of kParticipants, made once per program run.
+const fs::path& simulationFolder() {
+    static const fs::path dir = [] {
+        const fs::path d =
+            fs::temp_directory_path() / ("tivara-bench-summary-" + std::to_string(::getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d);
+        Config config;
+        config.getDefaultSettings();
+        config.set("simulationSettings", "sampleSize", std::to_string(kParticipants));
+        config.set("simulationSettings", "fps", "1000");
+        config.set("aoiSettings", "radius", "0.5;0.75;1;1.25;1.5;1.75;2;2.25;2.5;2.75;3");
+        writeSnapshot(d, config, TargetPoints::fromPoints(kFive));
+        RandomEngine rng(1);
+        SimulationRequest request;
+        request.settings = readSettings(config);
+        request.targets = kFive;
+        request.snapshotDir = d;
+        request.rng = &rng;
+        request.distribution = [] { return std::string("Gamma"); };
+        startAccPrecSimulation(request);
+        return d;
+    }();
+    return dir;
+}
+
+long maxRssKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// One participant file: 50 000 rows of 17 columns, of which 12 are read.
+void BM_ScanParticipantFile(benchmark::State& state) {
+    const SimulationFolder folder = readSimulationFolder(simulationFolder());
+    const fs::path file = folder.participants.front().file;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scanParticipantFile(file, folder.radii, 5));
+    }
+    state.SetItemsProcessed(state.iterations() * kRowsPerParticipant);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(file)));
+}
+BENCHMARK(BM_ScanParticipantFile)->Unit(benchmark::kMillisecond);
+
+// The whole folder (1 M rows), files in the page cache. Argument: threads.
+void BM_SummarizeFolder(benchmark::State& state) {
+    const SimulationFolder folder = readSimulationFolder(simulationFolder());
+    const long rssBefore = maxRssKiB();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            summarizeFolders({&folder, 1}, static_cast<unsigned>(state.range(0))));
+    }
+    state.SetItemsProcessed(state.iterations() * kParticipants * kRowsPerParticipant);
+    state.counters["maxRssGrowthMiB"] = static_cast<double>(maxRssKiB() - rssBefore) / 1024.0;
+}
+BENCHMARK(BM_SummarizeFolder)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("jobs")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace tivara
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(tivara::simulationFolder(), ec);
+    return 0;
+}
