@@ -43,6 +43,7 @@ fs::path programFolder() {
 
 struct Module {
     WriteFigureFunction write = nullptr;
+    WriteSummaryFiguresFunction writeSummary = nullptr;
 };
 
 const Module& figureModule() {
@@ -59,12 +60,26 @@ const Module& figureModule() {
         reinterpret_cast<FigureStampFunction>(library.resolve("tivara_figure_stamp"));
     const auto write =
         reinterpret_cast<WriteFigureFunction>(library.resolve("tivara_write_figure"));
-    if (!stamp || !write || stamp() != kFigureModuleStamp) {
+    const auto writeSummary = reinterpret_cast<WriteSummaryFiguresFunction>(
+        library.resolve("tivara_write_summary_figures"));
+    if (!stamp || !write || !writeSummary || stamp() != kFigureModuleStamp) {
         throw CommandFailed("the figure module " + library.fileName().toStdString() +
                             " belongs to another build of tivara-cli");
     }
     module.write = write;
+    module.writeSummary = writeSummary;
     return module;
+}
+
+}  // namespace
+
+namespace {
+
+void report(const FigureOutcome& outcome) {
+    for (const std::string& note : outcome.notes) {
+        std::cerr << "tivara-cli: warning: " << note << std::endl;
+    }
+    if (!outcome.error.empty()) throw CommandFailed(outcome.error);
 }
 
 }  // namespace
@@ -73,10 +88,14 @@ void writeFigureFile(FigureRequest request) {
     const Module& module = figureModule();
     FigureOutcome outcome;
     module.write(&request, &outcome);
-    for (const std::string& note : outcome.notes) {
-        std::cerr << "tivara-cli: warning: " << note << std::endl;
-    }
-    if (!outcome.error.empty()) throw CommandFailed(outcome.error);
+    report(outcome);
+}
+
+void writeSummaryFigureFiles(const SummaryFigures& figures) {
+    const Module& module = figureModule();
+    FigureOutcome outcome;
+    module.writeSummary(&figures, &outcome);
+    report(outcome);
 }
 
 }  // namespace tivara::cli

@@ -3,6 +3,7 @@
 // Gui and Widgets along; loaded on the first figure, never for other commands.
 
 #include "plot/figure_data.h"
+#include "plot/summary_figure_data.h"
 
 namespace tivara::cli {
 
@@ -10,5 +11,8 @@ namespace tivara::cli {
 // warnings. Throws CommandFailed when the module cannot be loaded or the figure
 // cannot be made or written.
 void writeFigureFile(FigureRequest request);
+
+// Writes every figure of a study summary. Throws CommandFailed as above.
+void writeSummaryFigureFiles(const SummaryFigures& figures);
 
 }  // namespace tivara::cli

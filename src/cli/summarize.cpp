@@ -3,12 +3,17 @@
 #include "cli/summarize.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
+#include <cmath>
 #include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/figure_module.h"
+#include "common/numfmt.h"
 #include "config/paths.h"
+#include "plot/summary_figure_data.h"
 #include "summary/parallel.h"
 #include "summary/summary.h"
 
@@ -26,13 +31,121 @@ Summary summarizeSimulations(const std::vector<fs::path>& simulations, unsigned 
     return summary;
 }
 
-fs::path writeSummaryFolder(const Summary& summary, const fs::path& parent) {
+void addFigureFormatOptions(CLI::App& command, FigureFormat& format) {
+    CLI::Option_group* group =
+        command.add_option_group("figures", "the kind of the figure files (one of; PNG when none)");
+    const std::array<std::pair<const char*, FigureFormat>, 3> flags = {
+        {{"--png", FigureFormat::Png}, {"--svg", FigureFormat::Svg}, {"--pdf", FigureFormat::Pdf}}};
+    for (const auto& [name, value] : flags) {
+        group->add_flag_callback(
+            name, [&format, value = value] { format = value; },
+            std::string("figures as ") + (name + 2) + " files");
+    }
+    group->require_option(0, 1);
+}
+
+namespace {
+
+std::string degrees(double value) {
+    return shortestDouble(value) + "°";
+}
+
+// One shares curve per accuracy and precision, one row of panels per unit.
+SharesFigure sharesFigure(const Summary& summary, bool onePrecision) {
+    SharesFigure figure;
+    figure.title = "Classification by AOI radius";
+    if (onePrecision && !summary.groups.empty()) {
+        figure.title += " (precision " + degrees(summary.groups.front().precision) + ")";
+    }
+    for (Unit unit : kUnits) {
+        figure.rowTitles.push_back(unit == Unit::Samples ? "gaze samples" : "fixation points");
+        std::vector<ShareCurve> curves;
+        for (const SummaryGroup& group : summary.groups) {
+            ShareCurve curve;
+            curve.label = onePrecision ? "accuracy " + degrees(group.accuracy)
+                                       : "accuracy " + degrees(group.accuracy) + ", precision " +
+                                             degrees(group.precision);
+            for (const RadiusSummary& radius : group.radii) {
+                const ShareStats stats = shareStats(radius.units[static_cast<std::size_t>(unit)]);
+                curve.radius.push_back(radius.radius);
+                for (std::size_t i = 0; i < 3; ++i) {
+                    curve.mean[i].push_back(stats.mean[i].value_or(NAN));
+                    curve.sd[i].push_back(stats.sd[i].value_or(NAN));
+                }
+            }
+            curves.push_back(std::move(curve));
+        }
+        figure.rows.push_back(std::move(curves));
+    }
+    return figure;
+}
+
+ConfusionFigure confusionFigure(const SummaryGroup& group, const RadiusSummary& radius,
+                                bool onePrecision) {
+    const Confusion& c = radius.units[static_cast<std::size_t>(Unit::Samples)].pooled;
+    ConfusionFigure figure;
+    figure.title = "accuracy " + degrees(group.accuracy) +
+                   (onePrecision ? "" : ", precision " + degrees(group.precision)) +
+                   ", AOI radius " + degrees(radius.radius) + ": gaze samples";
+    const std::vector<int> found = foundCodesFor(c.sources());
+    for (int code : found) {
+        figure.columnLabels.push_back(code > 0    ? "AOI " + std::to_string(code)
+                                      : code == 0 ? "rest of face"
+                                                  : "surrounding");
+    }
+    for (int source = 1; source <= c.sources(); ++source) {
+        // Only the first four target points are AOIs; later ones still have samples.
+        figure.rowLabels.push_back(source <= 4 ? "AOI " + std::to_string(source)
+                                               : "point " + std::to_string(source) + " (no AOI)");
+        const double total = static_cast<double>(c.rowTotal(source));
+        std::vector<double> row;
+        for (int code : found) {
+            row.push_back(total > 0 ? static_cast<double>(c.count(source, code)) / total : NAN);
+        }
+        figure.share.push_back(std::move(row));
+    }
+    return figure;
+}
+
+// Drawn by the figure module, loaded only here: the tables never wait for Qt.
+void writeFigures(const Summary& summary, const fs::path& dir, FigureFormat format) {
+    const std::string ext = format == FigureFormat::Png   ? ".png"
+                            : format == FigureFormat::Svg ? ".svg"
+                                                          : ".pdf";
+    bool onePrecision = true;
+    for (const SummaryGroup& group : summary.groups) {
+        onePrecision = onePrecision && group.precision == summary.groups.front().precision;
+    }
+    SummaryFigures figures;
+    figures.shares = sharesFigure(summary, onePrecision);
+    figures.shares.output = dir / ("shares" + ext);
+    for (const SummaryGroup& group : summary.groups) {
+        for (const RadiusSummary& radius : group.radii) {
+            std::string name = "confusion_acc" + shortestDouble(group.accuracy);
+            if (!onePrecision) name += "_prec" + shortestDouble(group.precision);
+            name += "_rad" + shortestDouble(radius.radius) + ext;
+            figures.confusions.push_back(confusionFigure(group, radius, onePrecision));
+            figures.confusions.back().output = dir / name;
+        }
+    }
+    try {
+        writeSummaryFigureFiles(figures);
+    } catch (const CommandFailed& e) {
+        throw CommandFailed(std::string(e.what()) + "; the tables in " + pathText(dir) +
+                            " are complete");
+    }
+}
+
+}  // namespace
+
+fs::path writeSummaryFolder(const Summary& summary, const fs::path& parent, FigureFormat format) {
     const fs::path dir = parent / "Summary";
     std::error_code ec;
     fs::create_directory(dir, ec);
     if (ec) throw CommandFailed("cannot make the folder " + pathText(dir) + ": " + ec.message());
     writeSharesTable(dir / "shares.csv", summary);
     writeConfusionTable(dir / "confusion.csv", summary);
+    writeFigures(summary, dir, format);
     return dir;
 }
 
@@ -42,6 +155,7 @@ struct SummarizeOptions {
     std::vector<fs::path> folders;
     fs::path output = "output";
     unsigned jobs = coreCount();
+    FigureFormat format = FigureFormat::Png;
 };
 
 void runSummarize(const SummarizeOptions& options) {
@@ -49,7 +163,7 @@ void runSummarize(const SummarizeOptions& options) {
     const Summary summary =
         summarizeSimulations(findSimulationFolders(options.folders), options.jobs);
     const fs::path stamped = makeTimeStampedFolder(options.output, /*waitForNewFolder=*/true);
-    std::cout << writeSummaryFolder(summary, stamped).string() << std::endl;
+    std::cout << writeSummaryFolder(summary, stamped, options.format).string() << std::endl;
 }
 
 }  // namespace
@@ -61,8 +175,8 @@ void addSummarizeCommand(CLI::App& app) {
         "Shares of correctly, falsely and not classified samples and fixation points, and the "
         "confusion of source and found AOIs, per accuracy, precision and AOI radius, over "
         "finished simulations; folders of the same accuracy and precision are pooled. Writes "
-        "Summary/shares.csv and Summary/confusion.csv in a new time-stamped folder and prints "
-        "the Summary folder");
+        "Summary/ in a new time-stamped folder (shares.csv, confusion.csv, the shares figure and "
+        "one confusion heatmap per accuracy and radius) and prints its path");
     cmd->add_option("FOLDER", options->folders,
                     "a simulation folder (the time-stamped folder that simulate prints the "
                     "parent of), or a folder of them such as a sweep")
@@ -70,6 +184,7 @@ void addSummarizeCommand(CLI::App& app) {
         ->type_name("FOLDER...");
     addOutputOption(*cmd, options->output);
     addJobsOption(*cmd, options->jobs);
+    addFigureFormatOptions(*cmd, options->format);
     cmd->callback([options] { runSummarize(*options); });
 }
 

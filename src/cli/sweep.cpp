@@ -36,6 +36,7 @@ struct SweepOptions {
     unsigned jobs = coreCount();
     fs::path output = "output";
     std::string tag;
+    FigureFormat format = FigureFormat::Png;
 };
 
 // One line on standard error, rewritten in place as participants are done.
@@ -128,7 +129,7 @@ void runSweepCommand(const SweepOptions& options) {
     }
     std::cerr << "sweep: summarizing" << std::endl;
     const Summary summary = summarizeSimulations(result.simulationDirs, options.jobs);
-    std::cout << writeSummaryFolder(summary, sweepDir).string() << std::endl;
+    std::cout << writeSummaryFolder(summary, sweepDir, options.format).string() << std::endl;
 }
 
 }  // namespace
@@ -192,6 +193,7 @@ void addSweepCommand(CLI::App& app) {
     addJobsOption(*cmd, options->jobs);
     addOutputOption(*cmd, options->output);
     addTagOption(*cmd, options->tag);
+    addFigureFormatOptions(*cmd, options->format);
     cmd->callback([options] { runSweepCommand(*options); });
 }
 

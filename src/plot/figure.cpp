@@ -371,10 +371,8 @@ FigureSaveError saveError(const fs::path& file, std::string_view reason) {
     return FigureSaveError("cannot save " + inQuotes(pathText(file)) + ": " + std::string(reason));
 }
 
-}  // namespace
-
-bool Figure::writeSvg(const QString& file, double scale) const {
-    const QSize size = canvas_->size();
+bool writeSvg(QCustomPlot& canvas, const QString& file, double scale) {
+    const QSize size = canvas.size();
     QSvgGenerator svg;
     svg.setFileName(file);
     svg.setSize(QSize(static_cast<int>(std::lround(size.width() * scale)),
@@ -386,11 +384,17 @@ bool Figure::writeSvg(const QString& file, double scale) const {
     if (!painter.begin(&svg)) return false;
     painter.setMode(QCPPainter::pmVectorized);
     painter.setMode(QCPPainter::pmNoCaching);
-    canvas_->toPainter(&painter, size.width(), size.height());
+    canvas.toPainter(&painter, size.width(), size.height());
     return painter.end();
 }
 
+}  // namespace
+
 void Figure::save(const fs::path& file, double scale) const {
+    saveCanvas(*canvas_, file, scale);
+}
+
+void saveCanvas(QCustomPlot& canvas, const fs::path& file, double scale) {
     const std::optional<std::string> format = figureFormat(file);
     if (!format) {
         std::string reason = file.extension().empty()
@@ -418,15 +422,15 @@ void Figure::save(const fs::path& file, double scale) const {
     const QString tempName = toQString(temp);
     bool written = false;
     if (*format == "png")
-        written = canvas_->savePng(tempName, 0, 0, scale);
+        written = canvas.savePng(tempName, 0, 0, scale);
     else if (*format == "jpg")
-        written = canvas_->saveJpg(tempName, 0, 0, scale);
+        written = canvas.saveJpg(tempName, 0, 0, scale);
     else if (*format == "pdf")
-        written = canvas_->savePdf(tempName);
+        written = canvas.savePdf(tempName);
     else if (*format == "svg")
-        written = writeSvg(tempName, scale);
+        written = writeSvg(canvas, tempName, scale);
     else
-        written = canvas_->saveRastered(tempName, 0, 0, scale, "TIFF");
+        written = canvas.saveRastered(tempName, 0, 0, scale, "TIFF");
     if (!written || !fs::exists(temp, ec)) {
         fs::remove(temp, ec);
         throw saveError(file, "writing into the folder " + inQuotes(pathText(folder)) +

@@ -152,7 +152,6 @@ class Figure : public QObject {
     void rememberHome();
     QCPAxisRect* placeInset(QCPAxisRect* inset, double left, double bottom, double width,
                             double height);
-    bool writeSvg(const QString& file, double scale) const;
 
     QCustomPlot* canvas_;
     PlotArea* ax_;
@@ -162,5 +161,10 @@ class Figure : public QObject {
     std::unique_ptr<View> home_;
     double dotsPerInch_ = 0.0;
 };
+
+// Writes a canvas as Figure::save does: the format by the extension, raster
+// formats at the canvas's size times `scale`, PDF and SVG at its size, through
+// a temporary file. Throws FigureSaveError.
+void saveCanvas(QCustomPlot& canvas, const std::filesystem::path& file, double scale = 1.0);
 
 }  // namespace tivara

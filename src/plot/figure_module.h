@@ -4,6 +4,7 @@
 // command starts without them. It lies beside tivara-cli.
 
 #include "plot/figure_data.h"
+#include "plot/summary_figure_data.h"
 
 namespace tivara {
 
@@ -12,12 +13,16 @@ inline constexpr const char* kFigureModuleName = "tivara_figure";
 
 // Both sides are built together; the stamp refuses a module left from another build.
 inline constexpr int kFigureModuleStamp =
-    1000 * 1 + static_cast<int>(sizeof(FigureRequest) + sizeof(GazeLayerData) + sizeof(Drawing));
+    1000 * 2 + static_cast<int>(sizeof(FigureRequest) + sizeof(GazeLayerData) + sizeof(Drawing) +
+                                sizeof(SharesFigure) + sizeof(ConfusionFigure));
 
 // int tivara_figure_stamp(void): kFigureModuleStamp of the module's build.
 using FigureStampFunction = int (*)();
 // void tivara_write_figure(FigureRequest*, FigureOutcome*): writes the figure,
 // taking the request's data; the outcome says how it went.
 using WriteFigureFunction = void (*)(FigureRequest*, FigureOutcome*);
+// void tivara_write_summary_figures(const SummaryFigures*, FigureOutcome*):
+// writes every figure of a study summary; the outcome says how it went.
+using WriteSummaryFiguresFunction = void (*)(const SummaryFigures*, FigureOutcome*);
 
 }  // namespace tivara

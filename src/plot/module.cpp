@@ -5,6 +5,7 @@
 
 #include "plot/compose.h"
 #include "plot/figure_module.h"
+#include "plot/summary_figures.h"
 
 namespace {
 
@@ -38,5 +39,17 @@ extern "C" Q_DECL_EXPORT void tivara_write_figure(tivara::FigureRequest* request
         outcome->error = e.what();
     } catch (...) {
         outcome->error = "the figure failed for an unknown reason";
+    }
+}
+
+extern "C" Q_DECL_EXPORT void tivara_write_summary_figures(const tivara::SummaryFigures* figures,
+                                                           tivara::FigureOutcome* outcome) {
+    try {
+        ensureApplication();
+        *outcome = tivara::writeSummaryFigures(*figures);
+    } catch (const std::exception& e) {
+        outcome->error = e.what();
+    } catch (...) {
+        outcome->error = "the figures failed for an unknown reason";
     }
 }

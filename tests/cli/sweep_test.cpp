@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -66,6 +67,14 @@ TEST_F(SweepCli, TheSameSeedGivesTheSameFoldersWhateverTheJobs) {
     const std::string cfg = filesOne.at("simulation_acc1.5_prec0.6/cfg.ini");
     EXPECT_NE(cfg.find("accuracy = 1.5\n"), std::string::npos);
     EXPECT_NE(cfg.find("radius = 1.0;1.5;2.0\n"), std::string::npos);
+    // Figures: one heatmap per accuracy, precision and radius (two precisions: named).
+    const auto names = folderNames(summary);
+    EXPECT_EQ(names.size(), 3u + 4 * 3);
+    for (const char* name :
+         {"shares.png", "shares.csv", "confusion.csv", "confusion_acc0.5_prec0.3_rad1.0.png",
+          "confusion_acc1.5_prec0.6_rad2.0.png"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
     // Header, then 4 simulations × 3 radii × 2 units.
     const std::string shares = filesOne.at("Summary/shares.csv");
     EXPECT_EQ(std::count(shares.begin(), shares.end(), '\n'), 1 + 4 * 3 * 2);
@@ -141,8 +150,11 @@ TEST_F(SweepCli, SummarizePoolsSimulationsAndRefusesFoldersWithoutOne) {
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(printed(a).parent_path().filename().string().substr(19), "_a");
 
-    const CommandRun o = run("summarize output --output sums");
+    const CommandRun o = run("summarize output --output sums --svg");
     ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(folderNames(printed(o)),
+              (std::vector<std::string>{"confusion.csv", "confusion_acc0.5_rad2.0.svg",
+                                        "shares.csv", "shares.svg"}));
     EXPECT_EQ(printed(o).parent_path().parent_path().filename(), "sums");
     const std::string shares = readAll(printed(o) / "shares.csv");
     // Six participants in one group: 3 of each folder.
@@ -157,6 +169,7 @@ TEST_F(SweepCli, SummarizePoolsSimulationsAndRefusesFoldersWithoutOne) {
               "in it or its folders)\n");
     EXPECT_EQ(folderNames(dir_ / "sums").size(), 1u) << "no folder for a failed summary";
     EXPECT_EQ(run("summarize").status, 2);
+    EXPECT_EQ(run("summarize output --png --pdf").status, 2);
 }
 
 TEST_F(SweepCli, TwoProcessesInOneSecondWithoutATagGetTwoFolders) {

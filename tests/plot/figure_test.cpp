@@ -16,6 +16,7 @@
 #include "plot/figure.h"
 #include "plot/parts.h"
 #include "plot/qtpath.h"
+#include "plot_test_app.h"
 #include "test_files.h"
 
 namespace tivara {
@@ -23,13 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "plot_figure_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
+using test::app;
 
 QImage white(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
