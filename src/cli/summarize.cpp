@@ -178,8 +178,8 @@ void addSummarizeCommand(CLI::App& app) {
         "Summary/ in a new time-stamped folder (shares.csv, confusion.csv, the shares figure and "
         "one confusion heatmap per accuracy and radius) and prints its path");
     cmd->add_option("FOLDER", options->folders,
-                    "a simulation folder (the time-stamped folder that simulate prints the "
-                    "parent of), or a folder of them such as a sweep")
+                    "a simulation folder (the time-stamped folder with cfg.ini, "
+                    "targetpoints.csv and acc<a>_prec<p>/), or a folder of them such as a sweep")
         ->required()
         ->type_name("FOLDER...");
     addOutputOption(*cmd, options->output);

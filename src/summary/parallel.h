@@ -1,6 +1,10 @@
 #pragma once
 // Numbered tasks on a few threads.
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -11,8 +15,16 @@
 
 namespace tivara {
 
-// The cores of this machine, at least 1.
+// The cores this process may run on (a batch system or taskset may allow fewer
+// than the machine has), at least 1.
 inline unsigned coreCount() {
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return std::max(1, CPU_COUNT(&allowed));
+    }
+#endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

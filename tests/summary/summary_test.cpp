@@ -284,6 +284,15 @@ TEST(Summary, FixationsInsideTheStoredEllipseMissingEveryAOIAreRestOfFace) {
     EXPECT_EQ(fixationCount(without, 1, 0), 0);
     EXPECT_EQ(fixationCount(without, 1, -1), 1);
     EXPECT_TRUE(without.warnings.empty());
+
+    // Samples in the rest of the face but no stored ellipse: made before the ellipse was kept.
+    const fs::path older = handFolder(tmp / "older", fixations, "");
+    writeAll(older / "acc0.5_prec0.3" / "vpn1.csv",
+             "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_1.0\n1.0,1.0,1.0,1.0,1.0,1.0,0.0\n");
+    const Summary old = summarizeDirs({older});
+    ASSERT_EQ(old.warnings.size(), 1u);
+    EXPECT_NE(old.warnings[0].find("holds no faceellipse.csv"), std::string::npos);
+    EXPECT_EQ(fixationCount(old, 1, -1), 1);
 }
 
 TEST(Summary, SharesOfOneParticipantHaveNoSD) {
