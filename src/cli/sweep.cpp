@@ -16,7 +16,6 @@
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
-#include "geometry/landmarks.h"
 #include "simulation/simulateAccPrec_ET.h"
 #include "summary/parallel.h"
 #include "summary/sweep.h"
@@ -67,16 +66,9 @@ void chooseTargets(const SweepOptions& options, ConfigStore& store, SweepPlan& p
         return;
     }
     store.config.set("settings", "image", escapePercent(*options.openFaceImage));
-    const std::string openFace = store.config.value("settings", "openFace");
-    const auto landmarks = getLandmarksOF(*options.openFaceImage, openFace);
-    if (!landmarks) {
-        throw CommandFailed("the landmark program could not be started (openFace is \"" + openFace +
-                            "\")");
-    }
-    AOIs aois(landmarks->points);
-    aois.setFH(landmarks->forehead);
-    plan.targets = TargetPoints::fromPoints(getLMtoSimulate(aois, store.simCfg));
-    plan.faceEllipse = landmarks->ellipse;
+    LandmarkTargets landmarks = getLandmarkTargets(store, *options.openFaceImage);
+    plan.targets = TargetPoints::fromPoints(landmarks.points);
+    plan.faceEllipse = landmarks.ellipse;
 }
 
 std::vector<double> listOrSpec(const std::string& text, bool spec) {

@@ -647,20 +647,25 @@ SimulationResult startAccPrecTargets(ConfigStore& store, RandomEngine& rng,
     return startAccPrecTargetFile(store, rng, progress, file, vpnNrStart, onRun);
 }
 
-SimulationResult startAccPrecOF(ConfigStore& store, RandomEngine& rng,
-                                const ProgressCallback& progress, long long vpnNrStart,
-                                const RunObserver& onRun) {
+LandmarkTargets getLandmarkTargets(const ConfigStore& store, const std::string& image) {
     const std::string openFace = store.config.value("settings", "openFace");
-    const auto landmarks = getLandmarksOF(store.config.value("settings", "image"), openFace);
+    const auto landmarks = getLandmarksOF(image, openFace);
     if (!landmarks) {
         throw SimulationError("the landmark program could not be started (openFace is " +
                               inQuotes(openFace) + ")");
     }
     AOIs aois(landmarks->points);
     aois.setFH(landmarks->forehead);
-    const std::vector<Point> points = getLMtoSimulate(aois, store.simCfg);
-    return simulateWithSnapshot(store, rng, progress, TargetPoints::fromPoints(points),
-                                landmarks->ellipse, vpnNrStart, onRun);
+    return {getLMtoSimulate(aois, store.simCfg), landmarks->ellipse};
+}
+
+SimulationResult startAccPrecOF(ConfigStore& store, RandomEngine& rng,
+                                const ProgressCallback& progress, long long vpnNrStart,
+                                const RunObserver& onRun) {
+    const LandmarkTargets targets =
+        getLandmarkTargets(store, store.config.value("settings", "image"));
+    return simulateWithSnapshot(store, rng, progress, TargetPoints::fromPoints(targets.points),
+                                targets.ellipse, vpnNrStart, onRun);
 }
 
 }  // namespace tivara

@@ -226,6 +226,16 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request);
 // files of a result, named for a message.
 std::string participantFilesText(const SimulationResult& result);
 
+// The landmark mode's target points (filtered by store.simCfg) and face
+// ellipse, from the landmark program (`openFace` of section settings) on
+// `image`. Throws SimulationError when the program cannot be started and
+// LandmarkError when it leaves no usable file.
+struct LandmarkTargets {
+    std::vector<Point> points;
+    FaceEllipse ellipse;
+};
+LandmarkTargets getLandmarkTargets(const ConfigStore& store, const std::string& image);
+
 // Entry points of the window and the command line. Each reads the settings
 // from `store` at the moment it runs, writes the snapshot (a new time-stamped
 // folder with cfg.ini and targetpoints.csv), converts the settings and runs the
