@@ -1,6 +1,6 @@
 // Where a summary spends its time: scanning participant files, and whole
-// summaries of a folder on one and on two threads. The files come from a real
-// simulation at 1000 samples per run and 11 radii (50 000 rows per participant).
+// summaries of a folder on one and on two threads; and a sweep on one and two. The files come from
+// a real simulation at 1000 samples per run and 11 radii (50 000 rows per participant).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,6 +14,7 @@
 #include "config/targetpoints.h"
 #include "simulation/simulateAccPrec_ET.h"
 #include "summary/summary.h"
+#include "summary/sweep.h"
 
 namespace tivara {
 namespace {
@@ -85,6 +86,31 @@ BENCHMARK(BM_SummarizeFolder)
     ->ArgName("jobs")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// 3 accuracies at the default settings (30 participants × 10 runs × 120
+// samples, 5 target points) and 11 radii, without the summary. Argument: threads.
+void BM_Sweep(benchmark::State& state) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("tivara-bench-sweep-" + std::to_string(::getpid()));
+    SweepPlan plan;
+    plan.settings.getDefaultSettings();
+    plan.accuracies = {0.5, 1, 1.5};
+    plan.precisions = {0.3};
+    plan.radii = {0.5, 0.75, 1, 1.25, 1.5, 1.75, 2, 2.25, 2.5, 2.75, 3};
+    plan.targets = TargetPoints::fromPoints(kFive);
+    plan.seed = 1;
+    plan.jobs = static_cast<unsigned>(state.range(0));
+    const PlannedSweep planned = planSweep(plan);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        state.ResumeTiming();
+        runSweep(planned, dir, {});
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_Sweep)->Arg(1)->Arg(2)->ArgName("jobs")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tivara
