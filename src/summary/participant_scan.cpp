@@ -146,8 +146,10 @@ ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
         const char* p = line.data();
         const char* const end = line.data() + line.size();
         for (;;) {
-            const void* comma = std::memchr(p, ',', static_cast<std::size_t>(end - p));
-            const char* stop = comma ? static_cast<const char*>(comma) : end;
+            // Fields are a few bytes long: a plain loop beats a call of memchr each.
+            const char* stop = p;
+            while (stop != end && *stop != ',') ++stop;
+            const bool comma = stop != end;
             if (column < role.size() && role[column] >= 0) {
                 const std::string_view field(p, static_cast<std::size_t>(stop - p));
                 const std::optional<int> value = wholeNumber(field);
