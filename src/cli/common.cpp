@@ -76,7 +76,7 @@ CLI::Option* addTagOption(CLI::App& command, std::string& tag) {
 CLI::Option* addJobsOption(CLI::App& command, unsigned& jobs) {
     return command.add_option("--jobs", jobs, "threads (default: the number of cores)")
         ->type_name("N")
-        ->check(CLI::Range(1u, 1024u));
+        ->check(CLI::Range(1u, 1024u).description(""));
 }
 
 }  // namespace tivara::cli

@@ -181,7 +181,7 @@ void addSummarizeCommand(CLI::App& app) {
                     "a simulation folder (the time-stamped folder with cfg.ini, "
                     "targetpoints.csv and acc<a>_prec<p>/), or a folder of them such as a sweep")
         ->required()
-        ->type_name("FOLDER...");
+        ->type_name("FOLDER");
     addOutputOption(*cmd, options->output);
     addJobsOption(*cmd, options->jobs);
     addFigureFormatOptions(*cmd, options->format);
