@@ -33,7 +33,7 @@ const fs::path& simulationFolder() {
         fs::remove_all(d);
         fs::create_directories(d);
         Config config;
-        config.getDefaultSettings();
+        config.installDefaults();
         config.set("simulationSettings", "sampleSize", std::to_string(kParticipants));
         config.set("simulationSettings", "fps", "1000");
         config.set("aoiSettings", "radius", "0.5;0.75;1;1.25;1.5;1.75;2;2.25;2.5;2.75;3");
@@ -93,7 +93,7 @@ void BM_Sweep(benchmark::State& state) {
     const fs::path dir =
         fs::temp_directory_path() / ("tivara-bench-sweep-" + std::to_string(::getpid()));
     SweepPlan plan;
-    plan.settings.getDefaultSettings();
+    plan.settings.installDefaults();
     plan.accuracies = {0.5, 1, 1.5};
     plan.precisions = {0.3};
     plan.radii = {0.5, 0.75, 1, 1.25, 1.5, 1.75, 2, 2.25, 2.5, 2.75, 3};

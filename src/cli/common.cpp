@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "config/paths.h"
 
 namespace tivara::cli {
 

@@ -7,24 +7,11 @@
 
 #include "common/numfmt.h"
 #include "common/table.h"
+#include "common/text.h"
 
 namespace tivara::cli {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// Text in double quotes for a message.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    out += text;
-    out += '"';
-    return out;
-}
 
 // A plain decimal as units of 10^-scale: "0.25" is 25 at scale 2.
 struct Decimal {
@@ -36,7 +23,7 @@ struct Decimal {
 constexpr int kMaxDigits = 9;
 
 std::optional<Decimal> parseDecimal(std::string_view text) {
-    text = trimmed(text);
+    text = trim(text);
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
     const std::string_view fraction =
@@ -76,7 +63,7 @@ double decimalValue(std::int64_t units, int scale) {
 }
 
 std::vector<double> parseRange(std::string_view text, std::string& error) {
-    const std::string shown = quoted(text);
+    const std::string shown = inQuotes(text);
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         const std::size_t colon = std::min(text.find(':', start), text.size());
@@ -121,16 +108,16 @@ std::vector<double> parseRange(std::string_view text, std::string& error) {
 
 std::vector<double> parseNumberList(std::string_view text, std::string& error) {
     std::vector<double> values;
-    const std::string shown = quoted(text);
+    const std::string shown = inQuotes(text);
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string_view piece = trimmed(text.substr(start, comma - start));
+        const std::string_view piece = trim(text.substr(start, comma - start));
         const std::optional<double> value = parseNumberField(piece);
         if (piece.empty() || !value || !std::isfinite(*value)) {
-            error =
-                "the list " + shown + " holds " +
-                (piece.empty() ? std::string("an empty entry") : quoted(piece) + ", not a number") +
-                "; a list is numbers separated by \",\" such as 0.5,1,1.5";
+            error = "the list " + shown + " holds " +
+                    (piece.empty() ? std::string("an empty entry")
+                                   : inQuotes(piece) + ", not a number") +
+                    "; a list is numbers separated by \",\" such as 0.5,1,1.5";
             return {};
         }
         if (std::find(values.begin(), values.end(), *value) != values.end()) {

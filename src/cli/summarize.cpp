@@ -12,6 +12,7 @@
 #include "cli/common.h"
 #include "cli/figure_module.h"
 #include "common/numfmt.h"
+#include "common/text.h"
 #include "config/paths.h"
 #include "plot/summary_figure_data.h"
 #include "summary/parallel.h"

@@ -13,6 +13,7 @@
 #include "cli/interrupt.h"
 #include "cli/lists.h"
 #include "cli/summarize.h"
+#include "common/text.h"
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"

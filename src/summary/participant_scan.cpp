@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/table.h"
-#include "config/paths.h"
+#include "common/text.h"
 #include "simulation/simulateAccPrec_ET.h"
 #include "summary/summary.h"
 
@@ -77,12 +77,6 @@ class LineStream {
     bool eof_ = false;
 };
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The whole number in a field: the simulation writes "-1.0" to "4.0"; other
 // forms count by the table reader's rules ("2", " 3.0 ").
 std::optional<int> wholeNumber(std::string_view field) {
@@ -103,9 +97,9 @@ ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
     LineStream lines(file);
     const std::string name = pathText(file);
     std::string_view header;
-    while (lines.next(header) && trimBlanks(header).empty()) {
+    while (lines.next(header) && trim(header).empty()) {
     }
-    if (trimBlanks(header).empty()) throw SummaryError(name + ": empty file, no header row");
+    if (trim(header).empty()) throw SummaryError(name + ": empty file, no header row");
     if (header.starts_with("\xEF\xBB\xBF")) header.remove_prefix(3);
 
     // role[c]: -1 unused, 0 Original_AOI, k + 1 the column of radius k.
@@ -113,7 +107,7 @@ ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
     std::vector<std::string> names;
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(header.find(',', start), header.size());
-        names.emplace_back(trimBlanks(header.substr(start, comma - start)));
+        names.emplace_back(trim(header.substr(start, comma - start)));
         role.push_back(-1);
         if (comma == header.size()) break;
         start = comma + 1;
@@ -138,7 +132,7 @@ ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
     std::vector<int> codes(radii.size() + 1);
     std::string_view line;
     while (lines.next(line)) {
-        if (trimBlanks(line).empty()) continue;
+        if (trim(line).empty()) continue;
         auto fail = [&](const std::string& why) -> SummaryError {
             return SummaryError(name + " line " + std::to_string(lines.lineNumber()) + ": " + why);
         };
@@ -154,8 +148,7 @@ ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
                 const std::string_view field(p, static_cast<std::size_t>(stop - p));
                 const std::optional<int> value = wholeNumber(field);
                 if (!value) {
-                    throw fail(names[column] + " \"" + std::string(field) +
-                               "\" is not a whole number");
+                    throw fail(names[column] + " " + inQuotes(field) + " is not a whole number");
                 }
                 codes[static_cast<std::size_t>(role[column])] = *value;
             }

@@ -8,7 +8,7 @@
 
 #include "common/numfmt.h"
 #include "common/table.h"
-#include "config/paths.h"
+#include "common/text.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
 #include "geometry/voronoi_functions.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/table.h"
-#include "config/paths.h"
+#include "common/text.h"
 #include "simulation/simulateAccPrec_ET.h"
 #include "summary/parallel.h"
 

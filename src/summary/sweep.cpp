@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "common/numfmt.h"
-#include "config/paths.h"
+#include "common/text.h"
 #include "summary/parallel.h"
 
 namespace tivara {

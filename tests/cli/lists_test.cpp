@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "throws.h"
+
 namespace tivara::cli {
 namespace {
 
@@ -53,7 +55,7 @@ TEST(NumberSpec, BadFormsAreRefusedSayingWhy) {
     for (const Case& c : cases) {
         std::string error;
         EXPECT_TRUE(parseNumberSpec(c.text, error).empty()) << c.text;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
+        EXPECT_TRUE(test::mentions(error, c.message));
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     std::string error;

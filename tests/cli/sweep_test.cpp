@@ -13,6 +13,7 @@
 
 #include "running_cli.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
@@ -52,8 +53,7 @@ TEST_F(SweepCli, TheSameSeedGivesTheSameFoldersWhateverTheJobs) {
     const fs::path summary = printed(one);
     EXPECT_EQ(summary.filename(), "Summary");
     EXPECT_EQ(summary.parent_path().parent_path().filename(), "one");
-    EXPECT_NE(one.err.find("participant 12 of 12, 4 of 4 simulations done"), std::string::npos)
-        << one.err;
+    EXPECT_TRUE(test::mentions(one.err, "participant 12 of 12, 4 of 4 simulations done"));
 
     EXPECT_EQ(folderNames(summary.parent_path()),
               (std::vector<std::string>{"Summary", "simulation_acc0.5_prec0.3",
@@ -65,8 +65,8 @@ TEST_F(SweepCli, TheSameSeedGivesTheSameFoldersWhateverTheJobs) {
     // Each simulation folder as simulate leaves it, with the sweep's values.
     EXPECT_EQ(filesOne.count("simulation_acc1.5_prec0.6/acc1.5_prec0.6/vpn3.csv"), 1u);
     const std::string cfg = filesOne.at("simulation_acc1.5_prec0.6/cfg.ini");
-    EXPECT_NE(cfg.find("accuracy = 1.5\n"), std::string::npos);
-    EXPECT_NE(cfg.find("radius = 1.0;1.5;2.0\n"), std::string::npos);
+    EXPECT_TRUE(test::mentions(cfg, "accuracy = 1.5\n"));
+    EXPECT_TRUE(test::mentions(cfg, "radius = 1.0;1.5;2.0\n"));
     // Figures: one heatmap per accuracy, precision and radius (two precisions: named).
     const auto names = folderNames(summary);
     EXPECT_EQ(names.size(), 3u + 4 * 3);
@@ -78,7 +78,7 @@ TEST_F(SweepCli, TheSameSeedGivesTheSameFoldersWhateverTheJobs) {
     // Header, then 4 simulations × 3 radii × 2 units.
     const std::string shares = filesOne.at("Summary/shares.csv");
     EXPECT_EQ(std::count(shares.begin(), shares.end(), '\n'), 1 + 4 * 3 * 2);
-    EXPECT_NE(shares.find("\n1.5,0.6,2.0,fixations,3,15,"), std::string::npos) << shares;
+    EXPECT_TRUE(test::mentions(shares, "\n1.5,0.6,2.0,fixations,3,15,"));
 
     // Each simulation has its own seed.
     EXPECT_NE(filesOne.at("simulation_acc0.5_prec0.3/acc0.5_prec0.3/vpn1.csv"),
@@ -104,8 +104,7 @@ TEST_F(SweepCli, LandmarkModeKeepsTheFaceEllipseOfEverySimulation) {
     for (const char* sim : {"simulation_acc1.0_prec2.0", "simulation_acc2.0_prec2.0"}) {
         EXPECT_EQ(readAll(sweep / sim / "faceellipse.csv"),
                   "centerX,centerY,rMin,rMax\n222.0,257.0,123.17873193047572,195.0922858546693\n");
-        EXPECT_NE(readAll(sweep / sim / "cfg.ini").find("image = 100%%/face.png\n"),
-                  std::string::npos);
+        EXPECT_TRUE(test::mentions(readAll(sweep / sim / "cfg.ini"), "image = 100%%/face.png\n"));
     }
 }
 
@@ -128,7 +127,7 @@ TEST_F(SweepCli, BadArgumentsExitWithTwoWritingNothing) {
         SCOPED_TRACE(args);
         const CommandRun o = run(args);
         EXPECT_EQ(o.status, 2) << o.err;
-        EXPECT_NE(o.err.find(message), std::string::npos) << o.err;
+        EXPECT_TRUE(test::mentions(o.err, message));
         EXPECT_FALSE(fs::exists(dir_ / "output"));
     }
 }
@@ -136,9 +135,8 @@ TEST_F(SweepCli, BadArgumentsExitWithTwoWritingNothing) {
 TEST_F(SweepCli, SettingsASimulationRefusesEndItBeforeAnyFolder) {
     const CommandRun o = run("sweep --targets targets.csv --accuracy 1 --radius 1 --precision -1");
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("tivara-cli: cannot simulate: precision must not be negative"),
-              std::string::npos)
-        << o.err;
+    EXPECT_TRUE(
+        test::mentions(o.err, "tivara-cli: cannot simulate: precision must not be negative"));
     EXPECT_TRUE(folderNames(dir_ / "output").empty());
     EXPECT_TRUE(o.out.empty());
 }
@@ -158,7 +156,7 @@ TEST_F(SweepCli, SummarizePoolsSimulationsAndRefusesFoldersWithoutOne) {
     EXPECT_EQ(printed(o).parent_path().parent_path().filename(), "sums");
     const std::string shares = readAll(printed(o) / "shares.csv");
     // Six participants in one group: 3 of each folder.
-    EXPECT_NE(shares.find("\n0.5,0.3,2.0,samples,6,"), std::string::npos) << shares;
+    EXPECT_TRUE(test::mentions(shares, "\n0.5,0.3,2.0,samples,6,"));
     EXPECT_EQ(std::count(shares.begin(), shares.end(), '\n'), 3);
 
     fs::create_directories(dir_ / "empty");
@@ -200,9 +198,8 @@ TEST_F(SweepCli, CtrlCStopsEverySimulationAndWritesNoSummary) {
     const int status = cli.finish();
     ASSERT_TRUE(WIFEXITED(status)) << cli.err;
     EXPECT_EQ(WEXITSTATUS(status), 130) << cli.err;
-    EXPECT_NE(cli.err.find("sweep: stopping every simulation after its current participant"),
-              std::string::npos)
-        << cli.err;
+    EXPECT_TRUE(
+        test::mentions(cli.err, "sweep: stopping every simulation after its current participant"));
     const auto stamped = folderNames(dir_ / "out");
     ASSERT_EQ(stamped.size(), 1u);
     const std::string lastLine = cli.err.substr(cli.err.rfind('\n', cli.err.size() - 2) + 1);

@@ -12,6 +12,7 @@
 #include "plot/figure.h"
 #include "plot_test_app.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
@@ -101,13 +102,13 @@ TEST(SummaryFigures, EveryFormatWritesAWholeFileAndOthersNone) {
         EXPECT_GT(fs::file_size(figures.confusions[0].output), 1000u);
     }
     const std::string svg = test::readAll(dir / "c.svg");
-    EXPECT_NE(svg.find("rest of face"), std::string::npos);
-    EXPECT_NE(svg.find("50.0%"), std::string::npos);
-    EXPECT_NE(test::readAll(dir / "s.svg").find("AOI radius (°)"), std::string::npos);
+    EXPECT_TRUE(test::mentions(svg, "rest of face"));
+    EXPECT_TRUE(test::mentions(svg, "50.0%"));
+    EXPECT_TRUE(test::mentions(test::readAll(dir / "s.svg"), "AOI radius (°)"));
 
     // A failure stops the figures after it, says why and leaves no partial file.
     shares.output = dir / "s.txt";
-    EXPECT_NE(writeSummaryFigures(figures).error.find("is not a figure format"), std::string::npos);
+    EXPECT_TRUE(test::mentions(writeSummaryFigures(figures).error, "is not a figure format"));
     EXPECT_THROW(writeConfusionFigure(twoByThree(dir / "missing" / "c.png")), FigureSaveError);
     EXPECT_EQ(test::folderNames(dir.path()),
               (std::vector<std::string>{"c.pdf", "c.png", "c.svg", "s.pdf", "s.png", "s.svg"}));

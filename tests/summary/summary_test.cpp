@@ -16,6 +16,7 @@
 #include "simulation/simulateAccPrec_ET.h"
 #include "summary/summary.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
@@ -48,7 +49,7 @@ std::vector<std::vector<std::string>> csvRows(const fs::path& file) {
 
 Config smallConfig(const std::string& accuracy) {
     Config config;
-    config.getDefaultSettings();
+    config.installDefaults();
     config.set("simulationSettings", "sampleSize", "3");
     config.set("simulationSettings", "runsPerSample", "2");
     config.set("simulationSettings", "fps", "20");
@@ -231,7 +232,7 @@ TEST(Summary, PoolingTwoFoldersEqualsOneFolderWithBoth) {
     EXPECT_EQ(pooled.groups[0].simulations, 2u);
     const auto fromTwo = tables(pooled, out1);
     EXPECT_EQ(fromTwo, tables(summarizeDirs({both}, 1), out2));
-    EXPECT_NE(fromTwo.first.find(",6,"), std::string::npos) << fromTwo.first;  // six participants
+    EXPECT_TRUE(test::mentions(fromTwo.first, ",6,"));  // six participants
 }
 
 TEST(Summary, ASweepFolderGivesItsSimulationsGroupedByAccuracy) {
@@ -253,7 +254,7 @@ TEST(Summary, ASweepFolderGivesItsSimulationsGroupedByAccuracy) {
 // points, one participant with one sample row and the given fixation points.
 fs::path handFolder(const fs::path& dir, const std::string& fixations, const std::string& ellipse) {
     Config config;
-    config.getDefaultSettings();
+    config.installDefaults();
     config.set("aoiSettings", "radius", "1");
     fs::create_directories(dir / "acc0.5_prec0.3");
     writeSnapshot(dir, config, TargetPoints::fromPoints(kTargets));
@@ -291,7 +292,7 @@ TEST(Summary, FixationsInsideTheStoredEllipseMissingEveryAOIAreRestOfFace) {
              "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_1.0\n1.0,1.0,1.0,1.0,1.0,1.0,0.0\n");
     const Summary old = summarizeDirs({older});
     ASSERT_EQ(old.warnings.size(), 1u);
-    EXPECT_NE(old.warnings[0].find("holds no faceellipse.csv"), std::string::npos);
+    EXPECT_TRUE(test::mentions(old.warnings[0], "holds no faceellipse.csv"));
     EXPECT_EQ(fixationCount(old, 1, -1), 1);
 }
 
@@ -352,13 +353,10 @@ TEST(Summary, BadParticipantFilesAreRefusedNamingFileAndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         writeAll(tmp / "vpn1.csv", c.text);
-        try {
-            scanParticipantFile(tmp / "vpn1.csv", std::vector<double>{1.0}, 5);
-            ADD_FAILURE() << "accepted";
-        } catch (const SummaryError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("vpn1.csv"), std::string::npos) << e.what();
-        }
+        const std::string message = test::thrownMessage<SummaryError>(
+            [&] { scanParticipantFile(tmp / "vpn1.csv", std::vector<double>{1.0}, 5); });
+        EXPECT_TRUE(test::mentions(message, c.message));
+        EXPECT_TRUE(test::mentions(message, "vpn1.csv"));
     }
 }
 
@@ -392,12 +390,8 @@ TEST(Summary, FoldersThatCannotBeSummarizedAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        try {
-            summarizeDirs({c.dir});
-            ADD_FAILURE() << "accepted";
-        } catch (const SummaryError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(test::mentions(
+            test::thrownMessage<SummaryError>([&] { summarizeDirs({c.dir}); }), c.message));
     }
 }
 
