@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "common/point.h"
@@ -39,7 +38,7 @@ struct DrawingState {
 
 struct Session {
     Session(ConfigStore& store, UserQuestions& ask, std::filesystem::path workDir)
-        : store(store), ask(ask), workDir(std::move(workDir)), rng(freshRandomEngine()) {}
+        : store(store), ask(ask), workDir(std::move(workDir)), rng(unseededEngine()) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -50,12 +49,6 @@ struct Session {
     bool simulationRunning = false;  // a second simulation is refused while set
     // Unseeded: every simulation from the window draws fresh values. Tests seed it.
     RandomEngine rng;
-
-    static RandomEngine freshRandomEngine() {
-        std::random_device device;
-        std::seed_seq seq{device(), device(), device(), device(), device(), device()};
-        return RandomEngine(seq);
-    }
 };
 
 }  // namespace tivara
