@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's figures in docs/ with tivara-cli figure, from the sample
-# face and the stand-in landmark program. Usage: docs/make-figures.sh [TIVARA_CLI]
+# Makes the README's figures in docs/ with tivara-cli figure and aois, from the
+# sample face and the stand-in landmark program. Usage: docs/make-figures.sh [TIVARA_CLI]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cli=$(realpath "${1:-$here/build/src/cli/tivara-cli}")
@@ -51,3 +51,18 @@ quiet "$cli" figure --targets four.csv --ellipse "$ellipse" --out "$here/docs/fi
 settings "Gaze data by targeted AOI over the AOIs" "#ffffff" "2"
 quiet "$cli" figure --targets four.csv --gaze sim/*/acc*/vpn1.csv \
     --out "$here/docs/figure-gaze-by-aoi.png"
+
+# The LRVT pictures: eyes, nose and mouth of the sample face at 2°, and 30
+# random target points (docs/random30-targets.csv) at 45 pixels on a white canvas.
+cat > lrvt.ini <<CFG
+[generalSettings]
+title =
+axis = 0
+
+[settings]
+image = face.png
+CFG
+quiet "$cli" aois --config lrvt.ini --targets four.csv --png "$here/docs/lrvt-face.png"
+sed -i '/^\[settings\]/,$d' lrvt.ini
+quiet "$cli" aois --config lrvt.ini --targets "$here/docs/random30-targets.csv" --radius-px 45 \
+    --png "$here/docs/lrvt-random30.png"
