@@ -51,6 +51,11 @@ Settings readSettings(const Config& config) {
     if (!std::isfinite(s.radiusAnalyze))
         throw AnalysisError("the analysis radius (radiusAnalyze) is not a number: " +
                             inQuotes(radius));
+    try {
+        checkAoiRadius(s.radiusAnalyze, trim(radius, " \t\r\n\f\v"), "radiusAnalyze");
+    } catch (const ConfigError& e) {
+        throw AnalysisError(e.what());
+    }
 
     const std::string distance = settingText(config, "aoiSettings", "distanceAOI");
     try {

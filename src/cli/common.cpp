@@ -25,6 +25,7 @@ std::unique_ptr<ConfigStore> loadSettings(const std::optional<fs::path>& configF
 
     const auto missing = config.missingDefaults();
     for (const auto& d : missing) config.set(d.section, d.key, std::string(d.value));
+    config.addLaterDefaults();
     if (fromFile && !missing.empty()) {
         std::string names;
         for (const auto& d : missing) {

@@ -1,11 +1,15 @@
 #pragma once
-// C streams opened by path on every platform and closed by their owner, and
-// the error of a file or folder that cannot be read, written or made.
+// C streams opened by path on every platform and closed by their owner, the
+// error of a file or folder that cannot be read, written or made, and reading
+// a small file whole.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace tivara {
 
@@ -30,5 +34,12 @@ FileHandle openFile(const std::filesystem::path& file, const char* mode);
 // Closes the stream now; false when closing failed (errno says why), as when the
 // last buffered bytes could not be written.
 bool closeFile(FileHandle& file);
+
+// The bytes of `file`, which must be a regular file after links are followed
+// and hold at most `limit` bytes: a device, a FIFO or a socket is never opened
+// for long, so /dev/zero or a pipe nobody writes cannot fill memory or hang the
+// caller. Throws FileError naming `what` ("the settings file") and the file.
+std::string readRegularFile(const std::filesystem::path& file, std::uintmax_t limit,
+                            std::string_view what);
 
 }  // namespace tivara

@@ -24,6 +24,10 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\n\r\f\v";
 constexpr int kMaxInterpolationDepth = 10;
+// A value read through its references stays a value: a few per-cent references
+// nested ten times over must not build gigabytes.
+constexpr std::size_t kMaxExpandedBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxReferences = std::size_t{1} << 20;
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -115,6 +119,7 @@ const std::vector<DefaultSetting>& defaultSettings() {
         {"settings", "openFace", ""},
         {"settings", "gazeData", ""},
         {"settings", "targetPoints", ""},
+        {"settings", "landmarkTimeout", "120"},
         {"aoiSettings", "color", "#000000"},
         {"aoiSettings", "colorEllipse", "#000000"},
         {"aoiSettings", "colorCenterpoints", "#000000"},
@@ -150,18 +155,47 @@ const std::vector<DefaultSetting>& defaultSettings() {
 
 // ---- Config ----
 
+std::size_t Config::sectionIndex(std::string_view section) const {
+    const auto it = sectionIndex_.find(std::string(section));
+    return it == sectionIndex_.end() ? kNone : it->second;
+}
+
 Config::Section* Config::findSection(std::string_view section) {
-    for (auto& s : sections_) {
-        if (s.name == section) return &s;
-    }
-    return nullptr;
+    const std::size_t i = sectionIndex(section);
+    return i == kNone ? nullptr : &sections_[i];
 }
 
 const Config::Section* Config::findSection(std::string_view section) const {
-    for (const auto& s : sections_) {
-        if (s.name == section) return &s;
+    const std::size_t i = sectionIndex(section);
+    return i == kNone ? nullptr : &sections_[i];
+}
+
+const std::string* Config::find(std::string_view section, const std::string& lowerKey) const {
+    const std::size_t i = sectionIndex(section);
+    if (i == kNone) return nullptr;
+    const auto it = keyIndex_[i].find(lowerKey);
+    return it == keyIndex_[i].end() ? nullptr : &sections_[i].entries[it->second].second;
+}
+
+void Config::put(std::size_t section, std::string lowerKey, std::string value) {
+    auto& keys = keyIndex_[section];
+    auto& entries = sections_[section].entries;
+    const auto [it, added] = keys.try_emplace(lowerKey, entries.size());
+    if (added) {
+        entries.emplace_back(std::move(lowerKey), std::move(value));
+    } else {
+        entries[it->second].second = std::move(value);
     }
-    return nullptr;
+}
+
+std::size_t Config::appendSection(std::string_view section) {
+    const std::size_t i = sectionIndex(section);
+    if (i != kNone) return i;
+    checkSectionName(section);
+    sectionIndex_.emplace(std::string(section), sections_.size());
+    sections_.push_back(Section{std::string(section), {}});
+    keyIndex_.emplace_back();
+    return sections_.size() - 1;
 }
 
 bool Config::hasSection(std::string_view section) const {
@@ -169,65 +203,68 @@ bool Config::hasSection(std::string_view section) const {
 }
 
 bool Config::has(std::string_view section, std::string_view key) const {
-    const Section* s = findSection(section);
-    if (!s) return false;
-    const std::string k = lower(key);
-    return std::any_of(s->entries.begin(), s->entries.end(),
-                       [&](const auto& e) { return e.first == k; });
+    return find(section, lower(key)) != nullptr;
 }
 
 std::string Config::raw(std::string_view section, std::string_view key) const {
-    const Section* s = findSection(section);
-    if (!s) throw ConfigError("there is no section [" + std::string(section) + "]");
+    if (!hasSection(section)) throw ConfigError("there is no section [" + std::string(section) + "]");
     const std::string k = lower(key);
-    for (const auto& [name, value] : s->entries) {
-        if (name == k) return value;
-    }
+    if (const std::string* value = find(section, k)) return *value;
     throw ConfigError("section [" + std::string(section) + "] has no key " + inQuotes(k));
 }
 
 std::string Config::value(std::string_view section, std::string_view key) const {
     const std::string start = raw(section, key);
-    const Section& s = *findSection(section);
     const std::string k = lower(key);
+    const std::string where = inQuotes(k) + " in section [" + std::string(section) + "]";
     std::string out;
+    std::size_t references = 0;
 
+    auto append = [&](std::string_view text) {
+        if (text.size() > kMaxExpandedBytes - out.size()) {
+            throw ConfigError("the value of " + where + " grows beyond " +
+                              std::to_string(kMaxExpandedBytes >> 20) +
+                              " MiB through its \"%(key)s\" references");
+        }
+        out += text;
+    };
     // Follows "%(name)s" into the values of the same section, as far as depth allows.
     auto expand = [&](auto& self, std::string_view rest, int depth) -> void {
         if (depth > kMaxInterpolationDepth) {
-            throw ConfigError("the value of " + inQuotes(k) + " in section [" + s.name +
-                              "] refers to other keys too deeply (a loop?)");
+            throw ConfigError("the value of " + where +
+                              " refers to other keys too deeply (a loop?)");
         }
         while (!rest.empty()) {
             const auto p = rest.find('%');
             if (p == std::string_view::npos) {
-                out += rest;
+                append(rest);
                 return;
             }
-            out += rest.substr(0, p);
+            append(rest.substr(0, p));
             rest.remove_prefix(p);
             if (rest.size() > 1 && rest[1] == '%') {
-                out += '%';
+                append("%");
                 rest.remove_prefix(2);
                 continue;
             }
             const auto n = referenceLength(rest);
-            if (n == 0) {
-                throw ConfigError("the value of " + inQuotes(k) + " in section [" + s.name +
-                                  "] has a lone \"%\"");
+            if (n == 0) throw ConfigError("the value of " + where + " has a lone \"%\"");
+            // References to empty values add nothing, yet each costs a lookup.
+            if (++references > kMaxReferences) {
+                throw ConfigError("the value of " + where + " follows more than " +
+                                  std::to_string(kMaxReferences) + " \"%(key)s\" references");
             }
             const std::string ref = lower(rest.substr(2, n - 4));
             rest.remove_prefix(n);
-            const auto it = std::find_if(s.entries.begin(), s.entries.end(),
-                                         [&](const auto& e) { return e.first == ref; });
-            if (it == s.entries.end()) {
-                throw ConfigError("the value of " + inQuotes(k) + " in section [" + s.name +
-                                  "] refers to " + inQuotes(ref) + ", which that section lacks");
+            const std::string* referenced = find(section, ref);
+            if (!referenced) {
+                throw ConfigError("the value of " + where + " refers to " + inQuotes(ref) +
+                                  ", which that section lacks");
             }
-            if (it->second.find('%') == std::string::npos) {
-                out += it->second;
+            if (referenced->find('%') == std::string::npos) {
+                append(*referenced);
             } else {
-                self(self, it->second, depth + 1);
+                self(self, *referenced, depth + 1);
             }
         }
     };
@@ -238,32 +275,23 @@ std::string Config::value(std::string_view section, std::string_view key) const 
 void Config::set(std::string_view section, std::string_view key, std::string value) {
     checkSectionName(section);
     checkKeyName(key);
-    const std::string k = lower(key);
     if (const auto pos = lonePercent(value)) {
         throw ConfigError(std::string(key) + " " + inQuotes(value) +
                           " has a lone \"%\" at position " + std::to_string(*pos + 1) +
                           ": write \"%%\" for a per-cent sign");
     }
-    addSection(section);
-    Section& s = *findSection(section);
-    for (auto& entry : s.entries) {
-        if (entry.first == k) {
-            entry.second = std::move(value);
-            return;
-        }
-    }
-    s.entries.emplace_back(k, std::move(value));
+    put(appendSection(section), lower(key), std::move(value));
 }
 
 void Config::addSection(std::string_view section) {
-    if (!findSection(section)) {
-        checkSectionName(section);
-        sections_.push_back(Section{std::string(section), {}});
-    }
+    appendSection(section);
 }
 
 void Config::clearSection(std::string_view section) {
-    if (Section* s = findSection(section)) s->entries.clear();
+    const std::size_t i = sectionIndex(section);
+    if (i == kNone) return;
+    sections_[i].entries.clear();
+    keyIndex_[i].clear();
 }
 
 std::string Config::get(std::string_view key) const {
@@ -290,7 +318,9 @@ std::vector<double> Config::getRadiusAOI() const {
                               std::to_string(radii.size() + 1) +
                               "); write the radii in degrees separated by \";\"");
         }
-        radii.push_back(toDecimalNumber(piece, "radius"));
+        const double radius = toDecimalNumber(piece, "radius");
+        checkAoiRadius(radius, strip(piece), "radius");
+        radii.push_back(radius);
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -312,6 +342,10 @@ void Config::installDefaults() {
     }
 }
 
+bool isAddedLater(const DefaultSetting& setting) {
+    return setting.section == "settings" && setting.key == "landmarkTimeout";
+}
+
 bool Config::hasAllDefaultKeys() const {
     return missingDefaults().empty();
 }
@@ -319,24 +353,21 @@ bool Config::hasAllDefaultKeys() const {
 std::vector<DefaultSetting> Config::missingDefaults() const {
     std::vector<DefaultSetting> missing;
     for (const auto& d : defaultSettings()) {
-        if (!has(d.section, d.key)) missing.push_back(d);
+        if (!isAddedLater(d) && !has(d.section, d.key)) missing.push_back(d);
     }
     return missing;
 }
 
+void Config::addLaterDefaults() {
+    for (const auto& d : defaultSettings()) {
+        if (isAddedLater(d) && !has(d.section, d.key)) set(d.section, d.key, std::string(d.value));
+    }
+}
+
 void Config::merge(const Config& other) {
     for (const auto& section : other.sections_) {
-        addSection(section.name);
-        Section& mine = *findSection(section.name);
-        for (const auto& [key, value] : section.entries) {
-            auto it = std::find_if(mine.entries.begin(), mine.entries.end(),
-                                   [&](const auto& e) { return e.first == key; });
-            if (it != mine.entries.end()) {
-                it->second = value;
-            } else {
-                mine.entries.emplace_back(key, value);
-            }
-        }
+        const std::size_t mine = appendSection(section.name);
+        for (const auto& entry : section.entries) put(mine, entry.first, entry.second);
     }
 }
 
@@ -375,8 +406,6 @@ Config Config::parse(std::string_view text, std::string_view sourceName) {
         std::size_t lineNo;
     };
     Config config;
-    std::set<std::string> sectionsSeen;
-    std::set<std::pair<std::string, std::string>> keysSeen;
     std::optional<std::string> section;
     std::optional<Pending> pending;
     std::size_t indentLevel = 0;
@@ -397,8 +426,8 @@ Config Config::parse(std::string_view text, std::string_view sourceName) {
             fail(pending->lineNo, "the value of " + inQuotes(pending->key) +
                                       " has a lone \"%\" (a per-cent sign is written \"%%\")");
         }
-        Section& s = *config.findSection(pending->section);
-        s.entries.emplace_back(pending->key, std::move(joined));
+        config.put(config.sectionIndex(pending->section), std::move(pending->key),
+                   std::move(joined));
         pending.reset();
     };
 
@@ -422,7 +451,7 @@ Config Config::parse(std::string_view text, std::string_view sourceName) {
         const auto close = content.rfind(']');
         if (content.front() == '[' && close != std::string_view::npos && close > 1) {
             std::string name(content.substr(1, close - 1));
-            if (!sectionsSeen.insert(name).second) {
+            if (config.hasSection(name)) {
                 fail(lineNo, "section [" + name + "] appears a second time");
             }
             config.addSection(name);
@@ -436,7 +465,7 @@ Config Config::parse(std::string_view text, std::string_view sourceName) {
         }
         const std::string key = lower(rstrip(content.substr(0, sep)));
         if (key.empty()) fail(lineNo, "the line " + inQuotes(content) + " has no key");
-        if (!keysSeen.emplace(*section, key).second) {
+        if (config.find(*section, key)) {
             fail(lineNo,
                  "key " + inQuotes(key) + " appears a second time in section [" + *section + "]");
         }
@@ -448,23 +477,11 @@ Config Config::parse(std::string_view text, std::string_view sourceName) {
 
 namespace {
 
+// Settings files are small; anything larger is not one.
+constexpr std::uintmax_t kMaxSettingsFileBytes = std::uintmax_t{16} << 20;
+
 std::string readText(const fs::path& file) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (!fs::exists(status)) {
-        throw FileError("the settings file " + pathText(file) + " does not exist");
-    }
-    if (fs::is_directory(status)) {
-        throw FileError(pathText(file) + " is a folder, not a settings file");
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw FileError("the settings file " + pathText(file) +
-                        " cannot be opened: " + std::strerror(errno));
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw FileError("the settings file " + pathText(file) + " cannot be read");
-    return text;
+    return readRegularFile(file, kMaxSettingsFileBytes, "the settings file");
 }
 
 }  // namespace
@@ -573,6 +590,15 @@ double toDecimalNumber(std::string_view text, std::string_view what) {
     return value;
 }
 
+void checkAoiRadius(double degrees, std::string_view text, std::string_view what) {
+    // Squared on its way to a distance, a negative radius would pass for a positive one.
+    if (!(degrees > 0.0 && degrees < 180.0)) {
+        throw ConfigError(std::string(what) + " " + inQuotes(text) +
+                          " is not an AOI radius: it must be a positive number of degrees below "
+                          "180");
+    }
+}
+
 // ---- ConfigStore ----
 
 namespace {
@@ -591,86 +617,156 @@ ConfigStore::ConfigStore(fs::path cfgFile, fs::path outputDir, bool persist)
     aoiCfg.hasEllipse = true;
 }
 
-std::string ConfigStore::keepBackup() {
-    if (!persist_) return "the file itself is left as it was";
-    fs::path backup = cfgFile_;
-    backup += ".bak";
-    // A copy written whole keeps cfg.ini in place until the start-up save
-    // replaces it; a file that cannot be read is moved aside instead.
-    try {
-        std::ifstream in(cfgFile_, std::ios::binary);
-        if (!in) throw FileError(std::strerror(errno));
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        if (in.bad()) throw FileError("read error");
-        writeFileAtomically(backup, bytes);
-        return "the old file is kept as " + shownPath(backup);
-    } catch (const std::exception&) {
-        std::error_code ec;
-        fs::rename(cfgFile_, backup, ec);
-        if (!ec) return "the old file is kept as " + shownPath(backup);
-        return "the old file could not be kept as " + shownPath(backup) + " (" + ec.message() + ")";
+namespace {
+
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    const auto sizeA = fs::file_size(a, ec);
+    if (ec) return false;
+    const auto sizeB = fs::file_size(b, ec);
+    if (ec || sizeA != sizeB) return false;
+    std::ifstream inA(a, std::ios::binary), inB(b, std::ios::binary);
+    if (!inA || !inB) return false;
+    return std::equal(std::istreambuf_iterator<char>(inA), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(inB), std::istreambuf_iterator<char>());
+}
+
+bool takenName(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Which settings a file lacks, in words: "the setting radiusAnalyze of [analyzeSettings]".
+std::string lackedText(const std::vector<DefaultSetting>& missing) {
+    if (missing.size() == 1) {
+        return "the setting " + std::string(missing[0].key) + " of [" +
+               std::string(missing[0].section) + "]";
     }
+    std::string what = std::to_string(missing.size()) + " settings (";
+    const std::size_t shown = std::min<std::size_t>(missing.size(), 3);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) what += ", ";
+        what += std::string(missing[i].key) + " of [" + std::string(missing[i].section) + "]";
+    }
+    if (missing.size() > shown) what += " and " + std::to_string(missing.size() - shown) + " more";
+    return what + ")";
+}
+
+}  // namespace
+
+std::optional<fs::path> ConfigStore::keepBackup(std::string& whyNot) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(cfgFile_, ec);
+    if (!fs::is_regular_file(status)) {
+        whyNot = "it is not a regular file";
+        return std::nullopt;
+    }
+    // cfg.ini.bak, then cfg.ini.bak.1, .2, ...: an older backup is never replaced,
+    // and the newest one is not written twice.
+    fs::path last;
+    for (int n = 0; n <= kMaxBackups; ++n) {
+        fs::path backup = cfgFile_;
+        backup += n == 0 ? std::string(".bak") : ".bak." + std::to_string(n);
+        if (takenName(backup)) {
+            last = std::move(backup);
+            continue;
+        }
+        if (!last.empty() && sameBytes(cfgFile_, last)) return last;
+        fs::copy_file(cfgFile_, backup, fs::copy_options::none, ec);
+        if (!ec) return backup;
+        std::error_code ignored;
+        fs::remove(backup, ignored);
+        // Moved aside, a file that cannot be read is kept all the same.
+        if (!fs::is_symlink(fs::symlink_status(cfgFile_, ignored))) {
+            std::error_code moved;
+            fs::rename(cfgFile_, backup, moved);
+            if (!moved) return backup;
+        }
+        whyNot = "cannot write " + shownPath(backup) + ": " + ec.message();
+        return std::nullopt;
+    }
+    whyNot = "there are " + std::to_string(kMaxBackups + 1) + " backups already";
+    return std::nullopt;
+}
+
+std::string ConfigStore::keepOrHold(const std::string& problem, const std::string& why) {
+    std::string whyNot;
+    if (const auto backup = keepBackup(whyNot)) {
+        return problem + "; the old file is kept as " + shownPath(*backup) +
+               (why.empty() ? "" : " (" + why + ")");
+    }
+    held_ = true;
+    return problem + (why.empty() ? "" : " (" + why + ")") +
+           "; it could not be kept as a backup (" + whyNot +
+           "), so it is left as it is and the settings of this session are not saved to it";
 }
 
 std::vector<std::string> ConfigStore::loadCfgIni() {
     std::vector<std::string> messages;
     config = Config{};
+    held_ = false;
+    backedUp_ = false;
+    readBytes_.reset();
     std::error_code ec;
-    const bool exists = fs::exists(cfgFile_, ec);
-    bool backedUp = false;
+    const bool exists = fs::exists(fs::status(cfgFile_, ec));
     bool blank = true;
+    std::optional<std::string> unreadable;
     if (exists) {
-        std::optional<std::string> unreadable;
         try {
-            const std::string text = readText(cfgFile_);
+            std::string text = readText(cfgFile_);
             blank = strip(text).empty();
             config = Config::parse(text, pathText(cfgFile_));
+            readBytes_ = std::move(text);
         } catch (const FileError& e) {
             unreadable = e.what();
         } catch (const ConfigError& e) {
             unreadable = e.what();
         }
-        if (unreadable) {
-            config = Config{};
-            blank = false;
-            backedUp = true;
-            // The outcome first: the status bar shows one line and may cut its end.
-            messages.push_back(shownPath(cfgFile_) + " could not be read, so the default " +
-                               "settings are used; " + keepBackup() + " (" + *unreadable + ")");
-        }
     }
     const auto missing = config.missingDefaults();
-    if (!missing.empty()) {
-        if (exists && !backedUp && !blank) {
-            std::string what;
-            if (missing.size() == 1) {
-                what = "the setting " + std::string(missing[0].key) + " of [" +
-                       std::string(missing[0].section) + "]";
-            } else {
-                what = std::to_string(missing.size()) + " settings (";
-                const std::size_t shown = std::min<std::size_t>(missing.size(), 3);
-                for (std::size_t i = 0; i < shown; ++i) {
-                    if (i > 0) what += ", ";
-                    what += std::string(missing[i].key) + " of [" +
-                            std::string(missing[i].section) + "]";
-                }
-                if (missing.size() > shown) {
-                    what += " and " + std::to_string(missing.size() - shown) + " more";
-                }
-                what += ")";
-            }
-            messages.push_back(shownPath(cfgFile_) + " was reset to the default settings; " +
-                               keepBackup() + " (it lacked " + what + ")");
-        }
-        config.installDefaults();
+    if (unreadable) {
+        config = Config{};
+        blank = false;
+        // The outcome first: the status bar shows one line and may cut its end.
+        messages.push_back(persist_ ? keepOrHold(shownPath(cfgFile_) +
+                                                     " could not be read, so the default "
+                                                     "settings are used",
+                                                 *unreadable)
+                                    : shownPath(cfgFile_) +
+                                          " could not be read, so the default settings are "
+                                          "used; the file itself is left as it was (" +
+                                          *unreadable + ")");
+        backedUp_ = true;
+    } else if (exists && !blank && !missing.empty()) {
+        const std::string lacked = "it lacked " + lackedText(missing);
+        messages.push_back(persist_ ? keepOrHold(shownPath(cfgFile_) +
+                                                     " was reset to the default settings",
+                                                 lacked)
+                                    : shownPath(cfgFile_) +
+                                          " was reset to the default settings; the file itself "
+                                          "is left as it was (" +
+                                          lacked + ")");
+        backedUp_ = true;
     }
+    if (unreadable || !config.missingDefaults().empty()) config.installDefaults();
+    config.addLaterDefaults();
     makeHolders();
     return messages;
 }
 
 std::vector<std::string> ConfigStore::startUp() {
     std::vector<std::string> messages = loadCfgIni();
+    // What the start-up save would change (comments, letter case, order, a new
+    // setting) is kept first, as any other loss is.
+    if (persist_ && !held_ && !backedUp_ && readBytes_ && !strip(*readBytes_).empty()) {
+        copyHolders();
+        if (config.toIni(platformLineEnd()) != *readBytes_) {
+            messages.push_back(keepOrHold(shownPath(cfgFile_) +
+                                              " is rewritten in the program's own form (its "
+                                              "comments, letter case, order or new settings)",
+                                          ""));
+        }
+    }
     try {
         saveConfig();
     } catch (const FileError& e) {
@@ -694,14 +790,18 @@ void ConfigStore::makeHolders() {
     fill(aoiCfg, "aoiSettings");
 }
 
-void ConfigStore::saveConfig() {
+void ConfigStore::copyHolders() {
     static constexpr std::string_view aoiFlags[] = {"leftEye", "rightEye", "nose",
                                                     "mouth",   "forehead", "ellipse"};
     for (std::string_view key : aoiFlags) config.set("aoiSettings", key, *aoiCfg.getKey(key));
     for (std::string_view key : std::span(aoiFlags).first(5)) {
         config.set("simulation", key, *simCfg.getKey(key));
     }
-    if (persist_) writeFileAtomically(cfgFile_, config.toIni(platformLineEnd()));
+}
+
+void ConfigStore::saveConfig() {
+    copyHolders();
+    if (persist_ && !held_) writeFileAtomically(cfgFile_, config.toIni(platformLineEnd()));
 }
 
 vCfg* ConfigStore::getCfg(std::string_view section) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,7 @@ class ConfigError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One of the 45 settings that a fresh cfg.ini holds, in file order. The key is
+// One of the 46 settings that a fresh cfg.ini holds, in file order. The key is
 // written as the program names it (`xLim`); the file holds it in lower case.
 struct DefaultSetting {
     std::string_view section;
@@ -27,6 +28,9 @@ struct DefaultSetting {
     std::string_view value;
 };
 const std::vector<DefaultSetting>& defaultSettings();
+// A setting that files written before it existed lack (landmarkTimeout): it
+// takes its default without the file counting as incomplete.
+bool isAddedLater(const DefaultSetting& setting);
 
 // Ordered sections of ordered key/value pairs, all text. Section names are
 // case-sensitive; keys are folded to lower case when stored or looked up.
@@ -48,7 +52,8 @@ class Config {
 
     // The value as read: "%%" gives "%", "%(key)s" the value of that key in the
     // same section. Throws ConfigError when the section or key is missing or the
-    // value cannot be interpolated (a reference to a missing key, too deep).
+    // value cannot be interpolated (a reference to a missing key, nested more
+    // than 10 deep, more than 1 MiB or 2^20 references in all).
     std::string value(std::string_view section, std::string_view key) const;
     // The value exactly as stored. Throws ConfigError when missing.
     std::string raw(std::string_view section, std::string_view key) const;
@@ -69,16 +74,21 @@ class Config {
     std::string get(std::string_view key) const;
 
     // The AOI radii in degrees from `radius` of aoiSettings, split at ";".
-    // Throws ConfigError for an empty or non-numeric piece.
+    // Throws ConfigError for an empty or non-numeric piece, or a radius that
+    // checkAoiRadius refuses.
     std::vector<double> getRadiusAOI() const;
 
     // Installs the defaults: each of the seven default sections emptied (or
     // appended) and refilled with its keys and defaults, in table order.
     void installDefaults();
-    // True when every one of the 45 default keys is present.
+    // True when every default key is present but those added later.
     bool hasAllDefaultKeys() const;
-    // The default settings whose section or key is missing here, in table order.
+    // The default settings whose section or key is missing here, in table
+    // order; those added later are not counted.
     std::vector<DefaultSetting> missingDefaults() const;
+    // The settings added later that are missing, with their defaults, each
+    // after the keys of its section.
+    void addLaterDefaults();
 
     // Every section and key of `other` added or replaced here; nothing else changes.
     void merge(const Config& other);
@@ -92,14 +102,25 @@ class Config {
     // or section given twice, a key line before the first section or without a
     // separator, a value with a lone "%".
     static Config parse(std::string_view text, std::string_view sourceName = "settings");
-    // Throws FileError for a file that cannot be read, ConfigError as parse.
+    // Throws FileError for a file that cannot be read, is not a regular file
+    // (links followed) or holds more than 16 MiB; ConfigError as parse.
     static Config readFile(const std::filesystem::path& file);
 
   private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::size_t sectionIndex(std::string_view section) const;  // kNone when missing
     Section* findSection(std::string_view section);
     const Section* findSection(std::string_view section) const;
+    const std::string* find(std::string_view section, const std::string& lowerKey) const;
+    std::size_t appendSection(std::string_view section);  // its index; added when missing
+    void put(std::size_t section, std::string lowerKey, std::string value);
 
     std::vector<Section> sections_;
+    // Sections by name and, per section, entries by key: reading stays linear
+    // in the size of the file.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
+    std::vector<std::unordered_map<std::string, std::size_t>> keyIndex_;
 };
 
 // The check-box flags of one section, as text ("1" on, anything else off).
@@ -120,6 +141,10 @@ class vCfg {
 long long toWholeNumber(std::string_view text, std::string_view what);
 double toDecimalNumber(std::string_view text, std::string_view what);
 
+// An AOI radius must be a number of degrees above 0 and below 180; throws
+// ConfigError naming `what` and the `text` it came from otherwise.
+void checkAoiRadius(double degrees, std::string_view text, std::string_view what);
+
 // `text` written so that the store reads it back unchanged: every "%" doubled.
 // Paths are stored this way, so a folder named "100%" can be used.
 std::string escapePercent(std::string_view text);
@@ -139,16 +164,19 @@ class ConfigStore {
     vCfg aoiCfg;
 
     // Start-up load and validation of cfg.ini: the defaults installed when a
-    // default key is missing, then the holders made. Returns messages for the
-    // status bar (an unreadable or replaced cfg.ini kept as cfg.ini.bak); never
-    // throws for a bad file.
+    // default key is missing, a setting added later filled in, then the
+    // holders made. Returns messages for the status bar (an unreadable or
+    // replaced cfg.ini kept as cfg.ini.bak, .bak.1, ...); never throws for a
+    // bad file. cfg.ini is read only when it is a regular file of at most 16 MiB.
     std::vector<std::string> loadCfgIni();
-    // loadCfgIni followed by the start-up save; a save that fails adds its
-    // message instead of throwing.
+    // loadCfgIni followed by the start-up save. A file whose bytes the save
+    // would change is kept as a backup first; when no backup can be made the
+    // file is left alone (savesHeld). A save that fails adds its message
+    // instead of throwing.
     std::vector<std::string> startUp();
     // Copies the holders into the configuration and rewrites cfg.ini (when
-    // persisting), whole or not at all. Throws FileError when the file cannot
-    // be written.
+    // persisting and not held), whole or not at all. Throws FileError when the
+    // file cannot be written.
     void saveConfig();
     // Makes the holders from the configuration (the last step of loadCfgIni).
     void makeHolders();
@@ -185,8 +213,22 @@ class ConfigStore {
     // line's --tag); checked with folderTagProblem by the caller.
     void setFolderTag(std::string tag) { folderTag_ = std::move(tag); }
 
+    // True when cfg.ini could not be kept as a backup before the start-up save
+    // would have replaced it: it is left as it is, and saves in this session
+    // leave it alone (snapshots still write their copies).
+    bool savesHeld() const { return held_; }
+
   private:
-    std::string keepBackup();
+    static constexpr int kMaxBackups = 999;
+
+    void copyHolders();
+    // Copies cfg.ini to the first free name of cfg.ini.bak, cfg.ini.bak.1, ...
+    // (or names the newest backup when it holds the same bytes); nullopt, with
+    // the reason in `whyNot`, when no backup can be made.
+    std::optional<std::filesystem::path> keepBackup(std::string& whyNot);
+    // `problem` and where the old file is kept; without a backup, the saves are
+    // held and the message says so.
+    std::string keepOrHold(const std::string& problem, const std::string& why);
 
     std::filesystem::path cfgFile_;
     std::filesystem::path outputDir_;
@@ -194,6 +236,9 @@ class ConfigStore {
     bool waitForNewFolder_ = false;
     std::string folderTag_;
     std::optional<std::filesystem::path> saveDir_;
+    std::optional<std::string> readBytes_;  // cfg.ini as read at start-up
+    bool held_ = false;
+    bool backedUp_ = false;  // already kept, or nothing worth keeping
 };
 
 }  // namespace tivara

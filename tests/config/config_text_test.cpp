@@ -187,6 +187,48 @@ TEST(Config, ReferenceLoopsEndWithAnError) {
     EXPECT_THROW((void)config.value("s", "self"), ConfigError);
 }
 
+// Eight levels of ten references each would build a value of 10^9 bytes, or
+// follow 10^8 references to empty values: both are refused, naming the key.
+TEST(Config, ReferencesThatMultiplyAreCappedNamingSectionAndKey) {
+    for (const char* first : {"xxxxxxxxxx", ""}) {
+        std::string text = std::string("[generalSettings]\nk0 = ") + first + "\n";
+        for (int level = 1; level <= 8; ++level) {
+            const std::string previous = "%(k" + std::to_string(level - 1) + ")s";
+            text.append("k").append(std::to_string(level)).append(" = ");
+            for (int i = 0; i < 10; ++i) text += previous;
+            text += "\n";
+        }
+        text += "title = %(k8)s\n";
+        const Config config = Config::parse(text, "cfg.ini");
+        const std::string message =
+            configError([&] { (void)config.value("generalSettings", "title"); });
+        EXPECT_TRUE(mentions(message, "\"title\" in section [generalSettings]")) << message;
+        EXPECT_EQ(config.value("generalSettings", "k3").size(), std::string(first).size() * 1000);
+    }
+}
+
+TEST(Config, ManySectionsAndKeysAreFoundAndKeepTheirOrder) {
+    std::string text;
+    for (int s = 0; s < 2000; ++s) {
+        text.append("[s").append(std::to_string(s)).append("]\n");
+        for (int k = 0; k < 3; ++k) {
+            text.append("K").append(std::to_string(k)).append(" = ");
+            text.append(std::to_string(s * 3 + k)).append("\n");
+        }
+    }
+    Config config = Config::parse(text);
+    EXPECT_EQ(config.raw("s1999", "k2"), "5999");
+    config.set("s5", "k1", "changed");
+    config.set("s5", "new", "x");
+    config.clearSection("s6");
+    config.set("s6", "k2", "y");
+    EXPECT_EQ(config.sections()[5].entries.back().first, "new");
+    EXPECT_EQ(config.sections()[5].entries[1].second, "changed");
+    EXPECT_FALSE(config.has("s6", "k0"));
+    EXPECT_EQ(config.raw("s6", "k2"), "y");
+    EXPECT_EQ(Config::parse(config.toIni("\n")).toIni("\n"), config.toIni("\n"));
+}
+
 TEST(Config, MissingSectionOrKeyFailsNamingIt) {
     Config config;
     config.set("aoiSettings", "color", "#000000");
@@ -235,7 +277,8 @@ TEST(Config, DefaultsReplaceTheSevenSectionsInPlace) {
     Config config = Config::parse(
         "[first]\nx = 1\n[aoiSettings]\nradius = 9\ncustom = 1\n[settings]\nimage = a.png\n");
     ASSERT_FALSE(config.hasAllDefaultKeys());
-    EXPECT_EQ(config.missingDefaults().size(), 45u - 1u - 1u);
+    // 46 settings, less the two present and landmarkTimeout, which comes later.
+    EXPECT_EQ(config.missingDefaults().size(), 46u - 2u - 1u);
     config.installDefaults();
     EXPECT_TRUE(config.hasAllDefaultKeys());
     std::vector<std::string> names;
@@ -264,9 +307,18 @@ TEST(Config, RadiiAreSplitAtSemicolons) {
     EXPECT_EQ(config.getRadiusAOI(), (std::vector<double>{1.0, 2.5}));
     config.set("aoiSettings", "radius", " 1 ; 2 ;3e-1");
     EXPECT_EQ(config.getRadiusAOI(), (std::vector<double>{1.0, 2.0, 0.3}));
+    config.set("aoiSettings", "radius", "0.001;179.9");
+    EXPECT_EQ(config.getRadiusAOI(), (std::vector<double>{0.001, 179.9}));
     for (const char* bad : {"1;", ";1", "", "1;;2", "one", "1,5", "1;nan"}) {
         config.set("aoiSettings", "radius", bad);
         EXPECT_TRUE(mentions(configError([&] { (void)config.getRadiusAOI(); }), "radius")) << bad;
+    }
+    // A radius is squared on its way: -2 would pass for 2.
+    for (const char* bad : {"0", "-1", "2;-2", "180", "1e308", "-0"}) {
+        config.set("aoiSettings", "radius", bad);
+        const std::string message = configError([&] { (void)config.getRadiusAOI(); });
+        EXPECT_TRUE(mentions(message, "radius")) << message;
+        EXPECT_TRUE(mentions(message, "positive number of degrees below 180")) << message;
     }
 }
 

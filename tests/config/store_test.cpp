@@ -9,10 +9,16 @@
 #include "test_files.h"
 #include "throws.h"
 
+#include <fstream>
+#include <functional>
+
 #ifdef __linux__
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
+#ifndef _WIN32
+#include <sys/stat.h>
 #endif
 
 namespace tivara {
@@ -56,9 +62,10 @@ TEST_F(Store, AFileLackingOneKeyIsResetKeptAsBackupAndReported) {
 
     const auto messages = store.startUp();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("radiusAnalyze"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("cfg.ini.bak"), std::string::npos) << messages[0];
-    EXPECT_EQ(readAll(bak), text);
+    EXPECT_TRUE(mentions(messages[0], "radiusAnalyze"));
+    EXPECT_TRUE(mentions(messages[0], "kept as " + (dir / "cfg.ini.bak.1").string()));
+    EXPECT_EQ(readAll(bak), "an older backup");  // an older backup is never replaced
+    EXPECT_EQ(readAll(dir / "cfg.ini.bak.1"), text);
 
     EXPECT_EQ(store.config.raw("settings", "image"), "");
     EXPECT_EQ(store.config.raw("analyzeSettings", "radiusAnalyze"), "2.0");
@@ -80,14 +87,16 @@ TEST_F(Store, AnUnreadableFileIsKeptAsBackupAndTheDefaultsAreUsed) {
     EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultCfgIni));
 }
 
-TEST_F(Store, ACompleteFileIsRewrittenInTheWritersFormWithoutBackup) {
+TEST_F(Store, ACompleteFileThatTheSaveChangesIsKeptAsBackupFirst) {
     std::string text = std::string("# my settings\n") + kDefaultCfgIni;
     text.replace(text.find("xlim = \n"), 8, "xLim : 0, 450   \n");
     text.replace(text.find("title = Title"), 13, "TITLE=Faces\n  second line");
     writeAll(cfg, text);
     const auto messages = store.startUp();
-    EXPECT_TRUE(messages.empty());
-    EXPECT_FALSE(fs::exists(bak));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(mentions(messages[0], "kept as " + bak.string())) << messages[0];
+    EXPECT_EQ(readAll(bak), text);
+    EXPECT_FALSE(store.savesHeld());
     EXPECT_EQ(store.get("xlim"), "0, 450");
     EXPECT_EQ(store.get("title"), "Faces\nsecond line");
     std::string expected = kDefaultCfgIni;
@@ -95,6 +104,100 @@ TEST_F(Store, ACompleteFileIsRewrittenInTheWritersFormWithoutBackup) {
     expected.replace(expected.find("title = Title"), 13, "title = Faces\n\tsecond line");
     EXPECT_EQ(readAll(cfg), withLineEnds(expected));
 }
+
+TEST_F(Store, AFileInTheWritersFormNeedsNoBackup) {
+    writeAll(cfg, withLineEnds(kDefaultCfgIni));
+    EXPECT_TRUE(store.startUp().empty());
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"cfg.ini"});
+}
+
+// Files of an earlier version lack landmarkTimeout: it takes its default and
+// nothing else is reset; the line the save adds is a change, so the old file
+// is kept first.
+TEST_F(Store, ASettingAddedLaterIsFilledInWithoutAReset) {
+    std::string text = withLineEnds(kDefaultCfgIni);
+    const std::string line = withLineEnds("landmarktimeout = 120\n");
+    text.erase(text.find(line), line.size());
+    text.replace(text.find("image = "), 8, "image = mine.png");
+    writeAll(cfg, text);
+    const auto messages = store.startUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(mentions(messages[0], "reset")) << messages[0];
+    EXPECT_EQ(readAll(bak), text);
+    EXPECT_EQ(store.config.raw("settings", "image"), "mine.png");
+    EXPECT_EQ(store.config.raw("settings", "landmarkTimeout"), "120");
+}
+
+// An older backup, and a folder of the backup's name, are never replaced; the
+// newest backup is not written twice when it holds the same bytes.
+TEST_F(Store, BackupsAreNumberedAndNeverReplaced) {
+    fs::create_directory(bak);
+    writeAll(dir / "cfg.ini.bak.1", "older");
+    writeAll(cfg, "junk");
+    auto messages = store.startUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(mentions(messages[0], "kept as " + (dir / "cfg.ini.bak.2").string()));
+    EXPECT_EQ(readAll(dir / "cfg.ini.bak.1"), "older");
+    EXPECT_EQ(readAll(dir / "cfg.ini.bak.2"), "junk");
+    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultCfgIni));
+
+    writeAll(cfg, "junk");
+    ConfigStore again(cfg, dir / "output");
+    messages = again.startUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(mentions(messages[0], "kept as " + (dir / "cfg.ini.bak.2").string()));
+    EXPECT_FALSE(fs::exists(dir / "cfg.ini.bak.3"));
+}
+
+#ifndef _WIN32
+// A cfg.ini that is no regular file is not read (the window would never show
+// for /dev/zero, and wait for ever on a FIFO) and left where it is: no backup
+// can be made, so the session runs on the defaults and never writes it.
+TEST_F(Store, ASpecialFileIsLeftAloneAndTheSettingsAreHeld) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "character device"},
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
+        {"link to a folder", [this](const fs::path& p) { fs::create_directory_symlink(dir.path(), p); },
+         "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(cfg);
+        c.make(cfg);
+        const auto type = fs::symlink_status(cfg).type();
+        ConfigStore held(cfg, dir / "output");
+        const auto messages = held.startUp();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(mentions(messages[0], c.reason)) << messages[0];
+        EXPECT_TRUE(mentions(messages[0], "not saved")) << messages[0];
+        EXPECT_TRUE(held.savesHeld());
+        EXPECT_EQ(held.config.raw("generalSettings", "title"), "Title");
+        held.config.set("generalSettings", "title", "changed");
+        held.saveConfig();
+        EXPECT_EQ(fs::symlink_status(cfg).type(), type);
+        EXPECT_FALSE(fs::exists(bak));
+    }
+}
+
+TEST_F(Store, ALargeFileIsNotReadButKept) {
+    {
+        std::ofstream out(cfg, std::ios::binary);
+        out << "[generalSettings]\n";
+    }
+    fs::resize_file(cfg, (std::uintmax_t{16} << 20) + 1);
+    const auto messages = store.startUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(mentions(messages[0], "larger than 16 MiB")) << messages[0];
+    EXPECT_EQ(fs::file_size(bak), (std::uintmax_t{16} << 20) + 1);
+    EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultCfgIni));
+}
+#endif
 
 TEST_F(Store, ABlankFileNeedsNoBackup) {
     writeAll(cfg, "\n  \n");

@@ -195,6 +195,7 @@ saveimage =
 openface = 
 gazedata = 
 targetpoints = 
+landmarktimeout = 120
 
 [aoiSettings]
 color = #000000
