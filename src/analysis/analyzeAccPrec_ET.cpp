@@ -87,17 +87,17 @@ const Column& requireColumn(const Table& table, const std::string& name, std::st
 
 // Coordinates as numbers, NaN where missing; text that is no number ends the
 // analysis. A text column is converted into `values`.
-std::span<const double> coordinates(const Column& column, std::string_view axis, std::size_t rows,
-                                    std::vector<double>& values) {
+std::span<const double> coordinates(const Table& table, const Column& column,
+                                    std::string_view axis, std::vector<double>& values) {
     if (column.isNumeric()) return column.numbers;
-    values.assign(rows, kMissing);
-    for (std::size_t row = 0; row < rows; ++row) {
+    values.assign(table.rows, kMissing);
+    for (std::size_t row = 0; row < table.rows; ++row) {
         if (column.isMissing(row)) continue;
         const auto number = parseNumberField(column.texts[row]);
         if (!number)
             throw AnalysisError("the " + std::string(axis) + " column " + inQuotes(column.name) +
-                                " holds " + inQuotes(column.texts[row]) + " in data row " +
-                                std::to_string(row + 1) + ", which is not a number");
+                                " holds " + inQuotes(column.texts[row]) + " in " +
+                                table.whereIs(row) + ", which is not a number");
         values[row] = *number;
     }
     return values;
@@ -312,8 +312,8 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
 
     const GazeColumns columns = requireColumns(gazeTable, settings);
     std::vector<double> xText, yText;
-    const std::span<const double> xs = coordinates(columns.x, "x", gazeTable.rows, xText);
-    const std::span<const double> ys = coordinates(columns.y, "y", gazeTable.rows, yText);
+    const std::span<const double> xs = coordinates(gazeTable, columns.x, "x", xText);
+    const std::span<const double> ys = coordinates(gazeTable, columns.y, "y", yText);
     const std::vector<Point> targets = targetCoordinates(targetPoints);
 
     const FaceEllipse ellipse = lookUpEllipse(landmarks, config);

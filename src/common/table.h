@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/file.h"
@@ -40,10 +41,22 @@ struct Column {
 struct Table {
     std::vector<Column> columns;
     std::size_t rows = 0;
+    // The file's name as the reader's messages give it (parseTable: its
+    // sourceName); empty for a table made otherwise.
+    std::string source;
+    // (row, line): from data row `row` on (counted from 0) rows start at
+    // `line` onwards, one line each, until the next pair. Blank lines and
+    // quoted line breaks make a new pair; lineOf reads them.
+    std::vector<std::pair<std::size_t, std::size_t>> rowLines;
 
     // The first column with this name, blanks around both names trimmed
     // (" x_0" matches "x_0"), or nullptr.
     const Column* find(std::string_view name) const;
+    // The file line (from 1) where data row `row` (from 0) starts; row + 2
+    // for a table that was not read.
+    std::size_t lineOf(std::size_t row) const;
+    // "gaze.csv, line 30": where data row `row` is, for messages.
+    std::string whereIs(std::size_t row) const;
 };
 
 // The delimiter setting as one character: the two-character text "\t" is a tab.
@@ -95,8 +108,9 @@ class TableWriter {
     TableWriter& operator=(const TableWriter&) = delete;
 
     void header(const std::vector<std::string>& names);
-    void text(
-        std::string_view field);  // quoted when it holds the delimiter, a quote or a line break
+    // Quoted when it holds the delimiter, a quote or a line break, or begins the
+    // file with a byte-order mark.
+    void text(std::string_view field);
     void number(double value);    // shortest form, whole numbers with ".0"; NaN as "nan"
     void integer(std::int64_t value);
     void missing();  // an empty field
@@ -117,6 +131,7 @@ class TableWriter {
     char delimiter_;
     bool rowStarted_ = false;
     bool committed_ = false;
+    bool wroteAny_ = false;  // bytes have left buffer_ for the file
     std::size_t columns_ = 0;  // from header(); 0 before it
     std::size_t fieldsInRow_ = 0;
     std::size_t rowStart_ = 0;  // offset of the current row in buffer_

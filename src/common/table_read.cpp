@@ -260,6 +260,7 @@ class RowReader {
                 line_ = rowLine_;
                 return p_;
             }
+            if (!textPass_) noteRowLine();
             ++rows_;
         }
         return p_;
@@ -298,6 +299,14 @@ class RowReader {
     }
 
   private:
+    // Keeps the line of this row when it does not follow from the last one kept.
+    void noteRowLine() {
+        auto& kept = table_.rowLines;
+        if (kept.empty() || kept.back().second + (rows_ - kept.back().first) != rowLine_) {
+            kept.emplace_back(rows_, rowLine_);
+        }
+    }
+
     const char* rollbackHeader(const char* rowStart) {
         p_ = rowStart;
         line_ = rowLine_;
@@ -527,9 +536,12 @@ class RowReader {
 void checkNoNul(std::string_view piece, std::size_t firstLine, const std::string& name) {
     const void* nul = std::memchr(piece.data(), '\0', piece.size());
     if (nul == nullptr) return;
-    const auto offset = static_cast<const char*>(nul) - piece.data();
-    const auto line =
-        firstLine + static_cast<std::size_t>(std::count(piece.data(), piece.data() + offset, '\n'));
+    const auto offset = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
+    // Line ends as the reader counts them: LF, CR LF, and a lone CR.
+    std::size_t line = firstLine;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (piece[i] == '\n' || (piece[i] == '\r' && piece[i + 1] != '\n')) ++line;
+    }
     throw TableError(name + " line " + std::to_string(line) +
                      ": a NUL byte; this is not a text table (binary, or not UTF-8 text)");
 }
@@ -577,6 +589,20 @@ bool Column::isMissing(std::size_t row) const {
     return false;
 }
 
+std::size_t Table::lineOf(std::size_t row) const {
+    const auto after = std::upper_bound(
+        rowLines.begin(), rowLines.end(), row,
+        [](std::size_t r, const std::pair<std::size_t, std::size_t>& p) { return r < p.first; });
+    if (after == rowLines.begin()) return row + 2;
+    const auto& [first, line] = *(after - 1);
+    return line + (row - first);
+}
+
+std::string Table::whereIs(std::size_t row) const {
+    return (source.empty() ? std::string("the table") : source) + ", line " +
+           std::to_string(lineOf(row));
+}
+
 const Column* Table::find(std::string_view name) const {
     const std::string_view wanted = trim(name);
     for (const Column& c : columns) {
@@ -618,6 +644,7 @@ Table parseTable(std::string_view text, char delimiter, std::string_view sourceN
         reader.startTextPass();
         reader.feed(first, last, true);
     }
+    reader.table().source = reader.name();
     return std::move(reader.table());
 }
 
@@ -705,6 +732,7 @@ Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::
             throw TableError("cannot read " + shown + ": it changed while being read");
         }
     }
+    reader.table().source = reader.name();
     return std::move(reader.table());
 }
 

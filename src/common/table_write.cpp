@@ -69,9 +69,13 @@ void TableWriter::header(const std::vector<std::string>& names) {
 }
 
 void TableWriter::text(std::string_view field) {
+    // At the very start of the file a byte-order mark would be taken for the
+    // file's own; quoted, it stays part of the name.
+    const bool atFileStart = !wroteAny_ && buffer_.empty();
     separate();
     const bool quote = field.find_first_of(std::string_view("\"\n\r", 3)) != field.npos ||
-                       field.find(delimiter_) != field.npos;
+                       field.find(delimiter_) != field.npos ||
+                       (atFileStart && field.starts_with("\xEF\xBB\xBF"));
     if (!quote) {
         buffer_.append(field);
         return;
@@ -124,6 +128,7 @@ void TableWriter::flush() {
     const std::size_t n = std::fwrite(buffer_.data(), 1, buffer_.size(), out_.get());
     if (n != buffer_.size()) fail(std::strerror(errno));
     buffer_.clear();
+    wroteAny_ = true;
 }
 
 void TableWriter::commit() {

@@ -19,13 +19,20 @@ TargetPoints TargetPoints::fromPoints(const std::vector<Point>& points) {
     return out;
 }
 
+std::string TargetPoints::describe(std::size_t row) const {
+    std::string text = "target point " + std::to_string(row + 1);
+    if (source.empty()) return text;
+    const std::string where =
+        row < lines.size() ? source + ", line " + std::to_string(lines[row]) : source;
+    return where + ": " + text;
+}
+
 std::vector<Point> TargetPoints::xy() const {
     std::vector<Point> points;
     points.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].size() < 2) {
-            throw ConfigError("target point " + std::to_string(i + 1) + " has " +
-                              std::to_string(rows[i].size()) + " value" +
+            throw ConfigError(describe(i) + " has " + std::to_string(rows[i].size()) + " value" +
                               (rows[i].size() == 1 ? "" : "s") + "; x and y are needed");
         }
         points.push_back({rows[i][0], rows[i][1]});
@@ -37,6 +44,9 @@ TargetPoints readTargetPoints(const fs::path& file) {
     const Table table = readTable(file, ',');
     TargetPoints points;
     points.integral = true;
+    points.source = pathText(file);
+    points.lines.reserve(table.rows);
+    for (std::size_t r = 0; r < table.rows; ++r) points.lines.push_back(table.lineOf(r));
     points.rows.assign(table.rows, std::vector<double>(table.columns.size()));
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         const Column& column = table.columns[c];
@@ -48,9 +58,8 @@ TargetPoints readTargetPoints(const fs::path& file) {
             }
             continue;
         }
-        // Rows hold one line each: the header is line 1.
         auto fail = [&](std::size_t row, const std::string& why) {
-            throw TableError(pathText(file) + ", line " + std::to_string(row + 2) + ": " + why +
+            throw TableError(pathText(file) + ", line " + std::to_string(points.lines[row]) + ": " + why +
                              " in column " + std::to_string(c + 1) +
                              "; a target point needs numbers for x and y");
         };
@@ -86,16 +95,17 @@ TargetPoints readTargetPoints(const fs::path& file) {
 void writeTargetPoints(const fs::path& file, const TargetPoints& points) {
     for (std::size_t i = 0; i < points.rows.size(); ++i) {
         if (points.rows[i].size() != 2) {
-            throw ConfigError("target point " + std::to_string(i + 1) + " has " +
-                              std::to_string(points.rows[i].size()) +
+            throw ConfigError(points.describe(i) + " has " + std::to_string(points.rows[i].size()) +
                               " values; target points are written as X,Y pairs");
         }
     }
+    // [-2^63, 2^63): the doubles that convert to a 64-bit integer unchanged.
+    constexpr double kInt64Bound = 9223372036854775808.0;
     TableWriter writer(file);
     writer.header({"X", "Y"});
     for (const auto& row : points.rows) {
         for (double v : row) {
-            if (points.integral) {
+            if (points.integral && v >= -kInt64Bound && v < kInt64Bound) {
                 writer.integer(static_cast<std::int64_t>(v));
             } else {
                 writer.number(v);

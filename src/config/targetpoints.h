@@ -2,6 +2,7 @@
 // Target point files and the snapshot of an action's configuration and points.
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "common/point.h"
@@ -16,16 +17,24 @@ class ConfigStore;
 struct TargetPoints {
     std::vector<std::vector<double>> rows;
     bool integral = false;
+    // Read from a file: its path as messages show it, and the line of each row.
+    std::string source;
+    std::vector<std::size_t> lines;
 
     static TargetPoints fromPoints(const std::vector<Point>& points);  // floating point
-    // The first two fields of every row; throws ConfigError for a row with fewer.
+    // The first two fields of every row; throws ConfigError for a row with
+    // fewer, naming the file and line when read from one.
     std::vector<Point> xy() const;
+    // "targets.csv, line 3: target point 2" or "target point 2", for messages.
+    std::string describe(std::size_t row) const;
 };
 
 // Reads a comma-separated file with a header row; throws TableError.
 TargetPoints readTargetPoints(const std::filesystem::path& file);
 // Writes header "X,Y" and one line per point; throws ConfigError when a row is
-// not a pair (nothing is written then) and TableError when the file cannot be written.
+// not a pair (nothing is written then) and TableError when the file cannot be
+// written. Whole numbers are written without a point as long as they fit a
+// 64-bit integer, beyond that as the doubles they are.
 void writeTargetPoints(const std::filesystem::path& file, const TargetPoints& points);
 
 class Config;

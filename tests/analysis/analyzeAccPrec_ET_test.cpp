@@ -288,7 +288,7 @@ TEST(AnalyzeGazePoints, FailuresEndTheAnalysisWithNothingWritten) {
          "distanceAOI"},
         {"distance zero", "aoiSettings", "distanceAOI", "0", good, kTargets, false, "distanceAOI"},
         {"coordinate text", "", "", "", "X,Y,Original_AOI\n300,0,2\n3oo,0,2\n", kTargets, false,
-         "\"3oo\" in data row 2"},
+         "\"3oo\" in text, line 3"},
         {"target point with one value", "", "", "", good, {{0, 0}, {5}}, false, "target point 2"},
         {"target point missing a value",
          "",

@@ -271,6 +271,17 @@ TEST(ReadTable, AllMissingColumnIsFloat) {
     EXPECT_TRUE(col(t, "b").isMissing(0) && col(t, "b").isMissing(1));
 }
 
+TEST(ReadTable, RowsKnowTheLineTheyStartOn) {
+    const Table t = parseTable("\na,b\n1,2\n\n  \n3,\"x\ny\"\n4,5\r6,7\n", ',', "g.csv");
+    ASSERT_EQ(t.rows, 4u);
+    EXPECT_EQ(t.lineOf(0), 3u);
+    EXPECT_EQ(t.lineOf(1), 6u);
+    EXPECT_EQ(t.lineOf(2), 8u);
+    EXPECT_EQ(t.lineOf(3), 9u);
+    EXPECT_EQ(t.whereIs(1), "g.csv, line 6");
+    EXPECT_EQ(Table{}.lineOf(4), 6u);  // one line per row after the header
+}
+
 TEST(ReadTable, FilesThatAreNotTablesNameTheLine) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "data.csv is empty: a table needs a header row"},
@@ -283,6 +294,11 @@ TEST(ReadTable, FilesThatAreNotTablesNameTheLine) {
         {"a,b\r\n1,2\r\n\"open,2\r\n3,4\r\n", "data.csv line 3: a quoted field is not closed"},
         {std::string("a,b\n1,2\n\x89PNG\0\0", 14),
          "data.csv line 3: a NUL byte; this is not a text table (binary, or not UTF-8 text)"},
+        // A lone CR ends a line here as everywhere in the reader.
+        {std::string("a\rb\0", 4),
+         "data.csv line 2: a NUL byte; this is not a text table (binary, or not UTF-8 text)"},
+        {std::string("a\r\nb\r\rc\0", 8),
+         "data.csv line 4: a NUL byte; this is not a text table (binary, or not UTF-8 text)"},
     };
     for (const auto& [text, message] : cases) {
         EXPECT_EQ(errorOf(text), message);
@@ -329,6 +345,7 @@ TEST(ReadTableFile, ReadsAFileAndNamesItInErrors) {
 
 void expectSameTable(const Table& a, const Table& b) {
     ASSERT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.rowLines, b.rowLines);
     ASSERT_EQ(a.columns.size(), b.columns.size());
     for (std::size_t i = 0; i < a.columns.size(); ++i) {
         const Column& x = a.columns[i];

@@ -212,6 +212,26 @@ TEST(WriteTable, OneColumnOfMissingValuesSurvivesARoundTrip) {
     EXPECT_TRUE(back.columns[0].isMissing(1));
 }
 
+// A byte-order mark that was not at the start of the file (after a blank line)
+// belongs to the first name; written at the start it must not be taken for the
+// file's own.
+TEST(WriteTable, AByteOrderMarkInTheFirstNameSurvivesARoundTrip) {
+    TempDir dir;
+    const Table t = parseTable("\n\xEF\xBB\xBF" "a,b\n1,2\n", ',');
+    ASSERT_EQ(t.columns[0].name, "\xEF\xBB\xBF" "a");
+    const auto file = dir / "bom.csv";
+    writeTable(file, t);
+    const Table back = readTable(file, ',');
+    EXPECT_EQ(back.columns[0].name, "\xEF\xBB\xBF" "a");
+    EXPECT_EQ(back.columns[1].name, "b");
+    EXPECT_EQ(back.columns[0].integers, std::vector<std::int64_t>{1});
+    // Anywhere else it needs no quotes.
+    Table second = t;
+    std::swap(second.columns[0], second.columns[1]);
+    writeTable(file, second);
+    EXPECT_EQ(readAll(file), lines({"b,\xEF\xBB\xBF" "a", "2,1"}));
+}
+
 TEST(WriteTable, RefusesColumnsOfTheWrongLength) {
     TempDir dir;
     Table t;

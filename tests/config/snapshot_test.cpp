@@ -54,7 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"NegativeAndSigned", "X,Y\n-3,+4\n", "X,Y\n-3,4\n"},
         FormCase{"ShortestForm", "X,Y\n0.1,412.7316470981435\n", "X,Y\n0.1,412.7316470981435\n"},
         FormCase{"CrLfAndBlanks", "X,Y\r\n 1 , 2 \r\n", "X,Y\n1,2\n"},
-        FormCase{"HeaderOnly", "X,Y\n", "X,Y\n"}),
+        FormCase{"HeaderOnly", "X,Y\n", "X,Y\n"},
+        // Whole numbers beyond a 64-bit integer are written as the doubles they are.
+        FormCase{"Int64Bounds", "X,Y\n-9223372036854775808,9223372036854775807\v\n",
+                 "X,Y\n-9223372036854775808,9.223372036854776e+18\n"},
+        FormCase{"BeyondInt64", "X,Y\n-9223372036854775809,99999999999999999999\n",
+                 "X,Y\n-9.223372036854776e+18,1e+20\n"},
+        FormCase{"LargestExactInt64", "X,Y\n9223372036854774784,-9223372036854774784\n",
+                 "X,Y\n9223372036854774784,-9223372036854774784\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TargetPoints, ComputedPointsAreFloatingPoint) {
@@ -78,9 +85,13 @@ TEST(TargetPoints, ReaderReturnsEveryField) {
     EXPECT_TRUE(std::isnan(labelled.rows[0][2]) && std::isnan(labelled.rows[1][2]));
     EXPECT_EQ(labelled.xy(), (std::vector<Point>{{1, 2}, {3, 4}}));
 
-    writeAll(dir / "one.csv", "X\n1\n");
+    // Messages name the file and the line, blank lines counted.
+    writeAll(dir / "one.csv", "X\n\n1\n");
     const TargetPoints single = readTargetPoints(dir / "one.csv");
-    EXPECT_THROW((void)single.xy(), ConfigError);
+    EXPECT_TRUE(mentions(thrownMessage<ConfigError>([&] { (void)single.xy(); }),
+                         "one.csv, line 3: target point 1 has 1 value"));
+    EXPECT_TRUE(mentions(thrownMessage<ConfigError>([&] { writeTargetPoints(dir / "p.csv", points); }),
+                         "three.csv, line 2: target point 1 has 3 values"));
 }
 
 TEST(TargetPoints, BadFilesAreRefusedNamingTheLine) {
