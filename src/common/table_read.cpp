@@ -533,16 +533,18 @@ class RowReader {
     std::vector<ColumnState> states_;
 };
 
-void checkNoNul(std::string_view piece, std::size_t firstLine, const std::string& name) {
-    const void* nul = std::memchr(piece.data(), '\0', piece.size());
-    if (nul == nullptr) return;
-    const auto offset = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
+// A NUL byte ends reading. The rows before it are read first, so an error in
+// them is the one reported, wherever the pieces of a file begin.
+void stopAtNul(RowReader& reader, std::string_view piece) {
+    const std::size_t nul = piece.find('\0');
+    if (nul == std::string_view::npos) return;
     // Line ends as the reader counts them: LF, CR LF, and a lone CR.
-    std::size_t line = firstLine;
-    for (std::size_t i = 0; i < offset; ++i) {
+    std::size_t line = reader.line();
+    for (std::size_t i = 0; i < nul; ++i) {
         if (piece[i] == '\n' || (piece[i] == '\r' && piece[i + 1] != '\n')) ++line;
     }
-    throw TableError(name + " line " + std::to_string(line) +
+    reader.feed(piece.data(), piece.data() + nul, false);
+    throw TableError(reader.name() + " line " + std::to_string(line) +
                      ": a NUL byte; this is not a text table (binary, or not UTF-8 text)");
 }
 
@@ -635,7 +637,7 @@ char parseDelimiter(std::string_view setting) {
 Table parseTable(std::string_view text, char delimiter, std::string_view sourceName) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     RowReader reader(delimiter, std::string(sourceName));
-    checkNoNul(text, 1, reader.name());
+    stopAtNul(reader, text);
     const char* first = text.data();
     const char* last = text.data() + text.size();
     reader.reserve(static_cast<std::size_t>(std::count(first, last, '\n')) + 1);
@@ -682,7 +684,7 @@ class PieceReader {
                 if (piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
                 atStart = false;
             }
-            checkNoNul(piece, reader.line(), reader.name());
+            stopAtNul(reader, piece);
             const char* stop = reader.feed(piece.data(), piece.data() + piece.size(), final);
             const auto used = static_cast<std::size_t>(stop - piece.data());
             fedBytes += used;
@@ -723,6 +725,8 @@ Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
 
     RowReader reader(delimiter, pathText(file.filename()));
+    // A small file needs no piece larger than itself (one byte more shows its end).
+    if (!ec) pieceBytes = static_cast<std::size_t>(std::min<std::uintmax_t>(pieceBytes, size + 1));
     PieceReader pieces(in.get(), shown, pieceBytes);
     pieces.pass(reader, ec ? 0 : size);
     if (settleKinds(reader)) {
