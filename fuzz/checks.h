@@ -1,0 +1,44 @@
+#pragma once
+// What the fuzz targets check, shared with the test that replays every input
+// that ever failed (tests/fuzz). Each check reads one input and throws
+// PropertyBroken when a property does not hold; any other exception that
+// leaves a check is a fault too.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tivara::fuzz {
+
+class PropertyBroken : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
+
+// The settings-file reader: a text it accepts writes and reads back to the
+// same store, with either line end, and every value reads or is refused with
+// a ConfigError.
+void checkSettingsText(std::string_view bytes);
+
+// The table reader: the first byte picks the delimiter and the piece size, the
+// rest is the file. Reading in pieces equals reading whole, messages included;
+// a table read writes and reads back with the same names, kinds and values.
+void checkTable(std::string_view bytes);
+
+// The shortest-number formatter: eight bytes are a double, whose text reads
+// back to the same bits (through std::from_chars and the table reader) with
+// no more digits than the shortest form has.
+void checkShortestNumber(std::string_view bytes);
+
+// The target point reader: a file it accepts writes (when it is X,Y pairs)
+// and reads back to the same points; every refusal names the file.
+void checkTargetPoints(std::string_view bytes);
+
+struct Target {
+    const char* name;  // as the folders under fuzz/corpus and fuzz/regressions
+    void (*check)(std::string_view bytes);
+};
+const std::vector<Target>& targets();
+
+}  // namespace tivara::fuzz
