@@ -1,12 +1,18 @@
 #include <QApplication>
+#include <csignal>
 #include <filesystem>
 #include <system_error>
 
-#include "plot/qtpath.h"
 #include "app/questions.h"
 #include "app/startup.h"
+#include "plot/qtpath.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past the file-size limit a write then fails like one to a full disk, with
+    // its message, and the temporary file is removed; the signal would kill.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tivara");
     tivara::QtUserQuestions ask;

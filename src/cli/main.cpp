@@ -1,10 +1,16 @@
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <iostream>
 
 #include "cli/commands.h"
 #include "cli/common.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past the file-size limit a write then fails like one to a full disk, with
+    // its message, and the temporary file is removed; the signal would kill.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     CLI::App app{
         "tivara-cli: LRVT areas of interest, gaze data simulation and classification in batch"};
     app.require_subcommand(1);

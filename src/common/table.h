@@ -97,8 +97,11 @@ std::string_view platformLineEnd();
 // Streams one table into a file. The rows go to a temporary file beside the
 // target ("<name>.tmp"), which commit() renames into place; without commit() the
 // temporary file is removed and nothing appears under the target name, so no
-// half-written file is passed off as complete. Errors (folder missing, no
-// permission, disk full) throw TableError naming the target and the reason.
+// half-written file is passed off as complete. A target that is a link is
+// followed (the temporary file goes beside the link's target, the link stays);
+// an existing device or FIFO (/dev/stdout) is written straight into. Errors
+// (folder missing, no permission, disk full) throw TableError naming the
+// target and the reason.
 // A row whose field count differs from the header's throws std::logic_error.
 class TableWriter {
   public:
@@ -124,8 +127,10 @@ class TableWriter {
     void flush();
     [[noreturn]] void fail(const std::string& reason);
 
-    std::filesystem::path target_;
+    std::filesystem::path target_;  // as given, for messages
+    std::filesystem::path file_;    // links followed
     std::filesystem::path temp_;
+    bool direct_ = false;           // a device or FIFO, written straight into
     FileHandle out_;
     std::string buffer_;
     char delimiter_;

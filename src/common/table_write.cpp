@@ -9,6 +9,7 @@
 #include "common/table.h"
 #include "common/table_text.h"
 #include "common/text.h"
+#include "common/write_target.h"
 
 namespace tivara {
 
@@ -26,8 +27,11 @@ constexpr std::size_t kFlushSize = 1 << 20;
 
 TableWriter::TableWriter(std::filesystem::path target, char delimiter)
     : target_(std::move(target)), delimiter_(delimiter) {
-    temp_ = target_;
-    temp_ += ".tmp";
+    const WriteTarget where = writeTarget(target_);
+    file_ = where.file;
+    direct_ = where.direct;
+    temp_ = file_;
+    if (!direct_) temp_ += ".tmp";
     out_ = openFile(temp_, "wb");
     if (!out_) {
         const int err = errno;
@@ -38,7 +42,7 @@ TableWriter::TableWriter(std::filesystem::path target, char delimiter)
 
 TableWriter::~TableWriter() {
     out_.reset();
-    if (!committed_) {
+    if (!committed_ && !direct_) {
         std::error_code ec;
         std::filesystem::remove(temp_, ec);
     }
@@ -47,7 +51,7 @@ TableWriter::~TableWriter() {
 void TableWriter::fail(const std::string& reason) {
     out_.reset();
     std::error_code ec;
-    std::filesystem::remove(temp_, ec);
+    if (!direct_) std::filesystem::remove(temp_, ec);
     throw TableError("cannot write " + pathText(target_) + ": " + reason);
 }
 
@@ -137,9 +141,11 @@ void TableWriter::commit() {
     flush();
     if (std::fflush(out_.get()) != 0) fail(std::strerror(errno));
     if (!closeFile(out_)) fail(std::strerror(errno));
-    std::error_code ec;
-    std::filesystem::rename(temp_, target_, ec);
-    if (ec) fail(ec.message());
+    if (!direct_) {
+        std::error_code ec;
+        std::filesystem::rename(temp_, file_, ec);
+        if (ec) fail(ec.message());
+    }
     committed_ = true;
 }
 

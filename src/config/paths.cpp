@@ -12,6 +12,7 @@
 #include "common/file.h"
 #include "common/text.h"
 #include "common/timestamp.h"
+#include "common/write_target.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -64,7 +65,16 @@ void writeWhole(const fs::path& file, std::string_view bytes) {
 }  // namespace
 
 void writeFileAtomically(const fs::path& file, std::string_view bytes) {
-    fs::path temp = file;
+    const WriteTarget target = writeTarget(file);
+    if (target.direct) {
+        FileHandle f = openFile(target.file, "wb");
+        bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+        const int err = errno;
+        if (!closeFile(f) && ok) ok = false;
+        if (!ok) throw FileError("cannot write " + pathText(file) + ": " + std::strerror(err));
+        return;
+    }
+    fs::path temp = target.file;
     temp += uniqueSuffix();
     try {
         writeWhole(temp, bytes);
@@ -74,7 +84,7 @@ void writeFileAtomically(const fs::path& file, std::string_view bytes) {
         throw FileError("cannot write " + pathText(file) + ": " + e.what());
     }
     std::error_code ec;
-    fs::rename(temp, file, ec);
+    fs::rename(temp, target.file, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);

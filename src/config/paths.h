@@ -31,7 +31,9 @@ std::filesystem::path makeTimeStampedFolder(const std::filesystem::path& outputD
 std::string folderTagProblem(std::string_view tag);
 
 // Writes `bytes` to a temporary file beside `file` and renames it into place,
-// so `file` is either the old one or the whole new one. Throws FileError.
+// so `file` is either the old one or the whole new one. A link is followed:
+// its target is replaced and the link stays. An existing device, FIFO or
+// other special file is written straight into. Throws FileError.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace tivara

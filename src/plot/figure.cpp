@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/write_target.h"
 #include "plot/parts.h"
 #include "plot/qtpath.h"
 
@@ -413,11 +414,16 @@ void saveCanvas(QCustomPlot& canvas, const fs::path& file, double scale) {
         throw saveError(file, "TIFF support is not installed (qt6-image-formats-plugins)");
     }
 
-    fs::path temp = file;
-    temp += ".saving";
-    for (int n = 1; fs::exists(temp, ec); ++n) {
-        temp = file;
-        temp += ".saving" + std::to_string(n);
+    // Through a temporary file beside the file (beside a link's target), or
+    // straight into a device or FIFO.
+    const WriteTarget target = writeTarget(file);
+    fs::path temp = target.file;
+    if (!target.direct) {
+        temp += ".saving";
+        for (int n = 1; fs::exists(temp, ec); ++n) {
+            temp = target.file;
+            temp += ".saving" + std::to_string(n);
+        }
     }
     const QString tempName = toQString(temp);
     bool written = false;
@@ -432,11 +438,12 @@ void saveCanvas(QCustomPlot& canvas, const fs::path& file, double scale) {
     else
         written = canvas.saveRastered(tempName, 0, 0, scale, "TIFF");
     if (!written || !fs::exists(temp, ec)) {
-        fs::remove(temp, ec);
+        if (!target.direct) fs::remove(temp, ec);
         throw saveError(file, "writing into the folder " + inQuotes(pathText(folder)) +
                                   " failed (no permission, or the disk is full)");
     }
-    fs::rename(temp, file, ec);
+    if (target.direct) return;
+    fs::rename(temp, target.file, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);

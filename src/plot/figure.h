@@ -140,8 +140,9 @@ class Figure : public QObject {
 
     // Writes the whole figure in the format the extension names: raster formats
     // at the figure's size on screen times `scale`, PDF and SVG at that size.
-    // Goes through a temporary file in the target folder, so a failed save
-    // leaves no partial file. Throws FigureSaveError.
+    // Goes through a temporary file in the target folder (that of a link's
+    // target: the link stays), so a failed save leaves no partial file; an
+    // existing device or FIFO is written straight into. Throws FigureSaveError.
     void save(const std::filesystem::path& file, double scale = 1.0) const;
 
   signals:

@@ -12,6 +12,7 @@
 #endif
 
 #include "common/table.h"
+#include "special_files.h"
 #include "test_files.h"
 #include "throws.h"
 
@@ -134,6 +135,39 @@ TEST(TableWriter, ErrorsNameTheTargetAndTheReason) {
 }
 
 #ifndef _WIN32
+// A link stays a link and its target is replaced; a FIFO (as /dev/stdout on a
+// pipe) is written into, never replaced by a regular file.
+TEST(TableWriter, WritesThroughLinksAndIntoSpecialFiles) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    writeAll(dir / "real" / "keep.csv", "old");
+    fs::create_symlink("real/keep.csv", dir / "link.csv");
+    fs::create_symlink(dir / "link.csv", dir / "second.csv");
+    for (const char* name : {"link.csv", "second.csv"}) {
+        TableWriter w(dir / name);
+        w.header({"x"});
+        w.text(name);
+        w.commit();
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+        EXPECT_EQ(readAll(dir / "real" / "keep.csv"), lines({"x", name}));
+    }
+    EXPECT_EQ(test::folderNames(dir.path()),
+              (std::vector<std::string>{"link.csv", "real", "second.csv"}));
+    EXPECT_EQ(test::folderNames(dir / "real"), std::vector<std::string>{"keep.csv"});
+
+    test::FifoReader fifo(dir / "pipe.csv");
+    {
+        TableWriter w(fifo.path());
+        w.header({"a", "b"});
+        w.integer(1);
+        w.integer(2);
+        w.commit();
+    }
+    EXPECT_EQ(fifo.bytes(), lines({"a,b", "1,2"}));
+    EXPECT_EQ(fs::status(fifo.path()).type(), fs::file_type::fifo);
+}
+
 TEST(TableWriter, ReadOnlyFolderIsAnError) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     TempDir dir;

@@ -12,6 +12,7 @@
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
+#include "special_files.h"
 #include "test_files.h"
 #include "throws.h"
 
@@ -182,6 +183,46 @@ TEST(SnapshotNoPersist, CopiesTheInMemoryConfigurationOnly) {
     EXPECT_EQ(readAll(dir / "cfg.ini"), "[mine]\nkept = as it was\n");
     EXPECT_EQ(Config::readFile(folder / "cfg.ini").raw("generalSettings", "title"), "in memory");
 }
+
+#ifndef _WIN32
+// Every whole-file write (cfg.ini, its snapshot copy, the JSON of tivara-cli
+// aois) keeps a link a link and writes into a FIFO as it is.
+TEST(WholeFileWrite, FollowsLinksAndWritesIntoSpecialFiles) {
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    writeAll(dir / "real" / "keep.json", "old");
+    fs::create_symlink("real/keep.json", dir / "link.json");
+    writeFileAtomically(dir / "link.json", "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+    EXPECT_EQ(readAll(dir / "real" / "keep.json"), "new");
+    EXPECT_EQ(folderNames(dir / "real"), std::vector<std::string>{"keep.json"});
+
+    // A link to a file that is not there yet makes it.
+    fs::create_symlink(dir / "real" / "made.json", dir / "dangling.json");
+    writeFileAtomically(dir / "dangling.json", "made");
+    EXPECT_EQ(readAll(dir / "real" / "made.json"), "made");
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.json"));
+
+    test::FifoReader fifo(dir / "pipe");
+    writeFileAtomically(fifo.path(), "through");
+    EXPECT_EQ(fifo.bytes(), "through");
+    EXPECT_EQ(fs::status(fifo.path()).type(), fs::file_type::fifo);
+}
+
+TEST(WholeFileWrite, ACfgIniLinkStaysALink) {
+    TempDir dir;
+    fs::create_directory(dir / "mine");
+    writeAll(dir / "mine" / "tivara.ini", withLineEnds(test::kDefaultCfgIni));
+    fs::create_symlink("mine/tivara.ini", dir / "cfg.ini");
+    ConfigStore store(dir / "cfg.ini", dir / "output");
+    EXPECT_TRUE(store.startUp().empty());
+    store.config.set("generalSettings", "title", "linked");
+    store.saveConfig();
+    EXPECT_TRUE(fs::is_symlink(dir / "cfg.ini"));
+    EXPECT_EQ(Config::readFile(dir / "mine" / "tivara.ini").raw("generalSettings", "title"),
+              "linked");
+}
+#endif
 
 TEST(TimeStampedFolder, WaitingNeverReturnsAnExistingFolder) {
     TempDir dir;

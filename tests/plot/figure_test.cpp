@@ -17,6 +17,7 @@
 #include "plot/parts.h"
 #include "plot/qtpath.h"
 #include "plot_test_app.h"
+#include "special_files.h"
 #include "test_files.h"
 
 namespace tivara {
@@ -360,6 +361,24 @@ TEST_F(BareFigure, SavesEveryFormatByExtensionAndRefusesOthers) {
     EXPECT_THROW(fig.save(dir / "missing" / "f.png"), FigureSaveError);
     EXPECT_EQ(test::folderNames(dir.path()).size(), 5u);
 }
+
+#ifndef _WIN32
+TEST_F(BareFigure, SavesThroughLinksAndIntoSpecialFiles) {
+    fig.fitForFile(view);
+    fs::create_directory(dir / "real");
+    test::writeAll(dir / "real" / "keep.png", "old");
+    fs::create_symlink("real/keep.png", dir / "link.png");
+    fig.save(dir / "link.png");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_FALSE(QImage(toQString(dir / "real" / "keep.png")).isNull());
+    EXPECT_EQ(test::folderNames(dir / "real"), std::vector<std::string>{"keep.png"});
+
+    test::FifoReader fifo(dir / "pipe.svg");
+    fig.save(fifo.path());
+    EXPECT_EQ(fifo.bytes().substr(0, 5), "<?xml");
+    EXPECT_EQ(fs::status(fifo.path()).type(), fs::file_type::fifo);
+}
+#endif
 
 TEST(WriteFigure, ImageRequiredOrAWhiteCanvasFittedToTheDrawing) {
     app();
