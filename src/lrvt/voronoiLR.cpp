@@ -3,16 +3,24 @@
 
 #include "lrvt/voronoiLR.h"
 
+#include <string>
 #include <vector>
 
+#include "common/memory.h"
 #include "lrvt/circles.h"
 #include "lrvt/interior_edges.h"
 #include "lrvt/trimming.h"
 
 namespace tivara {
 
+void checkDrawingMemory(std::size_t points, std::uint64_t budget) {
+    MemoryPlan(budget).hold({{std::to_string(points) + " target points", points}},
+                            kDrawingBytesPerPoint, "drawn at once");
+}
+
 void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, double radius,
                         const LrvtStyle& style) {
+    checkDrawingMemory(voronoiPoints.size(), memoryBudget());
     std::vector<Circle> circles;
     circles.reserve(voronoiPoints.size());
     for (const Point& p : voronoiPoints)

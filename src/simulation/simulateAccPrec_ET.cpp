@@ -5,6 +5,7 @@
 #include <new>
 #include <numbers>
 
+#include "common/memory.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
@@ -131,6 +132,16 @@ std::string participantText(long long vpn) {
     return "participant " + std::to_string(vpn);
 }
 
+// A draw of normalClamp at or above 0 whose failure names what was drawn from
+// which setting.
+double namedDraw(std::string_view what, RandomEngine& rng, double mean, double sd, double maxDev) {
+    try {
+        return normalClamp(rng, mean, sd, maxDev, 0);
+    } catch (const SimulationError& e) {
+        throw SimulationError(std::string(what) + ": " + e.what());
+    }
+}
+
 // One participant's fixation point per target point: the mean of its runs' means.
 struct ParticipantFixations {
     std::vector<double> x, y;
@@ -144,13 +155,20 @@ ParticipantFixations simulateParticipant(const SimulationRequest& request, long 
     RandomEngine& rng = *request.rng;
     const Settings& cfg = request.settings;
     const std::size_t n = request.targets.size();
-    const double precision = normalClamp(rng, cfg.precision, 0.3 * cfg.precision, 1.5, 0);
+    const double precision =
+        namedDraw("the participant precision, drawn around the setting precision", rng,
+                  cfg.precision, 0.3 * cfg.precision, 1.5);
 
     ParticipantFixations fix{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
     for (std::size_t j = 0; j < runs.size(); ++j) {
         where = participantText(vpn) + ", run " + std::to_string(j + 1);
-        const double runAccuracy = normalClamp(rng, accuracy, 0.15 * accuracy, 3, 0);
-        const double runPrecision = normalClamp(rng, precision, 0.15 * precision, 1.5, 0);
+        const double runAccuracy =
+            namedDraw("the run accuracy, drawn around the participant accuracy (from accuracy "
+                      "and sd)",
+                      rng, accuracy, 0.15 * accuracy, 3);
+        const double runPrecision =
+            namedDraw("the run precision, drawn around the participant precision (from precision)",
+                      rng, precision, 0.15 * precision, 1.5);
         runs[j] = simulateAccPrec(rng, runAccuracy, runPrecision, direction, request.targets, cfg,
                                   request.faceEllipse);
         if (request.onRun) {
@@ -174,6 +192,15 @@ SimulationResult simulateWithSnapshot(ConfigStore& store, RandomEngine& rng,
                                       const ProgressCallback& progress, const TargetPoints& points,
                                       const std::optional<FaceEllipse>& faceEllipse,
                                       long long vpnNrStart, const RunObserver& onRun) {
+    // Settings too large for memory end the simulation before anything is
+    // written; those that do not convert end it after the snapshot.
+    std::optional<Settings> early;
+    try {
+        early = readSettings(store);
+    } catch (const ConfigError&) {
+    }
+    if (early) checkMemory(*early, points.rows.size(), memoryBudget());
+
     SimulationRequest request;
     request.snapshotDir = saveSession(store, points);
     try {
@@ -348,6 +375,26 @@ void checkSettings(const Settings& cfg, std::string_view distribution) {
                               num(cfg.distance / 10.0) + ")");
     }
     checkDistribution(cfg, distribution);
+}
+
+void checkMemory(const Settings& cfg, std::size_t targetCount, std::uint64_t budget) {
+    const auto count = [](long long value) { return static_cast<std::uint64_t>(std::max(value, 0LL)); };
+    const std::string targets =
+        std::to_string(targetCount) + (targetCount == 1 ? " target point" : " target points");
+    const SizeFactor fps{"fps", count(cfg.fps)};
+    const SizeFactor duration{"durationSeconds", count(cfg.duration)};
+    const SizeFactor points{targets, targetCount};
+    const SizeFactor runs{"runsPerSample", count(cfg.runs)};
+    const SizeFactor participants{"sampleSize", count(cfg.size)};
+    // x and y, the ellipse flag and one AOI code per radius.
+    const std::uint64_t perSample = 2 * sizeof(double) + 1 + cfg.LRVTrad.size();
+
+    MemoryPlan(budget).hold({fps, duration, points}, perSample, "samples per run");
+    MemoryPlan plan(budget);
+    plan.hold({runs}, sizeof(RunResult), "runs per participant");
+    plan.hold({runs, fps, duration, points}, perSample, "samples per participant");
+    plan.hold({participants, points}, 2 * sizeof(double), "fixation points");
+    plan.hold({participants}, sizeof(double), "participant accuracies");
 }
 
 AOIs::AOIs(const std::array<Point, 4>& landmarks)
@@ -567,6 +614,7 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
     std::string where;
     try {
         checkSettings(cfg, request.distribution());
+        checkMemory(cfg, request.targets.size(), memoryBudget());
         result.resultDir = createOutputDir(request.snapshotDir, cfg.accuracy, cfg.precision);
         if (request.faceEllipse) writeFaceEllipse(request.snapshotDir, *request.faceEllipse);
         const std::vector<double> accuracies =

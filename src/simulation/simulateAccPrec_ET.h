@@ -72,6 +72,12 @@ Settings readSettings(const Config& config);
 // limit. Throws SimulationError.
 void checkSettings(const Settings& cfg, std::string_view distribution);
 
+// Refuses settings whose buffers would not fit `budget` bytes (memoryBudget()):
+// one run's samples (fps × durationSeconds × target points), a participant's
+// runs, every participant's fixation points and accuracy. Each product is
+// checked for overflow too. Throws MemoryError naming the settings.
+void checkMemory(const Settings& cfg, std::size_t targetCount, std::uint64_t budget);
+
 // The five face target points of the landmark mode.
 struct AOIs {
     Point lefteye, righteye, nose, mouth, forehead;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/memory.h"
 #include "lrvt/interior_edges.h"
 #include "lrvt/trimming.h"
 #include "lrvt/voronoiLR.h"
@@ -518,6 +519,23 @@ TEST(DrawLRVT, FaceDrawsTheRidgeParts) {
             EXPECT_EQ(test::back(lines[i]), ridges[i].end);
             EXPECT_EQ(lines[i].width, 1.0);
         }
+    }
+}
+
+// A million target points once kept building circles for minutes in 3.8 GB;
+// beyond the memory budget they are refused before anything is built.
+TEST(DrawLRVT, MorePointsThanTheBudgetAllowsAreRefusedUpFront) {
+    const std::uint64_t budget = 100 * kDrawingBytesPerPoint;
+    EXPECT_NO_THROW(checkDrawingMemory(100, budget));
+    try {
+        checkDrawingMemory(1000000, budget);
+        ADD_FAILURE() << "no error";
+    } catch (const MemoryError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("1000000 target points drawn at once is more than "
+                                              "this machine can hold (about 122 GiB",
+                                              0),
+                  0u)
+            << e.what();
     }
 }
 

@@ -21,6 +21,7 @@
 #include "geometry/landmarks.h"
 #include "geometry/voronoi_functions.h"
 #include "sim_test_util.h"
+#include "common/memory.h"
 #include "simulation/simulateAccPrec_ET.h"
 #include "test_files.h"
 #include "throws.h"
@@ -226,6 +227,9 @@ TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
         {"simulationSettings", "runsPerSample", "ten", "runsPerSample"},
         {"simulationSettings", "accuracy", "", "accuracy"},
         {"aoiSettings", "radius", "1;", "radius"},
+        {"aoiSettings", "radius", "0", "radius \"0\" is not an AOI radius"},
+        {"aoiSettings", "radius", "2;-1", "radius \"-1\" is not an AOI radius"},
+        {"aoiSettings", "radius", "180", "positive number of degrees below 180"},
         {"simulationSettings", "sampleSize", "0", "sampleSize must be at least 1"},
         {"simulationSettings", "runsPerSample", "-1", "runsPerSample must be at least 1"},
         {"simulationSettings", "fps", "1", "fps x durationSeconds must be at least 2"},
@@ -249,6 +253,53 @@ TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
         EXPECT_EQ(folderNames(store->saveDir().value()),
                   (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
     }
+}
+
+// Every product that sizes a buffer is checked before anything is written:
+// fps × 8 target points once wrapped around 2^64 and overran the heap.
+TEST_F(Simulation, SettingsTooLargeForMemoryWriteNothing) {
+    struct Case {
+        std::string key, value, message;
+    };
+    const std::vector<Case> cases = {
+        {"fps", "2305843009213693953",
+         "fps × durationSeconds × 8 target points = 1.8446744073709552e+19 samples per run is "
+         "more than this machine can hold"},
+        {"durationSeconds", "100000000000", "fps × durationSeconds × 8 target points"},
+        {"runsPerSample", "1000000000000000", "runsPerSample = 1000000000000000 runs"},
+        {"sampleSize", "4000000000000000000", "sampleSize × 8 target points"},
+    };
+    const std::vector<Point> eight = {{1, 1}, {2, 2}, {3, 3}, {4, 4},
+                                      {5, 5}, {6, 6}, {7, 7}, {8, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto store = makeStore(dir_.path() / "out");
+        store->config.set("simulationSettings", "runsPerSample", "1");
+        store->config.set("simulationSettings", c.key, c.value);
+        const std::string what = thrownMessage<MemoryError>(
+            [&] { startAccPrecManual(*store, rng_, recorder(), eight); });
+        EXPECT_TRUE(mentions(what, c.message));
+        EXPECT_FALSE(fs::exists(dir_.path() / "out"));
+    }
+    // The driver checks the same for a request made without the store.
+    Settings s = simtest::defaultSettings();
+    s.fps = 2305843009213693953;
+    EXPECT_THROW(checkMemory(s, 8, std::uint64_t{1} << 40), MemoryError);
+    s = simtest::defaultSettings();
+    EXPECT_NO_THROW(checkMemory(s, 5, std::uint64_t{1} << 20));
+    s.fps = 10000;
+    EXPECT_TRUE(mentions(thrownMessage<MemoryError>([&] { checkMemory(s, 5, std::uint64_t{1} << 20); }),
+                         "runsPerSample × fps × durationSeconds × 5 target points = 500000 samples "
+                         "per participant"));
+}
+
+TEST_F(Simulation, ADrawThatCannotEndNamesTheSetting) {
+    setSim("precision", "1e308");
+    EXPECT_TRUE(mentions(thrownMessage<SimulationError>([&] {
+                             startAccPrecManual(*store_, rng_, recorder(), {{100, 100}});
+                         }),
+                         "participant 1: the participant precision, drawn around the setting "
+                         "precision: no normal draw around 1e+308"));
 }
 
 TEST_F(Simulation, RedrawsOfNonPositiveAccuraciesAreBounded) {
