@@ -1,5 +1,6 @@
 #include "analysis/analyzeAccPrec_ET.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -101,6 +102,19 @@ std::span<const double> coordinates(const Table& table, const Column& column,
         values[row] = *number;
     }
     return values;
+}
+
+// A coordinate column without a single number makes every sample not
+// classified: worth saying before the shares.
+void noNumberWarning(std::vector<std::string>& warnings, const Table& table, const Column& column,
+                     std::string_view axis, std::span<const double> values) {
+    if (values.empty() ||
+        !std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); })) {
+        return;
+    }
+    warnings.push_back("the " + std::string(axis) + " column " + inQuotes(column.name) + " of " +
+                       (table.source.empty() ? std::string("the gaze data") : table.source) +
+                       " holds no number, so no sample can be classified");
 }
 
 std::vector<Point> targetCoordinates(const TargetPoints& targetPoints) {
@@ -266,16 +280,17 @@ void setShares(AnalysisResult& result, const Classification& classified) {
 
 }  // namespace
 
-LandmarkProvider faceEllipseOF(const Config& config) {
-    return [&config]() -> std::optional<FaceEllipse> {
+LandmarkProvider faceEllipseOF(const Config& config, std::vector<std::string>* warnings) {
+    return [&config, warnings]() -> std::optional<FaceEllipse> {
         const std::string openFace =
             config.has("settings", "openFace") ? config.value("settings", "openFace") : "";
         if (openFace.empty()) return std::nullopt;
         const std::string image =
             config.has("settings", "image") ? config.value("settings", "image") : "";
         if (image.empty()) throw LandmarkError("no face image is set (image in settings)");
-        const auto found = getLandmarksOF(image, openFace);
+        const auto found = getLandmarksOF(image, openFace, landmarkTimeout(config));
         if (!found) return std::nullopt;
+        if (warnings) warnings->insert(warnings->end(), found->warnings.begin(), found->warnings.end());
         return found->ellipse;
     };
 }
@@ -322,6 +337,8 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
 
     AnalysisResult result;
     result.samples = gazeTable.rows;
+    noNumberWarning(result.warnings, gazeTable, columns.x, "x", xs);
+    noNumberWarning(result.warnings, gazeTable, columns.y, "y", ys);
     result.classifiedTable = writeClassifiedTable(outputDir, waitForNewFolder,
                                                   settings.radiusAnalyze, columns, classified);
     setShares(result, classified);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/table.h"
 #include "config/settings.h"
@@ -37,6 +38,9 @@ struct AnalysisResult {
     std::filesystem::path classifiedTable;  // the file written
     std::size_t samples = 0;
     std::string note;
+    // What the researcher should know before the shares, one line each: an x
+    // or y column without a single number.
+    std::vector<std::string> warnings;
 };
 
 // Yields the face ellipse. nullopt: the landmark program could not be started
@@ -45,10 +49,12 @@ struct AnalysisResult {
 using LandmarkProvider = std::function<std::optional<FaceEllipse>()>;
 
 // The face ellipse from the landmark program (`openFace`) run on `image` of
-// section settings, both read from `config` when called; `config` must outlive
-// the provider. An empty `openFace` counts as a program that cannot be started;
-// an empty `image` throws.
-LandmarkProvider faceEllipseOF(const Config& config);
+// section settings within landmarkTimeout, all read from `config` when called;
+// `config` must outlive the provider. An empty `openFace` counts as a program
+// that cannot be started; an empty `image` throws. The landmark file's warnings
+// (several faces, low confidence) are added to `warnings` when given.
+LandmarkProvider faceEllipseOF(const Config& config,
+                               std::vector<std::string>* warnings = nullptr);
 
 // Classifies every row of `gazeTable` (columns `xColumn`, `yColumn`,
 // `originColumn` of dataSettings) against the first two values of every target

@@ -166,6 +166,13 @@ void MainWindow::report(const QString& message) {
     std::cerr << line.toStdString() << std::endl;
 }
 
+void MainWindow::reportWarnings(const QString& action, const std::vector<std::string>& warnings) {
+    if (warnings.empty()) return;
+    QStringList lines;
+    for (const std::string& w : warnings) lines << QString::fromStdString(w);
+    report(action + ": " + lines.join("; "));
+}
+
 void MainWindow::guard(const QString& action, const std::function<void()>& handler) {
     statusBar()->clearMessage();
     statusBar()->setToolTip(QString());

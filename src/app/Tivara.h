@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/actions.h"
 #include "app/picking.h"
@@ -42,6 +43,8 @@ class MainWindow : public QMainWindow {
 
     // One line in the status bar and on standard error.
     void report(const QString& message);
+    // Warnings of an action that went on: one line "<action>: <w1>; <w2>".
+    void reportWarnings(const QString& action, const std::vector<std::string>& warnings);
     // Runs a menu handler: clears the status line first and turns an error
     // into one reported line "<action>: <reason>"; the event loop goes on.
     void guard(const QString& action, const std::function<void()>& handler);

@@ -115,13 +115,15 @@ void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe) {
         if (!picked.isEmpty()) openFace = picked.toStdString();
     }
     const std::string image = store.config.value("settings", "image");
-    const std::optional<Landmarks> found = getLandmarksOF(image, openFace);
+    const std::optional<Landmarks> found =
+        getLandmarksOF(image, openFace, landmarkTimeout(store.config));
     if (!found) {
         throw std::runtime_error("the landmark program " + inQuotes(openFace) +
                                  " could not be started");
     }
     root.session().drawing.faceEllipse = found->ellipse;
     drawAOIsAll(root, TargetPoints::fromPoints(keptLandmarks(*found, flags)), flags.ellipse != "0");
+    root.reportWarnings("OpenFace AOIs", found->warnings);
 }
 
 bool manualTargetPoints(MainWindow& root, Picking::Completion completion) {

@@ -51,9 +51,11 @@ SimulationResult simulate(MainWindow& root, const QString& action, SimulationSou
                     " written in " + folder + ", no FixationPoints.csv");
     } else {
         const auto count = result.participantFiles.size();
-        root.report(action + ": done; " + QString::number(count) +
-                    (count == 1 ? " participant file" : " participant files") +
-                    " and FixationPoints.csv in " + folder);
+        QString line = action + ": done; " + QString::number(count) +
+                       (count == 1 ? " participant file" : " participant files") +
+                       " and FixationPoints.csv in " + folder;
+        for (const std::string& w : result.warnings) line += "; " + QString::fromStdString(w);
+        root.report(line);
     }
     return result;
 }

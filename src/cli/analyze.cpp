@@ -28,10 +28,12 @@ struct AnalyzeOptions {
     std::filesystem::path targets;
     EllipseChoice ellipse;
     std::filesystem::path output = "output";
+    std::optional<double> landmarkTimeout;
 };
 
 void runAnalyze(const AnalyzeOptions& options) {
     auto store = loadSettings(options.config, options.output);
+    useLandmarkTimeout(*store, options.landmarkTimeout);
     const Table gaze = readGazeFile(*store, options.gaze);
     printAnalysis(analyzeGazeTable(*store, gaze, options.targets, options.ellipse));
 }
@@ -48,6 +50,7 @@ AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
     const TargetPoints targetPoints = readTargetPoints(targets);
 
     LandmarkProvider landmarks;
+    std::vector<std::string> warnings;
     bool lookupFailed = false;
     if (ellipse.none) {
         // A zero semi-axis contains no sample: every inEllipse is 0.
@@ -59,7 +62,7 @@ AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
             {ellipse.given[0], ellipse.given[1]}, ellipse.given[2], ellipse.given[3]};
         landmarks = [given] { return std::optional<FaceEllipse>(given); };
     } else {
-        landmarks = [lookup = faceEllipseOF(store.config), &lookupFailed] {
+        landmarks = [lookup = faceEllipseOF(store.config, &warnings), &lookupFailed] {
             lookupFailed = true;
             auto found = lookup();
             lookupFailed = !found;
@@ -67,17 +70,21 @@ AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
         };
     }
 
+    AnalysisResult result;
     try {
-        return analyzeGazePoints(gaze, targetPoints, store, landmarks,
-                                 /*waitForNewFolder=*/true);
+        result = analyzeGazePoints(gaze, targetPoints, store, landmarks,
+                                   /*waitForNewFolder=*/true);
     } catch (const AnalysisError& e) {
         if (!lookupFailed) throw;
         throw CommandFailed(std::string(e.what()) +
                             "; give --ellipse CX,CY,RX,RY or --no-ellipse to do without it");
     }
+    result.warnings.insert(result.warnings.begin(), warnings.begin(), warnings.end());
+    return result;
 }
 
 void printAnalysis(const AnalysisResult& result) {
+    printWarnings(result.warnings);
     if (!result.shares) {
         std::cerr << "tivara-cli: " << result.note << '\n';
     } else {
@@ -113,6 +120,7 @@ void addAnalyzeCommand(CLI::App& app) {
         "no face ellipse (every inEllipse 0) instead of running the landmark program");
     ellipse->excludes(noEllipse);
     addOutputOption(*sub, options->output);
+    addLandmarkTimeoutOption(*sub, options->landmarkTimeout);
     sub->callback([options] { runAnalyze(*options); });
 }
 

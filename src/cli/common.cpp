@@ -1,10 +1,12 @@
 #include "cli/common.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <system_error>
 
+#include "common/numfmt.h"
 #include "common/text.h"
 #include "config/paths.h"
 
@@ -79,6 +81,32 @@ CLI::Option* addJobsOption(CLI::App& command, unsigned& jobs) {
     return command.add_option("--jobs", jobs, "threads (default: the number of cores)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u).description(""));
+}
+
+CLI::Option* addLandmarkTimeoutOption(CLI::App& command, std::optional<double>& seconds) {
+    return command
+        .add_option("--landmark-timeout", seconds,
+                    "seconds the landmark program may run before it is stopped (default: "
+                    "landmarkTimeout of [settings], 120)")
+        ->type_name("SECONDS")
+        ->check(
+            [](const std::string& text) -> std::string {
+                double value = 0.0;
+                if (CLI::detail::lexical_cast(text, value) && std::isfinite(value) && value > 0) {
+                    return {};
+                }
+                return "the time limit must be a number of seconds above 0, not " + inQuotes(text);
+            },
+            "SECONDS>0");
+}
+
+void useLandmarkTimeout(ConfigStore& store, const std::optional<double>& seconds) {
+    if (seconds) store.config.set("settings", "landmarkTimeout", shortestDouble(*seconds));
+}
+
+void printWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings) std::cerr << "tivara-cli: warning: " << w << '\n';
+    std::cerr.flush();
 }
 
 }  // namespace tivara::cli

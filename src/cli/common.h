@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 
@@ -48,5 +49,14 @@ CLI::Option* addTagOption(CLI::App& command, std::string& tag);
 
 // --jobs N: threads, at least 1 (default: the number of cores).
 CLI::Option* addJobsOption(CLI::App& command, unsigned& jobs);
+
+// --landmark-timeout SECONDS, for the subcommands that run the landmark program.
+CLI::Option* addLandmarkTimeoutOption(CLI::App& command, std::optional<double>& seconds);
+// Given, the seconds replace landmarkTimeout of [settings] in memory, so the
+// snapshot's cfg.ini records them too.
+void useLandmarkTimeout(ConfigStore& store, const std::optional<double>& seconds);
+
+// Each as "tivara-cli: warning: <line>" on standard error.
+void printWarnings(const std::vector<std::string>& warnings);
 
 }  // namespace tivara::cli

@@ -37,12 +37,14 @@ struct FigureOptions {
     fs::path output = "output";
     double scale = 1.0;
     fs::path out;
+    std::optional<double> landmarkTimeout;
 };
 
 void runFigure(const FigureOptions& options) {
     // Only the chart's analysis writes to an output folder; without it none is
     // made and the working folder stands in.
     auto store = loadSettings(options.config, options.chart ? options.output : fs::current_path());
+    useLandmarkTimeout(*store, options.landmarkTimeout);
     const Config& config = store->config;
     FigureRequest request;
     const std::string image = options.image ? *options.image : config.value("settings", "image");
@@ -156,6 +158,7 @@ void addFigureCommand(CLI::App& app) {
         ->needs(chart)
         ->excludes(ellipse);
     addOutputOption(*sub, options->output)->needs(chart);
+    addLandmarkTimeoutOption(*sub, options->landmarkTimeout)->needs(chart);
     sub->add_option("--scale", options->scale,
                     "enlarge raster figures by this factor, lines and text included (default 1)")
         ->type_name("S")

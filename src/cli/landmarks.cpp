@@ -25,6 +25,7 @@ struct LandmarksOptions {
     std::optional<std::filesystem::path> config;
     std::optional<std::string> image;
     std::filesystem::path out = "targetpoints.csv";
+    std::optional<double> landmarkTimeout;
 };
 
 std::string setting(const Config& config, const char* key) {
@@ -34,6 +35,7 @@ std::string setting(const Config& config, const char* key) {
 void runLandmarks(const LandmarksOptions& options) {
     // Nothing goes to an output folder, so none is made: the working folder stands in.
     auto store = loadSettings(options.config, std::filesystem::current_path());
+    useLandmarkTimeout(*store, options.landmarkTimeout);
     const std::string image = options.image ? *options.image : setting(store->config, "image");
     const std::string openFace = setting(store->config, "openFace");
     if (openFace.empty())
@@ -45,9 +47,11 @@ void runLandmarks(const LandmarksOptions& options) {
             "no face image: give --image or image in [settings] of the settings "
             "file");
 
-    const std::optional<Landmarks> found = getLandmarksOF(image, openFace);
+    const std::optional<Landmarks> found =
+        getLandmarksOF(image, openFace, landmarkTimeout(store->config));
     if (!found)
         throw CommandFailed("the landmark program " + inQuotes(openFace) + " could not be started");
+    printWarnings(found->warnings);
 
     std::vector<Point> points(found->points.begin(), found->points.end());
     points.push_back(found->forehead);
@@ -86,6 +90,7 @@ void addLandmarksCommand(CLI::App& app) {
                     "target point file to write, replaced when present "
                     "(default: targetpoints.csv in the working folder)")
         ->type_name("FILE");
+    addLandmarkTimeoutOption(*sub, options->landmarkTimeout);
     sub->callback([options] { runLandmarks(*options); });
 }
 

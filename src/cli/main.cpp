@@ -1,9 +1,26 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <iostream>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/common.h"
+
+namespace {
+
+// The message for a first word that names no subcommand, or empty text.
+std::string unknownSubcommand(CLI::App& app, const std::string& word) {
+    std::string names;
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        if (sub->check_name(word)) return {};
+        if (!names.empty()) names += ", ";
+        names += sub->get_name();
+    }
+    return "unknown subcommand \"" + word + "\"; the subcommands are " + names +
+           " (tivara-cli --help describes them)";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef SIGXFSZ
@@ -21,6 +38,12 @@ int main(int argc, char** argv) {
     tivara::cli::addFigureCommand(app);
     tivara::cli::addSweepCommand(app);
     tivara::cli::addSummarizeCommand(app);
+    // Without this CLI11 says only "A subcommand is required", and prints the
+    // main help for "tivara-cli settings --help".
+    if (argc > 1 && argv[1][0] != '-' && !unknownSubcommand(app, argv[1]).empty()) {
+        std::cerr << "tivara-cli: " << unknownSubcommand(app, argv[1]) << std::endl;
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -33,6 +33,7 @@ struct SimulateOptions {
     std::uint64_t seed = 0;
     bool seeded = false;
     std::string tag;
+    std::optional<double> landmarkTimeout;
 };
 
 // "x,y;x,y;...": points in image pixels. The empty text gives no points.
@@ -109,6 +110,7 @@ void runSimulate(const SimulateOptions& options) {
 
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
     store->setFolderTag(options.tag);
+    useLandmarkTimeout(*store, options.landmarkTimeout);
     RandomEngine rng = makeEngine(options);
     const ProgressCallback progress = [progressLine](const ProgressStep& step) {
         (*progressLine)(step);
@@ -128,6 +130,8 @@ void runSimulate(const SimulateOptions& options) {
         const std::vector<Point> points = parsePoints(options.points, error);
         result = startAccPrecManual(*store, rng, progress, points);
     }
+    progressLine->close();
+    printWarnings(result.warnings);
     if (result.stopped) throw CommandFailed(stoppedMessage(result), kInterruptedStatus);
     std::cout << result.resultDir.string() << std::endl;
 }
@@ -166,6 +170,7 @@ void addSimulateCommand(CLI::App& app) {
                      "face landmarks of the configured image from the configured landmark "
                      "program, filtered by the simulation flags of the settings");
     source->require_option(1);
+    addLandmarkTimeoutOption(*cmd, options->landmarkTimeout);
 
     addOutputOption(*cmd, options->output);
     addTagOption(*cmd, options->tag);

@@ -36,6 +36,7 @@ struct SweepOptions {
     unsigned jobs = coreCount();
     fs::path output = "output";
     std::string tag;
+    std::optional<double> landmarkTimeout;
     FigureFormat format = FigureFormat::Png;
 };
 
@@ -70,6 +71,7 @@ void chooseTargets(const SweepOptions& options, ConfigStore& store, SweepPlan& p
     LandmarkTargets landmarks = getLandmarkTargets(store, *options.openFaceImage);
     plan.targets = TargetPoints::fromPoints(landmarks.points);
     plan.faceEllipse = landmarks.ellipse;
+    printWarnings(landmarks.warnings);
 }
 
 std::vector<double> listOrSpec(const std::string& text, bool spec) {
@@ -81,6 +83,7 @@ std::vector<double> listOrSpec(const std::string& text, bool spec) {
 
 void runSweepCommand(const SweepOptions& options) {
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
+    useLandmarkTimeout(*store, options.landmarkTimeout);
     SweepPlan plan;
     chooseTargets(options, *store, plan);
     plan.accuracies = listOrSpec(options.accuracy, false);
@@ -186,6 +189,7 @@ void addSweepCommand(CLI::App& app) {
     addJobsOption(*cmd, options->jobs);
     addOutputOption(*cmd, options->output);
     addTagOption(*cmd, options->tag);
+    addLandmarkTimeoutOption(*cmd, options->landmarkTimeout);
     addFigureFormatOptions(*cmd, options->format);
     cmd->callback([options] { runSweepCommand(*options); });
 }

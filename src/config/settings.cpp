@@ -590,6 +590,20 @@ double toDecimalNumber(std::string_view text, std::string_view what) {
     return value;
 }
 
+double landmarkTimeout(const Config& config) {
+    std::string text = "120";
+    for (const auto& d : defaultSettings()) {
+        if (d.key == "landmarkTimeout") text = d.value;
+    }
+    if (config.has("settings", "landmarkTimeout")) text = config.value("settings", "landmarkTimeout");
+    const double seconds = toDecimalNumber(text, "landmarkTimeout");
+    if (!(seconds > 0)) {
+        throw ConfigError("landmarkTimeout " + inQuotes(text) +
+                          " is not a time limit: it must be a number of seconds above 0");
+    }
+    return seconds;
+}
+
 void checkAoiRadius(double degrees, std::string_view text, std::string_view what) {
     // Squared on its way to a distance, a negative radius would pass for a positive one.
     if (!(degrees > 0.0 && degrees < 180.0)) {

@@ -141,6 +141,11 @@ class vCfg {
 long long toWholeNumber(std::string_view text, std::string_view what);
 double toDecimalNumber(std::string_view text, std::string_view what);
 
+// landmarkTimeout of section settings: the seconds the landmark program may
+// run, a number above 0 (its default when the key is missing). Throws
+// ConfigError naming the setting.
+double landmarkTimeout(const Config& config);
+
 // An AOI radius must be a number of degrees above 0 and below 180; throws
 // ConfigError naming `what` and the `text` it came from otherwise.
 void checkAoiRadius(double degrees, std::string_view text, std::string_view what);

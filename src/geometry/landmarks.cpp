@@ -1,5 +1,6 @@
 #include "geometry/landmarks.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -7,11 +8,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
 
@@ -96,9 +100,50 @@ double firstValue(const Table& table, std::string_view column, const std::string
     return value;
 }
 
+// Below this the landmark program was unsure of the face it found.
+constexpr double kLowConfidence = 0.5;
+
+std::string shortestNumber(double value) {
+    std::string text = shortestDouble(value);
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    return text;
+}
+
+// "signal 11, SIGSEGV" where the platform names its signals.
+std::string signalText(int signal) {
+    std::string text = "signal " + std::to_string(signal);
+#ifndef _WIN32
+    if (const char* name = sigabbrev_np(signal)) text += std::string(", SIG") + name;
+#endif
+    return text;
+}
+
 // Nearest whole number, exact halves to the even one (the default rounding mode).
 double roundHalfEven(double value) {
     return std::nearbyint(value);
+}
+
+bool finite(Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// Several faces, and a first face the program was not sure of.
+std::vector<std::string> faceWarnings(const Table& table, const std::string& file) {
+    std::vector<std::string> warnings;
+    std::optional<double> confidence;
+    if (const Column* column = table.find("confidence"); column && column->isNumeric()) {
+        if (!std::isnan(column->numbers[0])) confidence = column->numbers[0];
+    }
+    if (table.rows > 1) {
+        warnings.push_back(std::to_string(table.rows) + " faces in " + file + "; the first" +
+                           (confidence ? " (confidence " + shortestNumber(*confidence) + ")" : "") +
+                           " is used");
+    }
+    if (confidence && *confidence < kLowConfidence) {
+        warnings.push_back("the face in " + file + " has confidence " +
+                           shortestNumber(*confidence));
+    }
+    return warnings;
 }
 
 Landmarks landmarksFromTable(const Table& table, const std::string& file) {
@@ -124,7 +169,44 @@ Landmarks landmarksFromTable(const Table& table, const std::string& file) {
     const Point faceTop{roundHalfEven(mirrored.x), roundHalfEven(mirrored.y)};
     result.forehead = {roundHalfEven((faceTop.x + chin.x) / 2),
                        roundHalfEven(faceTop.y * 2 / 3 + chin.y / 3)};
+
+    // Landmarks near the largest doubles overflow on the way (1e308 + 1e308).
+    const bool allFinite =
+        std::all_of(result.points.begin(), result.points.end(), finite) && finite(center) &&
+        std::isfinite(result.ellipse.radX) && std::isfinite(result.ellipse.radY) &&
+        finite(result.forehead);
+    if (!allFinite) {
+        throw LandmarkError("The landmark file " + file +
+                            " gives target points or a face ellipse that are not finite numbers; "
+                            "its landmarks are out of range.");
+    }
+    result.warnings = faceWarnings(table, file);
     return result;
+}
+
+// The last line that is not blank of what a program wrote to standard error.
+class LastLine {
+  public:
+    void add(const QByteArray& chunk) {
+        for (const char c : chunk) {
+            if (c == '\n' || c == '\r') {
+                if (!trim(current_).empty()) last_ = current_;
+                current_.clear();
+            } else if (current_.size() < 1000) {
+                current_ += c;
+            }
+        }
+    }
+    std::string text() const { return trim(current_).empty() ? last_ : current_; }
+
+  private:
+    std::string current_, last_;
+};
+
+// ": "<line>"" for a message, or nothing.
+std::string lastLineText(const LastLine& line) {
+    const std::string text = std::string(trim(line.text()));
+    return text.empty() ? "" : ": " + inQuotes(text);
 }
 
 }  // namespace
@@ -141,7 +223,8 @@ Point mirrorPointByPoint(Point point, Point fixedPoint) {
     return {(y - b) / a, y};
 }
 
-std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::string& openFace) {
+std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::string& openFace,
+                                        double timeoutSeconds) {
     if (openFace.empty()) return std::nullopt;
 
     std::vector<Candidate> candidates = candidateFiles(image);
@@ -151,11 +234,44 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QString::fromStdString(openFace),
                   {QStringLiteral("-f"), QString::fromStdString(image)});
     if (!process.waitForStarted(-1)) return std::nullopt;
-    process.waitForFinished(-1);
+
+    const std::string program = "The landmark program " + inQuotes(openFace);
+    LastLine lastLine;
+    const auto passOn = [&] {
+        const QByteArray chunk = process.readAllStandardError();
+        std::cerr.write(chunk.constData(), chunk.size());
+        std::cerr.flush();
+        lastLine.add(chunk);
+    };
+    const double limitMs = std::max(timeoutSeconds, 0.0) * 1000.0;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning) {
+        const double left = limitMs - static_cast<double>(clock.elapsed());
+        if (left <= 0) {
+            process.kill();
+            process.waitForFinished(-1);
+            passOn();
+            throw LandmarkError(program + " did not end within " + shortestNumber(timeoutSeconds) +
+                                (timeoutSeconds == 1 ? " second" : " seconds") +
+                                " (landmarkTimeout of [settings]) and was stopped" +
+                                lastLineText(lastLine) + ".");
+        }
+        process.waitForFinished(static_cast<int>(std::min(left, 200.0)) + 1);
+        passOn();
+    }
+    passOn();
+    if (process.exitStatus() == QProcess::CrashExit) {
+        throw LandmarkError(program + " crashed (" + signalText(process.exitCode()) + ")" +
+                            lastLineText(lastLine) + ".");
+    }
+    if (process.exitCode() != 0) {
+        throw LandmarkError(program + " ended with status " + std::to_string(process.exitCode()) +
+                            lastLineText(lastLine) + ".");
+    }
 
     std::string stale;
     for (const Candidate& c : candidates) {

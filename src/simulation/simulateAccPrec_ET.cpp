@@ -697,14 +697,14 @@ SimulationResult startAccPrecTargets(ConfigStore& store, RandomEngine& rng,
 
 LandmarkTargets getLandmarkTargets(const ConfigStore& store, const std::string& image) {
     const std::string openFace = store.config.value("settings", "openFace");
-    const auto landmarks = getLandmarksOF(image, openFace);
+    const auto landmarks = getLandmarksOF(image, openFace, landmarkTimeout(store.config));
     if (!landmarks) {
         throw SimulationError("the landmark program could not be started (openFace is " +
                               inQuotes(openFace) + ")");
     }
     AOIs aois(landmarks->points);
     aois.setFH(landmarks->forehead);
-    return {getLMtoSimulate(aois, store.simCfg), landmarks->ellipse};
+    return {getLMtoSimulate(aois, store.simCfg), landmarks->ellipse, landmarks->warnings};
 }
 
 SimulationResult startAccPrecOF(ConfigStore& store, RandomEngine& rng,
@@ -712,8 +712,11 @@ SimulationResult startAccPrecOF(ConfigStore& store, RandomEngine& rng,
                                 const RunObserver& onRun) {
     const LandmarkTargets targets =
         getLandmarkTargets(store, store.config.value("settings", "image"));
-    return simulateWithSnapshot(store, rng, progress, TargetPoints::fromPoints(targets.points),
-                                targets.ellipse, vpnNrStart, onRun);
+    SimulationResult result =
+        simulateWithSnapshot(store, rng, progress, TargetPoints::fromPoints(targets.points),
+                             targets.ellipse, vpnNrStart, onRun);
+    result.warnings = targets.warnings;
+    return result;
 }
 
 }  // namespace tivara

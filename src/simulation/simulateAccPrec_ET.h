@@ -219,6 +219,7 @@ struct SimulationResult {
     std::vector<std::filesystem::path> participantFiles;  // vpn<N>.csv written, in order
     std::optional<std::filesystem::path> fixationFile;    // FixationPoints.csv when finished
     bool stopped = false;                                 // the progress callback asked to stop
+    std::vector<std::string> warnings;                    // of the landmark program's file
 };
 
 // The driver: checks the settings, makes the result folder in the snapshot's
@@ -239,6 +240,7 @@ std::string participantFilesText(const SimulationResult& result);
 struct LandmarkTargets {
     std::vector<Point> points;
     FaceEllipse ellipse;
+    std::vector<std::string> warnings;  // several faces, low confidence
 };
 LandmarkTargets getLandmarkTargets(const ConfigStore& store, const std::string& image);
 

@@ -169,19 +169,82 @@ TEST_F(LandmarksTest, ArgumentsReachTheProgramUnchangedAndWithoutAShell) {
     EXPECT_EQ(lm->forehead, (Point{222.0, 192.0}));
 }
 
+// A program that ends well but writes nothing.
+std::string silentProgram() {
+    {
+        std::ofstream script("silent");
+        script << "#!/bin/sh\nexit 0\n";
+    }
+    fs::permissions("silent", fs::perms::owner_exec, fs::perm_options::add);
+    return "./silent";
+}
+
 TEST_F(LandmarksTest, NoLandmarkFileIsAFailureNamingTheFile) {
     EXPECT_TRUE(test::mentions(
-        thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", standIn("none")); }),
-        "processed/face.csv"));
+        thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", silentProgram()); }),
+        "left no landmark file ./processed/face.csv"));
 }
 
 TEST_F(LandmarksTest, LeftoverFileFromAnEarlierRunIsNotRead) {
     ASSERT_TRUE(getLandmarksOF("face.png", standIn("worked")).has_value());
     ASSERT_TRUE(fs::exists("processed/face.csv"));
     EXPECT_TRUE(test::mentions(
-        thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", standIn("none")); }),
+        thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", silentProgram()); }),
         "earlier run"));
+    // A failing run never reads it either.
+    EXPECT_TRUE(test::mentions(
+        thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", standIn("none")); }),
+        "ended with status 1"));
     EXPECT_TRUE(fs::exists("processed/face.csv"));  // nothing is deleted
+}
+
+// A program that hangs is stopped at the time limit; a failure or a crash is
+// reported with the program's last line on standard error, as are landmarks so
+// large that the face overflows.
+TEST_F(LandmarksTest, FailingProgramsAreReportedWithTheirLastLine) {
+    struct Case {
+        std::string variant;
+        double timeout;
+        std::string message;
+    };
+    const std::string program = "The landmark program \"" + standIn();
+    const Case cases[] = {
+        {"hang", 0.5,
+         program + "-hang\" did not end within 0.5 seconds (landmarkTimeout of [settings]) and "
+                   "was stopped: \"FaceLandmarkImg: loading the model\"."},
+        {"crash", 10,
+         program + "-crash\" crashed (signal 11, SIGSEGV): \"FaceLandmarkImg: the model file is "
+                   "damaged\"."},
+        {"none", 10,
+         program + "-none\" ended with status 1: \"FaceLandmarkImg: no face found in "
+                   "face.png\"."},
+        {"huge", 10,
+         "The landmark file ./processed/face.csv gives target points or a face ellipse that are "
+         "not finite numbers; its landmarks are out of range."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        fs::remove_all("processed");
+        EXPECT_EQ(thrownMessage<LandmarkError>(
+                      [&] { getLandmarksOF("face.png", standIn(c.variant), c.timeout); }),
+                  c.message);
+    }
+}
+
+TEST_F(LandmarksTest, SeveralFacesAndLowConfidenceAreWarnings) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"", {}},
+        {"two-faces", {"2 faces in ./processed/face.csv; the first (confidence 0.98) is used"}},
+        {"three-faces", {"3 faces in ./processed/face.csv; the first (confidence 0.875) is used"}},
+        {"low-confidence", {"the face in ./processed/face.csv has confidence 0.025"}},
+    };
+    for (const auto& [variant, warnings] : cases) {
+        SCOPED_TRACE(variant);
+        const auto lm = getLandmarksOF("face.png", standIn(variant));
+        ASSERT_TRUE(lm.has_value());
+        EXPECT_EQ(lm->warnings, warnings);
+        EXPECT_EQ(lm->forehead, (Point{222.0, 192.0}));  // the first face's
+    }
 }
 
 TEST_F(LandmarksTest, RewrittenFileIsReadEvenWithTheSameContent) {

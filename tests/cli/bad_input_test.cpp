@@ -1,0 +1,244 @@
+// tivara-cli with bad input, special files and the landmark program failing:
+// every case ends with a message that names what is wrong, and loses nothing.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_test_util.h"
+#include "test_files.h"
+#include "throws.h"
+
+namespace tivara {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CommandRun;
+using test::mentions;
+using test::readAll;
+using test::writeAll;
+
+const fs::path kStandIns = fs::path(TIVARA_FIXTURES_DIR) / "landmarks";
+
+class BadInput : public ::testing::Test {
+  protected:
+    // tivara-cli with arguments already quoted for the shell, after `prefix`
+    // (a shell command such as "ulimit -f 16;"), piped on when `pipe` is given.
+    CommandRun run(const std::string& args, const std::string& prefix = "",
+                   const std::string& pipe = "") {
+        std::string line = prefix + test::shellQuoted(TIVARA_CLI) + " " + args;
+        if (!pipe.empty()) line = "{ " + line + " | " + pipe + "; }";
+        return test::runInFolder(dir, line);
+    }
+    // A settings file holding these lines (section headers included).
+    std::string config(const std::string& name, const std::string& text) {
+        writeAll(dir / name, text);
+        return name;
+    }
+    // Every file below `folder` whose name ends in ".tmp".
+    std::vector<std::string> temporaryFiles(const fs::path& folder) const {
+        std::vector<std::string> found;
+        if (!fs::exists(folder)) return found;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            if (e.path().extension() == ".tmp") found.push_back(e.path().string());
+        }
+        return found;
+    }
+    static std::string lastLine(const std::string& err) {
+        const auto end = err.find_last_not_of('\n');
+        if (end == std::string::npos) return {};
+        const auto start = err.rfind('\n', end);
+        return err.substr(start == std::string::npos ? 0 : start + 1, end - start);
+    }
+
+    test::TempDir work;
+    const fs::path dir = work.path();
+};
+
+// aois --json link.json turned the link into a regular file beside it.
+TEST_F(BadInput, OutputsFollowLinksAndGoToStandardOutput) {
+    writeAll(dir / "three.csv", "X,Y\n100,100\n170,100\n135,160\n");
+    fs::create_directory(dir / "real");
+    writeAll(dir / "real" / "keep.json", "old");
+    fs::create_symlink("real/keep.json", dir / "link.json");
+    CommandRun r = run("aois --targets three.csv --radius-px 30 --json link.json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+    const std::string json = readAll(dir / "real" / "keep.json");
+    EXPECT_EQ(json.rfind("{\"primitives\": [", 0), 0u);
+
+    r = run("aois --targets three.csv --radius-px 30 --json /dev/stdout", "", "cat");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, json);
+}
+
+// Past ulimit -f the write fails as on a full disk; SIGXFSZ killed the program
+// and left vpn1.csv.tmp.
+TEST_F(BadInput, AFileSizeLimitIsAnOrdinaryWriteError) {
+    const CommandRun r =
+        run("simulate --points 100,100 --seed 1 --output out", "ulimit -f 16 && ");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(mentions(lastLine(r.err), "File too large"));
+    EXPECT_TRUE(mentions(lastLine(r.err), "vpn1.csv"));
+    EXPECT_TRUE(temporaryFiles(dir / "out").empty());
+}
+
+// /dev/zero grew memory until std::bad_alloc; a FIFO nobody writes hung.
+TEST_F(BadInput, ASettingsFileThatIsNoRegularFileIsRefused) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.ini");
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/zero", "the settings file /dev/zero is a character device, not a regular file"},
+        {"zero.ini", "zero.ini is a character device"},
+        {"fifo.ini", "fifo.ini is a FIFO (named pipe), not a regular file"},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file);
+        const CommandRun r = run("aois --targets t.csv --json a.json --config " + file);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(mentions(r.err, message));
+    }
+    // cfg.ini in the working folder likewise, and it stays what it was.
+    fs::create_symlink("/dev/zero", dir / "cfg.ini");
+    const CommandRun r = run("aois --targets t.csv --json a.json");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(mentions(r.err, "cfg.ini is a character device"));
+    EXPECT_TRUE(fs::is_symlink(dir / "cfg.ini"));
+}
+
+// analyze with radiusAnalyze -2 reported "correct 100.0%": the radius is squared.
+TEST_F(BadInput, AoiRadiiMustBePositiveAndBelow180Degrees) {
+    writeAll(dir / "gaze.csv", "X,Y,Original_AOI\n10,0,1\n");
+    writeAll(dir / "targets.csv", "X,Y\n0,0\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"simulate --points 1,1 --config c.ini --output out",
+         "[aoiSettings]\nradius = 0\n"},
+        {"simulate --points 1,1 --config c.ini --output out",
+         "[aoiSettings]\nradius = 2;-1\n"},
+        {"simulate --points 1,1 --config c.ini --output out",
+         "[aoiSettings]\nradius = 180\n"},
+        {"analyze --gaze gaze.csv --targets targets.csv --no-ellipse --config c.ini --output out",
+         "[analyzeSettings]\nradiusanalyze = -2\n"},
+        {"analyze --gaze gaze.csv --targets targets.csv --no-ellipse --config c.ini --output out",
+         "[analyzeSettings]\nradiusanalyze = 1e308\n"},
+        {"aois --targets targets.csv --json a.json --config c.ini", "[aoiSettings]\nradius = -1\n"},
+    };
+    for (const auto& [args, settings] : cases) {
+        SCOPED_TRACE(args + " with " + settings);
+        config("c.ini", settings);
+        const CommandRun r = run(args);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_TRUE(mentions(lastLine(r.err), "is not an AOI radius: it must be a positive number "
+                                              "of degrees below 180"));
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(fs::exists(dir / "a.json"));
+        // The simulation stops after its snapshot, before the result folder.
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "out", ec)) {
+            EXPECT_EQ(e.path().filename().string().find("acc"), std::string::npos);
+        }
+    }
+}
+
+// fps 2305843009213693953 with 8 target points overran the heap.
+TEST_F(BadInput, SettingsTooLargeForMemoryAreRefusedBeforeAnythingIsWritten) {
+    config("huge.ini", "[simulationSettings]\nrunspersample = 1\nfps = 2305843009213693953\n");
+    const CommandRun r = run(
+        "simulate --config huge.ini --output out --points '1,1;2,2;3,3;4,4;5,5;6,6;7,7;8,8'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(mentions(lastLine(r.err),
+                         "fps × durationSeconds × 8 target points = 1.8446744073709552e+19 "
+                         "samples per run is more than this machine can hold"));
+    EXPECT_TRUE(test::folderNames(dir / "out").empty());
+}
+
+TEST_F(BadInput, AnUnknownSubcommandIsNamedWithTheSubcommands) {
+    for (const char* args : {"settings", "settings --help", "simulat --points 1,1"}) {
+        SCOPED_TRACE(args);
+        const CommandRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_TRUE(mentions(r.err, "unknown subcommand \""));
+        EXPECT_TRUE(mentions(r.err, "the subcommands are aois, simulate, analyze, landmarks"));
+    }
+}
+
+// Target point files and gaze data name the file (and line) of what is wrong.
+TEST_F(BadInput, MessagesNameTheFileAndTheLine) {
+    writeAll(dir / "one.csv", "X\n1\n2\n");
+    writeAll(dir / "three.csv", "X,Y,Label\n1,2,3\n");
+    writeAll(dir / "targets.csv", "X,Y\n0,0\n");
+    std::string gaze = "X,Y,Original_AOI\n";
+    for (int i = 0; i < 27; ++i) gaze += "1,1,1\n";
+    gaze += "\"147,6\",1,1\n";  // line 29 of the file, data row 28
+    writeAll(dir / "comma.csv", gaze);
+    const std::pair<std::string, std::string> cases[] = {
+        {"simulate --targets one.csv --output out", "one.csv, line 2: target point 1 has 1 value"},
+        {"simulate --targets three.csv --output out",
+         "three.csv, line 2: target point 1 has 3 values"},
+        {"analyze --gaze comma.csv --targets targets.csv --no-ellipse --output out",
+         "holds \"147,6\" in comma.csv, line 29, which is not a number"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        const CommandRun r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(mentions(lastLine(r.err), message));
+    }
+}
+
+TEST_F(BadInput, AGazeColumnWithoutNumbersIsSaidBeforeTheShares) {
+    writeAll(dir / "gaze.csv", "X,Y,Original_AOI\nNA,1,1\n,2,1\n");
+    writeAll(dir / "targets.csv", "X,Y\n0,0\n");
+    const CommandRun r =
+        run("analyze --gaze gaze.csv --targets targets.csv --no-ellipse --output out");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "tivara-cli: warning: the x column \"X\" of gaze.csv holds no number, so no sample "
+              "can be classified\n");
+    EXPECT_TRUE(mentions(r.out, "not classified 100.0%"));
+}
+
+// A landmark program that hangs is stopped at --landmark-timeout; one that
+// crashes is reported with its last line; several faces are a warning.
+TEST_F(BadInput, TheLandmarkProgramIsWatched) {
+    fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir / "face.png");
+    const auto settingsFor = [&](const std::string& variant) {
+        config("lm.ini", "[settings]\nimage = face.png\nopenface = " +
+                             (kStandIns / ("FaceLandmarkImg-" + variant)).string() + "\n");
+    };
+    settingsFor("hang");
+    CommandRun r = run("simulate --openface --config lm.ini --output out --landmark-timeout 0.5");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(mentions(lastLine(r.err), "did not end within 0.5 seconds"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "") && !fs::is_empty(dir / "out"));
+
+    settingsFor("crash");
+    r = run("landmarks --config lm.ini --out lm.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(mentions(lastLine(r.err), "crashed (signal 11, SIGSEGV): \"FaceLandmarkImg: the "
+                                          "model file is damaged\""));
+    EXPECT_FALSE(fs::exists(dir / "lm.csv"));
+
+    settingsFor("huge");
+    r = run("landmarks --config lm.ini --out lm.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(mentions(lastLine(r.err), "not finite"));
+    EXPECT_TRUE(r.out.empty()) << r.out;  // no "ellipse inf ..."
+
+    settingsFor("three-faces");
+    writeAll(dir / "targets.csv", "X,Y\n0,0\n");
+    writeAll(dir / "gaze.csv", "X,Y,Original_AOI\n1,1,1\n");
+    r = run("analyze --gaze gaze.csv --targets targets.csv --config lm.ini --output out");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(mentions(r.err, "tivara-cli: warning: 3 faces in ./processed/face.csv; the first "
+                                "(confidence 0.875) is used\n"));
+
+    EXPECT_EQ(run("landmarks --config lm.ini --landmark-timeout 0").status, 2);
+}
+
+}  // namespace
+}  // namespace tivara
