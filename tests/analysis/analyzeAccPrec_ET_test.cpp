@@ -257,6 +257,28 @@ TEST(AnalyzeGazePoints, EmptyGazeTableWritesTheHeaderAndNoShares) {
               std::vector<std::string>{"gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC"});
 }
 
+// An x or y column without a single number classifies nothing: said before the shares.
+TEST(AnalyzeGazePoints, ACoordinateColumnWithoutNumbersIsAWarning) {
+    TempDir dir;
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"X,Y,Original_AOI\n300,0,2\nNA,,2\n", {}},
+        {"X,Y,Original_AOI\nNA,0,2\n,1,2\n",
+         {"the x column \"X\" of text holds no number, so no sample can be classified"}},
+        {"X,Y,Original_AOI\n,,2\n",
+         {"the x column \"X\" of text holds no number, so no sample can be classified",
+          "the y column \"Y\" of text holds no number, so no sample can be classified"}},
+        {"X,Y,Original_AOI\n", {}},
+    };
+    for (const auto& [csv, warnings] : cases) {
+        SCOPED_TRACE(csv);
+        const AnalysisResult result = analyze(csv, targets(kTargets), defaultConfig(), dir.path());
+        EXPECT_EQ(result.warnings, warnings);
+        if (!warnings.empty()) {
+            EXPECT_EQ(result.shares->notClassified, 1.0);
+        }
+    }
+}
+
 TEST(AnalyzeGazePoints, FailuresEndTheAnalysisWithNothingWritten) {
     struct Failure {
         const char* name;

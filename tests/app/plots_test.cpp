@@ -196,6 +196,38 @@ TEST_F(PlotsTest, ABadSettingEndsTheDrawingAfterTheSnapshotWithAMessage) {
     EXPECT_EQ(snapshots().size(), 1u);
 }
 
+TEST_F(PlotsTest, AnAoiRadiusOutsideItsRangeIsReportedNamingSettingAndValue) {
+    writeAll(dir() / "targets.csv", "X,Y\n155.5,229.5\n290,234.5\n");
+    const QString file = QString::fromStdString((dir() / "targets.csv").string());
+    for (const char* radius : {"-1", "0", "2;180"}) {
+        SCOPED_TRACE(radius);
+        set("aoiSettings", "radius", radius);
+        testing::internal::CaptureStderr();
+        window->guard("Plot AOIs",
+                      [&] { targetAOIs(*window, [&] { return std::optional(file); }); });
+        testing::internal::GetCapturedStderr();
+        const QString status = window->statusBar()->currentMessage();
+        EXPECT_TRUE(status.startsWith("Plot AOIs: radius \""));
+        EXPECT_TRUE(status.contains("is not an AOI radius")) << status.toStdString();
+        EXPECT_EQ(count<DrawingPlottable>(), 0);
+    }
+}
+
+// Several faces in the landmark file: the first is drawn and the window says so.
+TEST_F(PlotsTest, SeveralFacesAreAWarningInTheStatusBar) {
+    set("settings", "openFace",
+        (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg-three-faces").string());
+    CwdGuard cwd(dir());
+    testing::internal::CaptureStderr();
+    window->guard("OpenFace AOIs", [&] { ofAOIs(*window, [] { return QString(); }); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    const QString status = window->statusBar()->currentMessage();
+    EXPECT_TRUE(status.startsWith("OpenFace AOIs: 3 faces in ")) << status.toStdString();
+    EXPECT_TRUE(status.endsWith("the first (confidence 0.875) is used")) << status.toStdString();
+    EXPECT_NE(err.find(status.toStdString()), std::string::npos);
+    EXPECT_EQ(count<DrawingPlottable>(), 1);
+}
+
 TEST_F(PlotsTest, AnchorWarningsGoToStandardOutputOncePerOccurrence) {
     ASSERT_TRUE(imageReset(*window));
     testing::internal::CaptureStdout();

@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "app/Tivara.h"
 #include "app/progress.h"
 #include "app/simulation_run.h"
@@ -108,6 +112,39 @@ TEST(StartUp, UnreadableCfgIniIsReportedOnceTheWindowExists) {
     EXPECT_NE(err.find(status.toStdString()), std::string::npos) << err;
     EXPECT_EQ(readAll(fsPath(work) / "cfg.ini"), withLineEnds(kDefaultCfgIni));
 }
+
+#ifndef _WIN32
+// cfg.ini linked to /dev/zero kept the window from ever showing; a FIFO hung it.
+// Now the window starts on the defaults, says why, and leaves the file alone.
+TEST(StartUp, ACfgIniThatIsNoRegularFileIsLeftAloneAndReported) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        QTemporaryDir program, work;
+        const fs::path cfg = fsPath(work) / "cfg.ini";
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0);
+        } else {
+            fs::create_symlink("/dev/zero", cfg);
+        }
+        bool endCalled = false;
+        QString status, title;
+        testing::internal::CaptureStderr();
+        const int rc = runAndClose(
+            program, work,
+            [&](MainWindow& root) {
+                status = root.statusBar()->currentMessage();
+                title = QString::fromStdString(root.session().store.get("title"));
+            },
+            &endCalled);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(status.contains(fifo ? "FIFO" : "character device")) << status.toStdString();
+        EXPECT_TRUE(status.contains("not saved")) << status.toStdString();
+        EXPECT_EQ(title, "Title");
+        EXPECT_EQ(fs::symlink_status(cfg).type(), fifo ? fs::file_type::fifo : fs::file_type::symlink);
+    }
+}
+#endif
 
 TEST(StartUp, WindowIconComesFromTheWorkingFolderAndMayBeMissing) {
     {
