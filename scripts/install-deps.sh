@@ -9,6 +9,7 @@ packages=(
   libqhull-dev libgeos-dev
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

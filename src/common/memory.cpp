@@ -96,7 +96,9 @@ std::uint64_t MemoryPlan::hold(std::initializer_list<SizeFactor> factors, std::u
     text += unit;
     text += " is more than this machine can hold (";
     text += overflow ? std::string("beyond any memory")
-                     : "about " + bytesText(bytes) + (held_ > 0 ? " on top of " + bytesText(held_) : "");
+                     : "about " + bytesText(bytes) +
+                           (held_ >= (std::uint64_t{1} << 20) ? " on top of " + bytesText(held_)
+                                                              : "");
     text += "; it allows about " + bytesText(budget_) + ")";
     throw MemoryError(text);
 }

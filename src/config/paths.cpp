@@ -68,9 +68,10 @@ void writeFileAtomically(const fs::path& file, std::string_view bytes) {
     const WriteTarget target = writeTarget(file);
     if (target.direct) {
         FileHandle f = openFile(target.file, "wb");
-        bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-        const int err = errno;
-        if (!closeFile(f) && ok) ok = false;
+        if (!f) throw FileError("cannot write " + pathText(file) + ": " + std::strerror(errno));
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+        int err = ok ? 0 : errno;
+        if (!closeFile(f) && ok) ok = false, err = errno;
         if (!ok) throw FileError("cannot write " + pathText(file) + ": " + std::strerror(err));
         return;
     }
