@@ -4,6 +4,7 @@
 // PropertyBroken when a property does not hold; any other exception that
 // leaves a check is a fault too.
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,5 +41,8 @@ struct Target {
     void (*check)(std::string_view bytes);
 };
 const std::vector<Target>& targets();
+
+// For test names: the target's name.
+inline void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
 
 }  // namespace tivara::fuzz
