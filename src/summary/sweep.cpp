@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "common/memory.h"
 #include "common/numfmt.h"
 #include "common/text.h"
 #include "summary/parallel.h"
@@ -42,6 +43,9 @@ PlannedSweep planSweep(const SweepPlan& plan) {
     PlannedSweep sweep;
     sweep.plan = plan;
     sweep.distribution = plan.settings.value("simulationSettings", "distribution");
+    // The simulations that run at once share the memory budget.
+    const std::uint64_t atOnce = std::clamp<std::uint64_t>(
+        plan.jobs, 1, std::max<std::uint64_t>(1, plan.accuracies.size() * plan.precisions.size()));
     for (std::size_t i = 0; i < plan.accuracies.size(); ++i) {
         for (std::size_t j = 0; j < plan.precisions.size(); ++j) {
             PlannedSweep::Simulation sim;
@@ -53,6 +57,13 @@ PlannedSweep planSweep(const SweepPlan& plan) {
             sim.config.set("aoiSettings", "radius", radiusText(plan.radii));
             sim.settings = readSettings(sim.config);
             checkSettings(sim.settings, sweep.distribution);
+            try {
+                checkMemory(sim.settings, plan.targets.rows.size(), memoryBudget() / atOnce);
+            } catch (const MemoryError& e) {
+                if (atOnce == 1) throw;
+                throw MemoryError(std::string(e.what()) + "; " + std::to_string(atOnce) +
+                                  " simulations run at once, fewer --jobs leave each more");
+            }
             sweep.simulations.push_back(std::move(sim));
         }
     }

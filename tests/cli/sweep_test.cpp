@@ -133,12 +133,25 @@ TEST_F(SweepCli, BadArgumentsExitWithTwoWritingNothing) {
 }
 
 TEST_F(SweepCli, SettingsASimulationRefusesEndItBeforeAnyFolder) {
-    const CommandRun o = run("sweep --targets targets.csv --accuracy 1 --radius 1 --precision -1");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(
-        test::mentions(o.err, "tivara-cli: cannot simulate: precision must not be negative"));
-    EXPECT_TRUE(folderNames(dir_ / "output").empty());
-    EXPECT_TRUE(o.out.empty());
+    writeAll(dir_ / "huge.ini", "[simulationSettings]\nfps = 1000000000\nrunspersample = 1\n");
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        {"--accuracy 1 --precision -1", "tivara-cli: cannot simulate: precision must not be negative"},
+        // Five target points in each of two simulations at once.
+        {"--config huge.ini --accuracy 1,2 --jobs 2",
+         "fps × durationSeconds × 5 target points = 5000000000 samples per run is more than this "
+         "machine can hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CommandRun o =
+            run("sweep --targets targets.csv --radius 1 " + c.args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(test::mentions(o.err, c.message)) << o.err;
+        EXPECT_TRUE(folderNames(dir_ / "output").empty());
+        EXPECT_TRUE(o.out.empty());
+    }
 }
 
 TEST_F(SweepCli, SummarizePoolsSimulationsAndRefusesFoldersWithoutOne) {
