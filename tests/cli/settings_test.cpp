@@ -112,9 +112,9 @@ TEST(CliSettings, UnusableSettingsFail) {
         {dir / "bad.ini", "line 3"},
     };
     for (const auto& [file, why] : cases) {
-        EXPECT_TRUE(mentions(
-            thrownMessage<std::exception>([&] { (void)cli::loadSettings(file, dir / "out"); }),
-            why));
+        EXPECT_TRUE(mentions(thrownMessage<std::exception>(
+                                 [&, &file = file] { (void)cli::loadSettings(file, dir / "out"); }),
+                             why));
     }
     CwdGuard cwd(dir.path());
     EXPECT_THROW((void)cli::loadSettings(std::nullopt, dir / "blocker" / "out"),

@@ -323,7 +323,8 @@ TEST(ParseDelimiter, OneCharacterOrBackslashT) {
         {"\n", "the delimiter setting cannot be a quote or a line break"},
     };
     for (const auto& [setting, message] : errors) {
-        EXPECT_EQ(thrownMessage<TableError>([&] { parseDelimiter(setting); }), message);
+        EXPECT_EQ(thrownMessage<TableError>([&setting = setting] { parseDelimiter(setting); }),
+                  message);
     }
 }
 
