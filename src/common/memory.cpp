@@ -59,9 +59,7 @@ std::string bytesText(std::uint64_t bytes) {
     }
     // One decimal below 10 ("1.5 GiB"), whole numbers above.
     const double shown = value < 10 ? std::round(value * 10) / 10 : std::round(value);
-    std::string text = shortestDouble(shown);
-    if (text.ends_with(".0")) text.resize(text.size() - 2);
-    return text + " " + kUnits[unit];
+    return shortestNumber(shown) + " " + kUnits[unit];
 }
 
 std::uint64_t MemoryPlan::hold(std::initializer_list<SizeFactor> factors, std::uint64_t bytesEach,

@@ -96,6 +96,12 @@ std::string shortestDouble(double value) {
     return std::string(buf, formatShortest(buf, value));
 }
 
+std::string shortestNumber(double value) {
+    std::string text = shortestDouble(value);
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    return text;
+}
+
 void appendShortest(std::string& out, double value) {
     char buf[64];
     out.append(buf, formatShortest(buf, value));

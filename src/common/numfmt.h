@@ -12,6 +12,10 @@ namespace tivara {
 // "inf", "-inf" for the non-finite values.
 std::string shortestDouble(double value);
 
+// shortestDouble without the ".0" of a whole number, as messages show amounts:
+// "120", "1.5".
+std::string shortestNumber(double value);
+
 // Appends shortestDouble(value) to out without a temporary string.
 void appendShortest(std::string& out, double value);
 

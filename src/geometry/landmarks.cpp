@@ -103,12 +103,6 @@ double firstValue(const Table& table, std::string_view column, const std::string
 // Below this the landmark program was unsure of the face it found.
 constexpr double kLowConfidence = 0.5;
 
-std::string shortestNumber(double value) {
-    std::string text = shortestDouble(value);
-    if (text.ends_with(".0")) text.resize(text.size() - 2);
-    return text;
-}
-
 // "signal 11, SIGSEGV" where the platform names its signals.
 std::string signalText(int signal) {
     std::string text = "signal " + std::to_string(signal);
