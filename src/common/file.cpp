@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/memory.h"
 #include "common/text.h"
 
 #ifndef _WIN32
@@ -48,13 +49,6 @@ std::string kindOf(fs::file_type type) {
     }
 }
 
-std::string sizeText(std::uintmax_t bytes) {
-    if (bytes >= (std::uintmax_t{1} << 20) && bytes % (std::uintmax_t{1} << 20) == 0) {
-        return std::to_string(bytes >> 20) + " MiB";
-    }
-    return std::to_string(bytes) + " bytes";
-}
-
 }  // namespace
 
 std::string readRegularFile(const fs::path& file, std::uintmax_t limit, std::string_view what) {
@@ -67,7 +61,7 @@ std::string readRegularFile(const fs::path& file, std::uintmax_t limit, std::str
         throw FileError(named + " is " + kindOf(status.type()) + ", not a regular file");
     }
     const auto tooLarge = [&] {
-        return FileError(named + " is larger than " + sizeText(limit));
+        return FileError(named + " is larger than " + bytesText(limit));
     };
     std::string bytes;
 #ifdef _WIN32
