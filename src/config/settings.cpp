@@ -704,14 +704,14 @@ std::optional<fs::path> ConfigStore::keepBackup(std::string& whyNot) {
 }
 
 std::string ConfigStore::keepOrHold(const std::string& problem, const std::string& why) {
+    const std::string because = why.empty() ? "" : " (" + why + ")";
+    if (!persist_) return problem + "; the file itself is left as it was" + because;
     std::string whyNot;
     if (const auto backup = keepBackup(whyNot)) {
-        return problem + "; the old file is kept as " + shownPath(*backup) +
-               (why.empty() ? "" : " (" + why + ")");
+        return problem + "; the old file is kept as " + shownPath(*backup) + because;
     }
     held_ = true;
-    return problem + (why.empty() ? "" : " (" + why + ")") +
-           "; it could not be kept as a backup (" + whyNot +
+    return problem + because + "; it could not be kept as a backup (" + whyNot +
            "), so it is left as it is and the settings of this session are not saved to it";
 }
 
@@ -737,32 +737,20 @@ std::vector<std::string> ConfigStore::loadCfgIni() {
             unreadable = e.what();
         }
     }
+    // A file that could not be read left the configuration empty.
     const auto missing = config.missingDefaults();
     if (unreadable) {
-        config = Config{};
-        blank = false;
         // The outcome first: the status bar shows one line and may cut its end.
-        messages.push_back(persist_ ? keepOrHold(shownPath(cfgFile_) +
-                                                     " could not be read, so the default "
-                                                     "settings are used",
-                                                 *unreadable)
-                                    : shownPath(cfgFile_) +
-                                          " could not be read, so the default settings are "
-                                          "used; the file itself is left as it was (" +
-                                          *unreadable + ")");
+        messages.push_back(keepOrHold(
+            shownPath(cfgFile_) + " could not be read, so the default settings are used",
+            *unreadable));
         backedUp_ = true;
     } else if (exists && !blank && !missing.empty()) {
-        const std::string lacked = "it lacked " + lackedText(missing);
-        messages.push_back(persist_ ? keepOrHold(shownPath(cfgFile_) +
-                                                     " was reset to the default settings",
-                                                 lacked)
-                                    : shownPath(cfgFile_) +
-                                          " was reset to the default settings; the file itself "
-                                          "is left as it was (" +
-                                          lacked + ")");
+        messages.push_back(keepOrHold(shownPath(cfgFile_) + " was reset to the default settings",
+                                      "it lacked " + lackedText(missing)));
         backedUp_ = true;
     }
-    if (unreadable || !config.missingDefaults().empty()) config.installDefaults();
+    if (!missing.empty()) config.installDefaults();
     config.addLaterDefaults();
     makeHolders();
     return messages;

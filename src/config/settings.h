@@ -232,7 +232,8 @@ class ConfigStore {
     // the reason in `whyNot`, when no backup can be made.
     std::optional<std::filesystem::path> keepBackup(std::string& whyNot);
     // `problem` and where the old file is kept; without a backup, the saves are
-    // held and the message says so.
+    // held and the message says so. A store that does not persist leaves the
+    // file as it was.
     std::string keepOrHold(const std::string& problem, const std::string& why);
 
     std::filesystem::path cfgFile_;
