@@ -165,8 +165,10 @@ std::vector<std::vector<Confusion>> classifyFixations(const SimulationFolder& fo
         const double vpn = columns[0]->numbers[row];
         const Point point{columns[1]->numbers[row], columns[2]->numbers[row]};
         const double source = columns[3]->numbers[row];
-        const auto it = index.find(static_cast<long long>(vpn));
-        if (vpn != std::floor(vpn) || it == index.end()) {
+        // Converted only when whole and in range: NaN or 1e300 has no long long.
+        const bool whole = vpn == std::floor(vpn) && std::abs(vpn) < 9.2e18;
+        const auto it = whole ? index.find(static_cast<long long>(vpn)) : index.end();
+        if (it == index.end()) {
             throw fail("vpn " + shortestDouble(vpn) + " has no participant file");
         }
         if (!std::isfinite(point.x) || !std::isfinite(point.y))
