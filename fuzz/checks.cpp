@@ -225,7 +225,8 @@ void checkShortestNumber(std::string_view bytes) {
 
     double back = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
-    require(ec == std::errc() && end == text.data() + text.size(), "\"" + text + "\" does not read");
+    require(ec == std::errc() && end == text.data() + text.size(),
+            "\"" + text + "\" does not read");
     if (std::isnan(value)) {
         require(std::isnan(back), "\"" + text + "\" is not NaN");
         return;

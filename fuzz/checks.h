@@ -43,6 +43,8 @@ struct Target {
 const std::vector<Target>& targets();
 
 // For test names: the target's name.
-inline void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
+inline void PrintTo(const Target& target, std::ostream* os) {
+    *os << target.name;
+}
 
 }  // namespace tivara::fuzz

@@ -1,6 +1,7 @@
 // Where a summary spends its time: scanning participant files, and whole
-// summaries of a folder on one and on two threads; and a sweep on one and two. The files come from
-// a real simulation at 1000 samples per run and 11 radii (50 000 rows per participant).
+// summaries of a folder on one and on two threads; and a sweep on one and two.
+// The files come from a real simulation at 1000 samples per run and 11 radii
+// (50 000 rows per participant).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -88,8 +88,8 @@ const Column& requireColumn(const Table& table, const std::string& name, std::st
 
 // Coordinates as numbers, NaN where missing; text that is no number ends the
 // analysis. A text column is converted into `values`.
-std::span<const double> coordinates(const Table& table, const Column& column,
-                                    std::string_view axis, std::vector<double>& values) {
+std::span<const double> coordinates(const Table& table, const Column& column, std::string_view axis,
+                                    std::vector<double>& values) {
     if (column.isNumeric()) return column.numbers;
     values.assign(table.rows, kMissing);
     for (std::size_t row = 0; row < table.rows; ++row) {
@@ -290,7 +290,8 @@ LandmarkProvider faceEllipseOF(const Config& config, std::vector<std::string>* w
         if (image.empty()) throw LandmarkError("no face image is set (image in settings)");
         const auto found = getLandmarksOF(image, openFace, landmarkTimeout(config));
         if (!found) return std::nullopt;
-        if (warnings) warnings->insert(warnings->end(), found->warnings.begin(), found->warnings.end());
+        if (warnings)
+            warnings->insert(warnings->end(), found->warnings.begin(), found->warnings.end());
         return found->ellipse;
     };
 }

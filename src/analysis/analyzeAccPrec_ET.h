@@ -53,8 +53,7 @@ using LandmarkProvider = std::function<std::optional<FaceEllipse>()>;
 // `config` must outlive the provider. An empty `openFace` counts as a program
 // that cannot be started; an empty `image` throws. The landmark file's warnings
 // (several faces, low confidence) are added to `warnings` when given.
-LandmarkProvider faceEllipseOF(const Config& config,
-                               std::vector<std::string>* warnings = nullptr);
+LandmarkProvider faceEllipseOF(const Config& config, std::vector<std::string>* warnings = nullptr);
 
 // Classifies every row of `gazeTable` (columns `xColumn`, `yColumn`,
 // `originColumn` of dataSettings) against the first two values of every target

@@ -60,9 +60,7 @@ std::string readRegularFile(const fs::path& file, std::uintmax_t limit, std::str
     if (!fs::is_regular_file(status)) {
         throw FileError(named + " is " + kindOf(status.type()) + ", not a regular file");
     }
-    const auto tooLarge = [&] {
-        return FileError(named + " is larger than " + bytesText(limit));
-    };
+    const auto tooLarge = [&] { return FileError(named + " is larger than " + bytesText(limit)); };
     std::string bytes;
 #ifdef _WIN32
     FileHandle in = openFile(file, "rb");

@@ -84,7 +84,8 @@ std::uint64_t MemoryPlan::hold(std::initializer_list<SizeFactor> factors, std::u
     }
     std::string text = named;
     // A count carries its number in its name ("8 target points"); a setting does not.
-    const bool counted = factors.size() == 1 && !named.empty() && named[0] >= '0' && named[0] <= '9';
+    const bool counted =
+        factors.size() == 1 && !named.empty() && named[0] >= '0' && named[0] <= '9';
     if (!counted) {
         text += " = ";
         text += approximate < 1.8e19L ? std::to_string(product)
@@ -93,10 +94,10 @@ std::uint64_t MemoryPlan::hold(std::initializer_list<SizeFactor> factors, std::u
     text += " ";
     text += unit;
     text += " is more than this machine can hold (";
-    text += overflow ? std::string("beyond any memory")
-                     : "about " + bytesText(bytes) +
-                           (held_ >= (std::uint64_t{1} << 20) ? " on top of " + bytesText(held_)
-                                                              : "");
+    text += overflow
+                ? std::string("beyond any memory")
+                : "about " + bytesText(bytes) +
+                      (held_ >= (std::uint64_t{1} << 20) ? " on top of " + bytesText(held_) : "");
     text += "; it allows about " + bytesText(budget_) + ")";
     throw MemoryError(text);
 }

@@ -114,7 +114,7 @@ class TableWriter {
     // Quoted when it holds the delimiter, a quote or a line break, or begins the
     // file with a byte-order mark.
     void text(std::string_view field);
-    void number(double value);    // shortest form, whole numbers with ".0"; NaN as "nan"
+    void number(double value);  // shortest form, whole numbers with ".0"; NaN as "nan"
     void integer(std::int64_t value);
     void missing();  // an empty field
     void endRow();
@@ -130,13 +130,13 @@ class TableWriter {
     std::filesystem::path target_;  // as given, for messages
     std::filesystem::path file_;    // links followed
     std::filesystem::path temp_;
-    bool direct_ = false;           // a device or FIFO, written straight into
+    bool direct_ = false;  // a device or FIFO, written straight into
     FileHandle out_;
     std::string buffer_;
     char delimiter_;
     bool rowStarted_ = false;
     bool committed_ = false;
-    bool wroteAny_ = false;  // bytes have left buffer_ for the file
+    bool wroteAny_ = false;    // bytes have left buffer_ for the file
     std::size_t columns_ = 0;  // from header(); 0 before it
     std::size_t fieldsInRow_ = 0;
     std::size_t rowStart_ = 0;  // offset of the current row in buffer_

@@ -207,7 +207,8 @@ bool Config::has(std::string_view section, std::string_view key) const {
 }
 
 std::string Config::raw(std::string_view section, std::string_view key) const {
-    if (!hasSection(section)) throw ConfigError("there is no section [" + std::string(section) + "]");
+    if (!hasSection(section))
+        throw ConfigError("there is no section [" + std::string(section) + "]");
     const std::string k = lower(key);
     if (const std::string* value = find(section, k)) return *value;
     throw ConfigError("section [" + std::string(section) + "] has no key " + inQuotes(k));
@@ -595,7 +596,8 @@ double landmarkTimeout(const Config& config) {
     for (const auto& d : defaultSettings()) {
         if (d.key == "landmarkTimeout") text = d.value;
     }
-    if (config.has("settings", "landmarkTimeout")) text = config.value("settings", "landmarkTimeout");
+    if (config.has("settings", "landmarkTimeout"))
+        text = config.value("settings", "landmarkTimeout");
     const double seconds = toDecimalNumber(text, "landmarkTimeout");
     if (!(seconds > 0)) {
         throw ConfigError("landmarkTimeout " + inQuotes(text) +
@@ -741,9 +743,9 @@ std::vector<std::string> ConfigStore::loadCfgIni() {
     const auto missing = config.missingDefaults();
     if (unreadable) {
         // The outcome first: the status bar shows one line and may cut its end.
-        messages.push_back(keepOrHold(
-            shownPath(cfgFile_) + " could not be read, so the default settings are used",
-            *unreadable));
+        messages.push_back(
+            keepOrHold(shownPath(cfgFile_) + " could not be read, so the default settings are used",
+                       *unreadable));
         backedUp_ = true;
     } else if (exists && !blank && !missing.empty()) {
         messages.push_back(keepOrHold(shownPath(cfgFile_) + " was reset to the default settings",

@@ -59,8 +59,8 @@ TargetPoints readTargetPoints(const fs::path& file) {
             continue;
         }
         auto fail = [&](std::size_t row, const std::string& why) {
-            throw TableError(pathText(file) + ", line " + std::to_string(points.lines[row]) + ": " + why +
-                             " in column " + std::to_string(c + 1) +
+            throw TableError(pathText(file) + ", line " + std::to_string(points.lines[row]) + ": " +
+                             why + " in column " + std::to_string(c + 1) +
                              "; a target point needs numbers for x and y");
         };
         if (column.kind == ColumnKind::Text) {

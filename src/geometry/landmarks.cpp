@@ -165,10 +165,9 @@ Landmarks landmarksFromTable(const Table& table, const std::string& file) {
                        roundHalfEven(faceTop.y * 2 / 3 + chin.y / 3)};
 
     // Landmarks near the largest doubles overflow on the way (1e308 + 1e308).
-    const bool allFinite =
-        std::all_of(result.points.begin(), result.points.end(), finite) && finite(center) &&
-        std::isfinite(result.ellipse.radX) && std::isfinite(result.ellipse.radY) &&
-        finite(result.forehead);
+    const bool allFinite = std::all_of(result.points.begin(), result.points.end(), finite) &&
+                           finite(center) && std::isfinite(result.ellipse.radX) &&
+                           std::isfinite(result.ellipse.radY) && finite(result.forehead);
     if (!allFinite) {
         throw LandmarkError("The landmark file " + file +
                             " gives target points or a face ellipse that are not finite numbers; "

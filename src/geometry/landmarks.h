@@ -14,7 +14,7 @@ namespace tivara {
 // The landmark program ran but its file is missing, stale or lacks a column;
 // the message names the file or the column.
 class LandmarkError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -28,7 +28,7 @@ struct FaceEllipse {
 struct Landmarks {
     std::array<Point, 4> points;  // left eye, right eye, nose, mouth
     FaceEllipse ellipse;
-    Point forehead;               // whole numbers
+    Point forehead;  // whole numbers
     // What a researcher should know, one line each: several faces in the file
     // (the first is used), a face of low confidence.
     std::vector<std::string> warnings;

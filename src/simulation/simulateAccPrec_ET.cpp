@@ -162,10 +162,9 @@ ParticipantFixations simulateParticipant(const SimulationRequest& request, long 
     ParticipantFixations fix{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
     for (std::size_t j = 0; j < runs.size(); ++j) {
         where = participantText(vpn) + ", run " + std::to_string(j + 1);
-        const double runAccuracy =
-            namedDraw("the run accuracy, drawn around the participant accuracy (from accuracy "
-                      "and sd)",
-                      rng, accuracy, 0.15 * accuracy, 3);
+        const double runAccuracy = namedDraw(
+            "the run accuracy, drawn around the participant accuracy (from accuracy and sd)", rng,
+            accuracy, 0.15 * accuracy, 3);
         const double runPrecision =
             namedDraw("the run precision, drawn around the participant precision (from precision)",
                       rng, precision, 0.15 * precision, 1.5);
@@ -378,7 +377,9 @@ void checkSettings(const Settings& cfg, std::string_view distribution) {
 }
 
 void checkMemory(const Settings& cfg, std::size_t targetCount, std::uint64_t budget) {
-    const auto count = [](long long value) { return static_cast<std::uint64_t>(std::max(value, 0LL)); };
+    const auto count = [](long long value) {
+        return static_cast<std::uint64_t>(std::max(value, 0LL));
+    };
     const std::string targets =
         std::to_string(targetCount) + (targetCount == 1 ? " target point" : " target points");
     const SizeFactor fps{"fps", count(cfg.fps)};

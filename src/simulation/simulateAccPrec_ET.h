@@ -223,9 +223,10 @@ struct SimulationResult {
 };
 
 // The driver: checks the settings, makes the result folder in the snapshot's
-// folder and writes faceellipse.csv there when a face ellipse is in use, then draws and writes
-// participant after participant and at last the fixation file. It reads nothing but the request, so
-// two may run at once in two threads when they share no engine and no snapshot folder. Throws
+// folder and writes faceellipse.csv there when a face ellipse is in use, then
+// draws and writes participant after participant and at last the fixation
+// file. It reads nothing but the request, so two may run at once in two
+// threads when they share no engine and no snapshot folder. Throws
 // SimulationError naming the participant (and run) and the files written so far.
 SimulationResult startAccPrecSimulation(const SimulationRequest& request);
 

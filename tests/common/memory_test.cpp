@@ -24,7 +24,9 @@ TEST(MemoryPlan, HoldsWhatFitsAndAddsItUp) {
     EXPECT_EQ(plan.hold({{"sampleSize", 0}}, 8, "accuracies"), 0u);
     // Together past the budget, though each alone would fit.
     plan.hold({{"a", 6}}, kMiB, "blocks");
-    EXPECT_EQ(thrownMessage<MemoryError>([&] { plan.hold({{"b", 5}}, kMiB, "blocks"); }),
+    EXPECT_EQ(thrownMessage<MemoryError>([&] {
+                  plan.hold({{"b", 5}}, kMiB, "blocks");
+              }),
               "b = 5 blocks is more than this machine can hold (about 5 MiB on top of 6 MiB; it "
               "allows about 10 MiB)");
 }
@@ -53,7 +55,9 @@ TEST(MemoryPlan, MessagesNameTheSettingsAndTheProduct) {
          18,
          "fps × durationSeconds × 5 target points = 300000000 samples per run is more than this "
          "machine can hold (about 5 GiB; it allows about 1 GiB)"},
-        {"a count", {{"1000000 target points", 1000000}}, 128 * 1024,
+        {"a count",
+         {{"1000000 target points", 1000000}},
+         128 * 1024,
          "1000000 target points samples per run is more than this machine can hold (about 122 "
          "GiB; it allows about 1 GiB)"},
     };

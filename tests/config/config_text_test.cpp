@@ -301,8 +301,8 @@ TEST(Config, LandmarkTimeoutIsAPositiveNumberOfSeconds) {
     EXPECT_EQ(landmarkTimeout(config), 2.5);
     for (const char* bad : {"0", "-1", "soon", "", "inf"}) {
         config.set("settings", "landmarkTimeout", bad);
-        EXPECT_TRUE(mentions(configError([&] { (void)landmarkTimeout(config); }),
-                             "landmarkTimeout"))
+        EXPECT_TRUE(
+            mentions(configError([&] { (void)landmarkTimeout(config); }), "landmarkTimeout"))
             << bad;
     }
 }

@@ -91,8 +91,9 @@ TEST(TargetPoints, ReaderReturnsEveryField) {
     const TargetPoints single = readTargetPoints(dir / "one.csv");
     EXPECT_TRUE(mentions(thrownMessage<ConfigError>([&] { (void)single.xy(); }),
                          "one.csv, line 3: target point 1 has 1 value"));
-    EXPECT_TRUE(mentions(thrownMessage<ConfigError>([&] { writeTargetPoints(dir / "p.csv", points); }),
-                         "three.csv, line 2: target point 1 has 3 values"));
+    EXPECT_TRUE(
+        mentions(thrownMessage<ConfigError>([&] { writeTargetPoints(dir / "p.csv", points); }),
+                 "three.csv, line 2: target point 1 has 3 values"));
 }
 
 TEST(TargetPoints, BadFilesAreRefusedNamingTheLine) {

@@ -163,8 +163,8 @@ TEST_F(Store, ASpecialFileIsLeftAloneAndTheSettingsAreHeld) {
         {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
          "character device"},
         {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
-        {"link to a folder", [this](const fs::path& p) { fs::create_directory_symlink(dir.path(), p); },
-         "folder"},
+        {"link to a folder",
+         [this](const fs::path& p) { fs::create_directory_symlink(dir.path(), p); }, "folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

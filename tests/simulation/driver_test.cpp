@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/memory.h"
 #include "common/table.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
 #include "geometry/landmarks.h"
 #include "geometry/voronoi_functions.h"
 #include "sim_test_util.h"
-#include "common/memory.h"
 #include "simulation/simulateAccPrec_ET.h"
 #include "test_files.h"
 #include "throws.h"
@@ -288,9 +288,10 @@ TEST_F(Simulation, SettingsTooLargeForMemoryWriteNothing) {
     s = simtest::defaultSettings();
     EXPECT_NO_THROW(checkMemory(s, 5, std::uint64_t{1} << 20));
     s.fps = 10000;
-    EXPECT_TRUE(mentions(thrownMessage<MemoryError>([&] { checkMemory(s, 5, std::uint64_t{1} << 20); }),
-                         "runsPerSample × fps × durationSeconds × 5 target points = 500000 samples "
-                         "per participant"));
+    EXPECT_TRUE(
+        mentions(thrownMessage<MemoryError>([&] { checkMemory(s, 5, std::uint64_t{1} << 20); }),
+                 "runsPerSample × fps × durationSeconds × 5 target points = 500000 samples "
+                 "per participant"));
 }
 
 TEST_F(Simulation, ADrawThatCannotEndNamesTheSetting) {
