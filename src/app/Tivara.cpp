@@ -198,6 +198,11 @@ std::string MainWindow::storedSetting(const char* key) const {
     }
 }
 
+void MainWindow::storePath(const char* key, const QString& path) {
+    session_.store.config.set("settings", key, escapePercent(path.toStdString()));
+    session_.store.saveConfig();
+}
+
 std::optional<QImage> MainWindow::selectImageFile() {
     const FileQuestion question{"Open image file",
                                 folderOf(storedSetting("image")),
@@ -211,8 +216,7 @@ std::optional<QImage> MainWindow::selectImageFile() {
         report("Open Image...: cannot read \"" + *path + "\" as an image (" + why + ")");
         return std::nullopt;
     }
-    session_.store.config.set("settings", "image", escapePercent(path->toStdString()));
-    session_.store.saveConfig();
+    storePath("image", *path);
     return image;
 }
 
@@ -258,8 +262,7 @@ void MainWindow::saveAsFile() {
     if (QFileInfo(path).suffix().isEmpty()) path += ".png";
     fig_.save(toPath(path));
     try {
-        session_.store.config.set("settings", "saveImage", escapePercent(path.toStdString()));
-        session_.store.saveConfig();
+        storePath("saveImage", path);
     } catch (const std::exception& e) {
         throw std::runtime_error("saved \"" + path.toStdString() +
                                  "\", but its path was not stored: " + e.what());

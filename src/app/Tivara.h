@@ -75,6 +75,9 @@ class MainWindow : public QMainWindow {
     // The value of a key of section `settings` as the consumers read it;
     // empty when missing or unreadable.
     std::string storedSetting(const char* key) const;
+    // Stores a chosen path under a key of section `settings` so that it reads
+    // back exactly ("%" included), and saves.
+    void storePath(const char* key, const QString& path);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

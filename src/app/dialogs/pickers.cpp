@@ -32,16 +32,10 @@ std::optional<QString> askFile(MainWindow& root, QWidget* parent, const char* ke
     return root.session().ask.openFile(parent, question);
 }
 
-void storePath(MainWindow& root, const char* key, const QString& path) {
-    ConfigStore& store = root.session().store;
-    store.config.set("settings", key, escapePercent(path.toStdString()));
-    store.saveConfig();
-}
-
 std::optional<QString> pickAndStore(MainWindow& root, QWidget* parent, const char* key,
                                     const QString& title, const std::vector<FileFilter>& filters) {
     std::optional<QString> path = askFile(root, parent, key, title, filters);
-    if (path) storePath(root, key, *path);
+    if (path) root.storePath(key, *path);
     return path;
 }
 
@@ -75,7 +69,7 @@ QString selectPathExe(MainWindow& root, QWidget* parent) {
                     "\" is not an executable program; the stored path stays as it was");
         return {};
     }
-    storePath(root, "openFace", *path);
+    root.storePath("openFace", *path);
     return *path;
 }
 
