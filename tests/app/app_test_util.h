@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Tivara.h"
+#include "app/dialogs/dialog.h"
 #include "app/questions.h"
 #include "app/startup.h"
 #include "plot/parts.h"  // tests look inside the figure
@@ -52,6 +53,17 @@ class MainWindowFixture : public ::testing::Test {
     std::string cfgIni() const { return readAll(dir() / "cfg.ini"); }
     std::string stored(const char* key) const { return start.store->config.value("settings", key); }
     void trigger(const char* action) { window->action(action)->trigger(); }
+    // Opens a dialog from its menu entry: the newest one of that name, null when none shows.
+    SettingsDialog* open(const char* menuAction, const char* objectName) {
+        trigger(menuAction);
+        const auto found =
+            window->findChildren<SettingsDialog*>(objectName, Qt::FindDirectChildrenOnly);
+        if (found.isEmpty()) return nullptr;
+        SettingsDialog* d = found.last();
+        return d->isVisible() ? d : nullptr;
+    }
+    // Lets closed dialogs be deleted, as the event loop would.
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     QTemporaryDir work, program;
     ScriptedQuestions ask;

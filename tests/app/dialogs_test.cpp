@@ -309,18 +309,6 @@ std::string tag(const char* prefix, std::size_t i, const char* suffix = "") {
 
 class DialogsTest : public MainWindowFixture {
   protected:
-    // Opens a dialog from its menu entry; the newest one of that name.
-    SettingsDialog* open(const char* menuAction, const char* objectName) {
-        trigger(menuAction);
-        const auto found =
-            window->findChildren<SettingsDialog*>(objectName, Qt::FindDirectChildrenOnly);
-        if (found.isEmpty()) return nullptr;
-        SettingsDialog* d = found.last();
-        return d->isVisible() ? d : nullptr;
-    }
-    // Lets closed dialogs be deleted, as the event loop would.
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
     static QPushButton* button(SettingsDialog* d, const char* name) {
         return d->widget<QPushButton>(name);
     }

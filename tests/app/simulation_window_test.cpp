@@ -44,10 +44,6 @@ class SimulationWindowTest : public MainWindowFixture {
         start.store->saveConfig();
     }
 
-    SettingsDialog* open(const char* menuAction, const char* objectName) {
-        trigger(menuAction);
-        return window->findChildren<SettingsDialog*>(objectName).last();
-    }
     static QPushButton* startButton(SettingsDialog* d) {
         return d->widget<QPushButton>("startButton");
     }
@@ -183,7 +179,7 @@ TEST_F(SimulationWindowTest, CancelOrClosingTheProgressWindowKeepsTheParticipant
         EXPECT_EQ(status(), "Generate gaze data → Load target points...: stopped; " + c.written +
                                 " written in " + QString::fromStdString(results[0].string()) +
                                 ", no FixationPoints.csv");
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
     }
 }
 
@@ -330,7 +326,7 @@ TEST_F(SimulationWindowTest, TheRunningDialogMayBeClosedAndTheSimulationStillEnd
             ++updates;
             alive->widget<QPushButton>("cancelButton")->click();
             // Deleted as the event loop would, while its Start handler still runs.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settle();
         } else if (value == 50 && updates == 1) {
             ++updates;
             fs::remove_all(resultFolders().at(0));  // the next participant file cannot be written
