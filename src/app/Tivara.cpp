@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>

@@ -32,8 +32,6 @@ QString keyName(const QKeyEvent& event) {
             return "enter";
         case Qt::Key_Space:
             return " ";
-        case Qt::Key_Escape:
-            return "escape";
         default:
             return event.text();
     }
@@ -48,7 +46,7 @@ QString pickingPrompt() {
 }
 
 Picking::Picking(Figure& fig, DrawingState& state) : fig_(fig), state_(state) {
-    cleared_ = connect(&fig_, &Figure::cleared, this, [this] { abandon(); });
+    connect(&fig_, &Figure::cleared, this, [this] { abandon(); });
 }
 
 Picking::~Picking() {

@@ -65,7 +65,7 @@ class Picking : public QObject {
     Figure& fig_;
     DrawingState& state_;
     Completion completion_;
-    QMetaObject::Connection press_, doubleClick_, cleared_;
+    QMetaObject::Connection press_, doubleClick_;
     bool keys_ = false;
     QPointer<QCPAbstractPlottable> marks_;
 };

@@ -38,7 +38,7 @@ void ToolTip::showtip() {
 }
 
 void ToolTip::hidetip() {
-    if (tipWindow_) delete tipWindow_.data();
+    delete tipWindow_.data();
 }
 
 bool ToolTip::eventFilter(QObject* watched, QEvent* event) {

@@ -2,13 +2,12 @@
 // Tips of the settings dialogs: a small borderless window that opens while the
 // pointer is over its widget.
 
+#include <QLabel>
 #include <QObject>
 #include <QPoint>
-#include <QLabel>
 #include <QPointer>
 #include <QString>
 
-class QLabel;
 class QWidget;
 
 namespace tivara {
