@@ -30,10 +30,9 @@ struct FigureOptions {
     std::optional<fs::path> config;
     std::optional<std::string> image;
     std::optional<fs::path> targets;
-    std::vector<double> ellipse;
+    EllipseChoice ellipse;
     std::optional<fs::path> gaze;
     bool chart = false;
-    bool noEllipse = false;
     fs::path output = "output";
     double scale = 1.0;
     fs::path out;
@@ -65,8 +64,8 @@ void runFigure(const FigureOptions& options) {
             request.drawings.push_back(std::move(drawing));
         }
         std::cout.flush();
-        if (!options.ellipse.empty()) {
-            const auto& e = options.ellipse;
+        if (!options.ellipse.given.empty()) {
+            const auto& e = options.ellipse.given;
             request.ellipse =
                 EllipseOverlay{FaceEllipse{{e[0], e[1]}, e[2], e[3]},
                                config.value("aoiSettings", "colorEllipse"), style.lineWidth};
@@ -81,7 +80,7 @@ void runFigure(const FigureOptions& options) {
         const GazeSettings settings = readGazeSettings(config);
         Table gaze = readGazeFile(*store, *options.gaze);
         const AnalysisResult result =
-            analyzeGazeTable(*store, gaze, *options.targets, {options.ellipse, options.noEllipse});
+            analyzeGazeTable(*store, gaze, *options.targets, options.ellipse);
         printAnalysis(result);
         if (result.shares) {
             request.chart = stackedBarChart(*result.shares);
@@ -125,7 +124,7 @@ void addFigureCommand(CLI::App& app) {
                         "target point file: its AOIs for every radius of [aoiSettings]")
             ->type_name("FILE");
     CLI::Option* ellipse =
-        sub->add_option("--ellipse", options->ellipse,
+        sub->add_option("--ellipse", options->ellipse.given,
                         "face ellipse CX,CY,RX,RY in pixels, drawn with the AOIs in "
                         "colorEllipse; --chart classifies with it instead of running the "
                         "landmark program")
@@ -152,7 +151,7 @@ void addFigureCommand(CLI::App& app) {
                       "and draw the shares as the chart over the plot area")
             ->needs(gaze)
             ->needs(targets);
-    sub->add_flag("--no-ellipse", options->noEllipse,
+    sub->add_flag("--no-ellipse", options->ellipse.none,
                   "for --chart: no face ellipse (every inEllipse 0) instead of running the "
                   "landmark program; --ellipse gives one")
         ->needs(chart)
