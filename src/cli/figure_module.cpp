@@ -3,7 +3,6 @@
 #include <QLibrary>
 #include <QString>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 #include "cli/common.h"
@@ -71,14 +70,8 @@ const Module& figureModule() {
     return module;
 }
 
-}  // namespace
-
-namespace {
-
 void report(const FigureOutcome& outcome) {
-    for (const std::string& note : outcome.notes) {
-        std::cerr << "tivara-cli: warning: " << note << std::endl;
-    }
+    printWarnings(outcome.notes);
     if (!outcome.error.empty()) throw CommandFailed(outcome.error);
 }
 

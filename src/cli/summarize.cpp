@@ -26,9 +26,7 @@ Summary summarizeSimulations(const std::vector<fs::path>& simulations, unsigned 
     std::vector<SimulationFolder> folders;
     for (const fs::path& dir : simulations) folders.push_back(readSimulationFolder(dir));
     Summary summary = summarizeFolders(folders, jobs);
-    for (const std::string& warning : summary.warnings) {
-        std::cerr << "tivara-cli: warning: " << warning << std::endl;
-    }
+    printWarnings(summary.warnings);
     return summary;
 }
 
