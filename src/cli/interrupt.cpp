@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <iostream>
 
 #ifdef _WIN32
 #include <io.h>
@@ -42,6 +43,16 @@ StopOnInterrupt::~StopOnInterrupt() {
 
 bool StopOnInterrupt::requested() {
     return interruptRequested != 0;
+}
+
+void ProgressLine::show(const std::string& text) {
+    std::cerr << '\r' << text << std::flush;
+    open_ = true;
+}
+
+void ProgressLine::close() {
+    if (open_) std::cerr << '\n';
+    open_ = false;
 }
 
 }  // namespace tivara::cli

@@ -1,5 +1,8 @@
 #pragma once
-// Ctrl-C as a request to stop after the work under way, for long subcommands.
+// What long subcommands share: Ctrl-C as a request to stop after the work
+// under way, and a progress line on standard error.
+
+#include <string>
 
 namespace tivara::cli {
 
@@ -21,6 +24,24 @@ class StopOnInterrupt {
 
   private:
     void (*previous_)(int);
+};
+
+// One line on standard error, rewritten in place as work is done. An
+// unfinished line is ended when the object goes, so that an error message
+// starts on a line of its own.
+class ProgressLine {
+  public:
+    ProgressLine() = default;
+    ~ProgressLine() { close(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void show(const std::string& text);
+    // Ends an unfinished line.
+    void close();
+
+  private:
+    bool open_ = false;
 };
 
 }  // namespace tivara::cli

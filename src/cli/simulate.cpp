@@ -61,29 +61,6 @@ std::vector<Point> parsePoints(std::string_view text, std::string& error) {
     return points;
 }
 
-// One line on standard error, rewritten in place as participants are done.
-class ProgressLine {
-  public:
-    void operator()(const ProgressStep& step) {
-        if (step.finished) {
-            std::cerr << "\rsimulate: all participants written" << std::string(12, ' ') << '\n';
-            open_ = false;
-        } else {
-            std::cerr << "\rsimulate: participant " << step.done << " of " << step.total
-                      << std::flush;
-            open_ = true;
-        }
-    }
-    // Ends an unfinished line so that an error message starts on its own.
-    void close() {
-        if (open_) std::cerr << '\n';
-        open_ = false;
-    }
-
-  private:
-    bool open_ = false;
-};
-
 std::string stoppedMessage(const SimulationResult& result) {
     const std::string where = pathText(result.resultDir);
     if (result.participantFiles.empty()) {
@@ -99,12 +76,7 @@ RandomEngine makeEngine(const SimulateOptions& options) {
 }
 
 void runSimulate(const SimulateOptions& options) {
-    auto progressLine = std::make_shared<ProgressLine>();
-    // An error message starts on a line of its own, after the progress line.
-    const struct CloseLine {
-        ProgressLine& line;
-        ~CloseLine() { line.close(); }
-    } closeLine{*progressLine};
+    ProgressLine line;
     const StopOnInterrupt interrupt(
         "\nsimulate: stopping after the current participant (Ctrl-C again ends at once)\n");
 
@@ -112,8 +84,14 @@ void runSimulate(const SimulateOptions& options) {
     store->setFolderTag(options.tag);
     useLandmarkTimeout(*store, options.landmarkTimeout);
     RandomEngine rng = makeEngine(options);
-    const ProgressCallback progress = [progressLine](const ProgressStep& step) {
-        (*progressLine)(step);
+    const ProgressCallback progress = [&line](const ProgressStep& step) {
+        if (step.finished) {
+            line.show("simulate: all participants written" + std::string(12, ' '));
+            line.close();
+        } else {
+            line.show("simulate: participant " + std::to_string(step.done) + " of " +
+                      std::to_string(step.total));
+        }
         return !StopOnInterrupt::requested();
     };
 
@@ -130,7 +108,7 @@ void runSimulate(const SimulateOptions& options) {
         const std::vector<Point> points = parsePoints(options.points, error);
         result = startAccPrecManual(*store, rng, progress, points);
     }
-    progressLine->close();
+    line.close();
     printWarnings(result.warnings);
     if (result.stopped) throw CommandFailed(stoppedMessage(result), kInterruptedStatus);
     std::cout << result.resultDir.string() << std::endl;

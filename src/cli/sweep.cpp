@@ -40,24 +40,6 @@ struct SweepOptions {
     FigureFormat format = FigureFormat::Png;
 };
 
-// One line on standard error, rewritten in place as participants are done.
-class SweepProgressLine {
-  public:
-    void show(const SweepStep& step) {
-        std::cerr << "\rsweep: participant " << step.participantsDone << " of " << step.participants
-                  << ", " << step.simulationsDone << " of " << step.simulations
-                  << " simulations done" << std::flush;
-        open_ = true;
-    }
-    void close() {
-        if (open_) std::cerr << '\n';
-        open_ = false;
-    }
-
-  private:
-    bool open_ = false;
-};
-
 // The target points and, in landmark mode, the face ellipse; recorded in the
 // settings as the window's pickers record them, so every snapshot names its source.
 void chooseTargets(const SweepOptions& options, ConfigStore& store, SweepPlan& plan) {
@@ -99,22 +81,18 @@ void runSweepCommand(const SweepOptions& options) {
     const PlannedSweep planned = planSweep(plan);
 
     const fs::path sweepDir = makeTimeStampedFolder(options.output, true, options.tag);
-    SweepProgressLine line;
+    ProgressLine line;
     const StopOnInterrupt interrupt(
         "\nsweep: stopping every simulation after its current participant (Ctrl-C again ends "
         "at once)\n");
-    SweepResult result;
     SweepStep last;
-    try {
-        result = runSweep(planned, sweepDir, [&line, &last](const SweepStep& step) {
-            line.show(step);
-            last = step;
-            return !StopOnInterrupt::requested();
-        });
-    } catch (...) {
-        line.close();
-        throw;
-    }
+    const SweepResult result = runSweep(planned, sweepDir, [&line, &last](const SweepStep& step) {
+        line.show("sweep: participant " + std::to_string(step.participantsDone) + " of " +
+                  std::to_string(step.participants) + ", " + std::to_string(step.simulationsDone) +
+                  " of " + std::to_string(step.simulations) + " simulations done");
+        last = step;
+        return !StopOnInterrupt::requested();
+    });
     line.close();
     if (result.stopped) {
         throw CommandFailed("sweep stopped by Ctrl-C: " + std::to_string(last.simulationsDone) +
