@@ -24,6 +24,19 @@ void ensureApplication() {
     new QApplication(argc, argv);
 }
 
+// Nothing may cross the C boundary: every failure ends in the outcome.
+template <typename Write>
+void writeGuarded(tivara::FigureOutcome* outcome, const char* unknownFailure, Write write) {
+    try {
+        ensureApplication();
+        *outcome = write();
+    } catch (const std::exception& e) {
+        outcome->error = e.what();
+    } catch (...) {
+        outcome->error = unknownFailure;
+    }
+}
+
 }  // namespace
 
 extern "C" Q_DECL_EXPORT int tivara_figure_stamp() {
@@ -32,24 +45,12 @@ extern "C" Q_DECL_EXPORT int tivara_figure_stamp() {
 
 extern "C" Q_DECL_EXPORT void tivara_write_figure(tivara::FigureRequest* request,
                                                   tivara::FigureOutcome* outcome) {
-    try {
-        ensureApplication();
-        *outcome = tivara::writeFigure(std::move(*request));
-    } catch (const std::exception& e) {
-        outcome->error = e.what();
-    } catch (...) {
-        outcome->error = "the figure failed for an unknown reason";
-    }
+    writeGuarded(outcome, "the figure failed for an unknown reason",
+                 [request] { return tivara::writeFigure(std::move(*request)); });
 }
 
 extern "C" Q_DECL_EXPORT void tivara_write_summary_figures(const tivara::SummaryFigures* figures,
                                                            tivara::FigureOutcome* outcome) {
-    try {
-        ensureApplication();
-        *outcome = tivara::writeSummaryFigures(*figures);
-    } catch (const std::exception& e) {
-        outcome->error = e.what();
-    } catch (...) {
-        outcome->error = "the figures failed for an unknown reason";
-    }
+    writeGuarded(outcome, "the figures failed for an unknown reason",
+                 [figures] { return tivara::writeSummaryFigures(*figures); });
 }
