@@ -64,6 +64,13 @@ class TitleElement : public QCPTextElement {
     }
 };
 
+void setTitle(QCPTextElement* title, const QString& text, double pointSize) {
+    QFont font = title->font();
+    font.setPointSizeF(pointSize);
+    title->setFont(font);
+    title->setText(text);
+}
+
 }  // namespace
 
 Figure::Figure(QWidget* parent) : canvas_(new QCustomPlot(parent)) {
@@ -118,10 +125,7 @@ QCPAxis* Figure::yAxis() const {
 }
 
 void Figure::setHeading(const QString& text, double pointSize) {
-    QFont font = heading_->font();
-    font.setPointSizeF(pointSize);
-    heading_->setFont(font);
-    heading_->setText(text);
+    setTitle(heading_, text, pointSize);
 }
 
 QString Figure::heading() const {
@@ -129,10 +133,7 @@ QString Figure::heading() const {
 }
 
 void Figure::setAxTitle(const QString& text, double pointSize) {
-    QFont font = axTitle_->font();
-    font.setPointSizeF(pointSize);
-    axTitle_->setFont(font);
-    axTitle_->setText(text);
+    setTitle(axTitle_, text, pointSize);
 }
 
 QString Figure::axTitle() const {
