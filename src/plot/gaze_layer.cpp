@@ -93,17 +93,10 @@ GazeLayer::GazeLayer(QCPAxis* x, QCPAxis* y, GazeLayerData data, double pixelsPe
     for (std::size_t i = 0; i < data_.palette.size(); ++i) {
         colors_.push_back(qPremultiply(paletteColor(i).rgba()));
     }
-    double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+    Extents extents;
     const std::size_t n = std::min(data_.x.size(), data_.y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const double px = data_.x[i], py = data_.y[i];
-        if (!std::isfinite(px) || !std::isfinite(py)) continue;
-        minX = std::min(minX, px);
-        maxX = std::max(maxX, px);
-        minY = std::min(minY, py);
-        maxY = std::max(maxY, py);
-    }
-    if (minX <= maxX) setExtents({minX, maxX}, {minY, maxY}, diameter_ / 2.0);
+    for (std::size_t i = 0; i < n; ++i) extents.add(data_.x[i], data_.y[i]);
+    setExtents(extents, diameter_ / 2.0);
 }
 
 QColor GazeLayer::colorOf(std::size_t i) const {

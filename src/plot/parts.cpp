@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <variant>
 
 #include "common/text.h"
@@ -128,21 +127,13 @@ void PlainPlottable::setExtents(QCPRange x, QCPRange y, double pad) {
     pad_ = pad;
 }
 
-namespace {
-
-// Extents of the finite points.
-struct Extents {
-    double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
-    double minY = minX, maxY = -minX;
-    void add(double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y)) return;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
+void PlainPlottable::setExtents(const Extents& extents, double pad) {
+    if (extents.any()) {
+        setExtents({extents.minX, extents.maxX}, {extents.minY, extents.maxY}, pad);
     }
-    bool any() const { return minX <= maxX; }
-};
+}
+
+namespace {
 
 std::vector<QPointF> pointsOf(const std::vector<double>& xs, const std::vector<double>& ys,
                               Extents& extents) {
@@ -182,9 +173,7 @@ DrawingPlottable::DrawingPlottable(QCPAxis* x, QCPAxis* y, const Drawing& drawin
             markers_.push_back(std::move(k));
         }
     }
-    if (extents.any()) {
-        setExtents({extents.minX, extents.maxX}, {extents.minY, extents.maxY}, pad);
-    }
+    setExtents(extents, pad);
 }
 
 void DrawingPlottable::draw(QCPPainter* painter) {

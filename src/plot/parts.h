@@ -5,6 +5,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include <qcustomplot.h>
@@ -66,6 +69,20 @@ class ImageItem : public QCPAbstractItem {
     QImage image_;
 };
 
+// Extents of the finite points added.
+struct Extents {
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
+    double minY = minX, maxY = -minX;
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    bool any() const { return minX <= maxX; }
+};
+
 // A plottable that has extents but is never selected and shows no legend icon.
 class PlainPlottable : public QCPAbstractPlottable {
   public:
@@ -81,6 +98,8 @@ class PlainPlottable : public QCPAbstractPlottable {
     // Extents in plot coordinates, set by the subclass; `pad` in pixels is
     // what reaches beyond them (half a line width, half a marker).
     void setExtents(QCPRange x, QCPRange y, double pad);
+    // Those of the points, unless none was finite.
+    void setExtents(const Extents& extents, double pad);
 
   public:
     double pad() const { return pad_; }
