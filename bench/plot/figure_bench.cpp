@@ -7,19 +7,11 @@
 #include <QImage>
 #include <QWidget>
 
+#include "bench_app.h"
 #include "plot/figure.h"
 #include "plot/parts.h"
 
 namespace {
-
-QApplication& app() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "figure_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
 
 // A shown figure of 640 × 600 pixels on screen with the sample face in it.
 struct FaceFigure {
@@ -30,7 +22,7 @@ struct FaceFigure {
         face = QImage(TIVARA_FACE_PNG);
         if (!face.isNull()) fig.showImage(face);
     }
-    QApplication& application = app();  // first: widgets need it
+    QApplication& application = tivara::bench::app();  // first: widgets need it
     QWidget host;
     tivara::Figure fig{&host};
     QImage face;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "bench_app.h"
 #include "common/table.h"
 #include "config/settings.h"
 #include "plot/figure.h"
@@ -21,15 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-QApplication& app() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "gaze_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
 
 constexpr int kSamples = 1'000'000;
 
@@ -73,7 +65,7 @@ struct Window {
         fig.showImage(QImage(TIVARA_FACE_PNG));
         fig.draw();
     }
-    QApplication& application = app();
+    QApplication& application = tivara::bench::app();
     QWidget host;
     tivara::Figure fig{&host};
 };
