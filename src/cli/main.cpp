@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "common/version.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     CLI::App app{
         "tivara-cli: LRVT areas of interest, gaze data simulation and classification in batch"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", tivara::versionLine("tivara-cli"));
     tivara::cli::addAoisCommand(app);
     tivara::cli::addSimulateCommand(app);
     tivara::cli::addAnalyzeCommand(app);
