@@ -235,12 +235,12 @@ Classification classifySamples(std::span<const double> xs, std::span<const doubl
 
 // Writes <outputDir>/<time stamp>/Classification/classified_radius<r>.csv and returns its path.
 std::filesystem::path writeClassifiedTable(const std::filesystem::path& outputDir,
-                                           bool waitForNewFolder, double radiusAnalyze,
+                                           bool alwaysNewFolder, double radiusAnalyze,
                                            const GazeColumns& columns,
                                            const Classification& classified) {
     try {
         const std::filesystem::path folder =
-            makeTimeStampedFolder(outputDir, waitForNewFolder) / "Classification";
+            makeTimeStampedFolder(outputDir, alwaysNewFolder) / "Classification";
         std::filesystem::create_directories(folder);
         const std::filesystem::path file = folder / classifiedTableName(radiusAnalyze);
 
@@ -322,7 +322,7 @@ std::string sharesText(const ClassificationShares& shares, std::string_view sepa
 
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
                                  const Config& config, const std::filesystem::path& outputDir,
-                                 const LandmarkProvider& landmarks, bool waitForNewFolder) {
+                                 const LandmarkProvider& landmarks, bool alwaysNewFolder) {
     const Settings settings = readSettings(config);
     const double radiusPx = degToPx(settings.radiusAnalyze, settings.distanceAOI * 10.0);
 
@@ -340,7 +340,7 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
     result.samples = gazeTable.rows;
     noNumberWarning(result.warnings, gazeTable, columns.x, "x", xs);
     noNumberWarning(result.warnings, gazeTable, columns.y, "y", ys);
-    result.classifiedTable = writeClassifiedTable(outputDir, waitForNewFolder,
+    result.classifiedTable = writeClassifiedTable(outputDir, alwaysNewFolder,
                                                   settings.radiusAnalyze, columns, classified);
     setShares(result, classified);
     return result;
@@ -348,9 +348,9 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
 
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
                                  const ConfigStore& store, const LandmarkProvider& landmarks,
-                                 bool waitForNewFolder) {
+                                 bool alwaysNewFolder) {
     return analyzeGazePoints(gazeTable, targetPoints, store.config, store.outputDir(), landmarks,
-                             waitForNewFolder);
+                             alwaysNewFolder);
 }
 
 }  // namespace tivara

@@ -63,15 +63,15 @@ LandmarkProvider faceEllipseOF(const Config& config, std::vector<std::string>* w
 //
 // Settings, columns, coordinates and target points are checked before
 // `landmarks` is called; every failure throws AnalysisError and leaves nothing
-// on disk. `waitForNewFolder` as for makeTimeStampedFolder: the GUI shares a
-// second's folder, the command line waits for a new one.
+// on disk. `alwaysNewFolder` as for makeTimeStampedFolder: the GUI shares a
+// second's folder, the command line always makes a new one.
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
                                  const Config& config, const std::filesystem::path& outputDir,
-                                 const LandmarkProvider& landmarks, bool waitForNewFolder = false);
+                                 const LandmarkProvider& landmarks, bool alwaysNewFolder = false);
 // The same with the store's configuration and output folder.
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
                                  const ConfigStore& store, const LandmarkProvider& landmarks,
-                                 bool waitForNewFolder = false);
+                                 bool alwaysNewFolder = false);
 
 // "classified_radius2.0.csv" for a radius of 2 degrees.
 std::string classifiedTableName(double radiusAnalyze);

@@ -73,7 +73,7 @@ AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
     AnalysisResult result;
     try {
         result = analyzeGazePoints(gaze, targetPoints, store, landmarks,
-                                   /*waitForNewFolder=*/true);
+                                   /*alwaysNewFolder=*/true);
     } catch (const AnalysisError& e) {
         if (!lookupFailed) throw;
         throw CommandFailed(std::string(e.what()) +

@@ -48,7 +48,7 @@ std::unique_ptr<ConfigStore> loadSettings(const std::optional<fs::path>& configF
     auto store = std::make_unique<ConfigStore>(source, outputDir, /*persist=*/false);
     store->config = std::move(config);
     store->makeHolders();
-    store->setWaitForNewFolder(true);
+    store->setAlwaysNewFolder(true);
     return store;
 }
 
@@ -70,9 +70,8 @@ CLI::Option* addOutputOption(CLI::App& command, fs::path& outputDir) {
 CLI::Option* addTagOption(CLI::App& command, std::string& tag) {
     return command
         .add_option("--tag", tag,
-                    "appended as \"_TEXT\" to the time-stamped folder's name, so that jobs "
-                    "started in the same second never wait for the next (letters, digits, \"-\", "
-                    "\"_\")")
+                    "appended as \"_TEXT\" to the time-stamped folder's name, so that the "
+                    "folders of jobs say which job made them (letters, digits, \"-\", \"_\")")
         ->type_name("TEXT")
         ->check([](const std::string& text) { return folderTagProblem(text); }, "");
 }

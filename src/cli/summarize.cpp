@@ -161,7 +161,7 @@ void runSummarize(const SummarizeOptions& options) {
     // Everything is read before the output folder is made.
     const Summary summary =
         summarizeSimulations(findSimulationFolders(options.folders), options.jobs);
-    const fs::path stamped = makeTimeStampedFolder(options.output, /*waitForNewFolder=*/true);
+    const fs::path stamped = makeTimeStampedFolder(options.output, /*alwaysNewFolder=*/true);
     std::cout << writeSummaryFolder(summary, stamped, options.format).string() << std::endl;
 }
 

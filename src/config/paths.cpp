@@ -169,33 +169,32 @@ std::string folderTagProblem(std::string_view tag) {
     return {};
 }
 
-fs::path makeTimeStampedFolder(const fs::path& outputDir, bool waitForNewFolder,
+fs::path makeTimeStampedFolder(const fs::path& outputDir, bool alwaysNewFolder,
                                std::string_view tag) {
-    using namespace std::chrono;
     std::error_code ec;
     fs::create_directories(outputDir, ec);
     if (ec) {
         throw FileError("cannot make the output folder " + pathText(outputDir) + ": " +
                         ec.message());
     }
-    while (true) {
-        const auto now = system_clock::now();
-        std::string name = timeStamp(now);
-        if (!tag.empty()) {
-            name += '_';
-            name += tag;
-        }
-        const fs::path dir = outputDir / name;
-        // One step that fails for an existing folder: a name is never taken twice.
+    std::string name = timeStamp(std::chrono::system_clock::now());
+    if (!tag.empty()) {
+        name += '_';
+        name += tag;
+    }
+    // Each try is one step that fails for an existing folder, so two processes
+    // never get the same name.
+    constexpr int kMaxSuffix = 100000;
+    for (int n = 1; n <= kMaxSuffix; ++n) {
+        const fs::path dir = outputDir / (n == 1 ? name : name + '_' + std::to_string(n));
         const bool made = fs::create_directory(dir, ec);
         if (ec) {
             throw FileError("cannot make the folder " + pathText(dir) + ": " + ec.message());
         }
-        if (made || !waitForNewFolder) return dir;
-        // The folder of this second exists already: wait for the next second.
-        const auto intoSecond = now.time_since_epoch() % seconds(1);
-        std::this_thread::sleep_for(seconds(1) - intoSecond + milliseconds(5));
+        if (made || !alwaysNewFolder) return dir;
     }
+    throw FileError("cannot make a new folder in " + pathText(outputDir) + ": " + name +
+                    " and its suffixes up to _" + std::to_string(kMaxSuffix) + " are taken");
 }
 
 }  // namespace tivara

@@ -18,12 +18,12 @@ std::filesystem::path prepareOutputDir(const std::filesystem::path& programDir, 
 
 // Makes outputDir/<time stamp> (and outputDir) if missing and returns it; a
 // non-empty `tag` is appended as "_<tag>". Two calls in one second share the
-// folder, unless waitForNewFolder (the command line): then the folder is made
-// in one step that fails when it exists, so no two processes ever get the same
-// one, and a taken name waits for the next second. Throws FileError when a
-// folder cannot be made.
+// folder, unless alwaysNewFolder (the command line, which never waits): then a
+// taken name gets the first free suffix "_2", "_3", ..., each made in one step
+// that fails when it exists, so no two processes ever get the same folder.
+// Throws FileError when a folder cannot be made.
 std::filesystem::path makeTimeStampedFolder(const std::filesystem::path& outputDir,
-                                            bool waitForNewFolder = false,
+                                            bool alwaysNewFolder = false,
                                             std::string_view tag = {});
 
 // Why `tag` cannot end a folder name, or empty text when it can: one to 64

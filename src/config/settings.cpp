@@ -831,8 +831,8 @@ void ConfigStore::loadConfigFile(const fs::path& file) {
     config.merge(Config::readFile(file));
 }
 
-fs::path ConfigStore::setSaveDir(bool waitForNewFolder) {
-    saveDir_ = makeTimeStampedFolder(outputDir_, waitForNewFolder, folderTag_);
+fs::path ConfigStore::setSaveDir(bool alwaysNewFolder) {
+    saveDir_ = makeTimeStampedFolder(outputDir_, alwaysNewFolder, folderTag_);
     return *saveDir_;
 }
 

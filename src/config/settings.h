@@ -206,14 +206,14 @@ class ConfigStore {
     bool persists() const { return persist_; }
 
     // Takes a time stamp, makes outputDir/<stamp> if missing, keeps it as saveDir.
-    // With waitForNewFolder (the command line) it waits for the next second
-    // rather than use a folder that already exists. The folder tag, when set,
-    // ends the folder's name. Throws FileError.
-    std::filesystem::path setSaveDir(bool waitForNewFolder = false);
-    // Whether snapshots (saveSession) wait for a new folder; the command line's
-    // store does.
-    void setWaitForNewFolder(bool wait) { waitForNewFolder_ = wait; }
-    bool waitsForNewFolder() const { return waitForNewFolder_; }
+    // With alwaysNewFolder (the command line) a folder that already exists is
+    // never used: the name gets the first free suffix "_2", "_3", ... The folder
+    // tag, when set, ends the folder's name. Throws FileError.
+    std::filesystem::path setSaveDir(bool alwaysNewFolder = false);
+    // Whether snapshots (saveSession) always make a new folder; the command
+    // line's store does.
+    void setAlwaysNewFolder(bool always) { alwaysNewFolder_ = always; }
+    bool alwaysNewFolder() const { return alwaysNewFolder_; }
     // Appended as "_<tag>" to the time-stamped folders' names (the command
     // line's --tag); checked with folderTagProblem by the caller.
     void setFolderTag(std::string tag) { folderTag_ = std::move(tag); }
@@ -239,7 +239,7 @@ class ConfigStore {
     std::filesystem::path cfgFile_;
     std::filesystem::path outputDir_;
     bool persist_;
-    bool waitForNewFolder_ = false;
+    bool alwaysNewFolder_ = false;
     std::string folderTag_;
     std::optional<std::filesystem::path> saveDir_;
     std::optional<std::string> readBytes_;  // cfg.ini as read at start-up

@@ -122,7 +122,7 @@ void writeSnapshot(const fs::path& dir, const Config& config, const TargetPoints
 }
 
 fs::path saveSession(ConfigStore& store, const TargetPoints& points) {
-    const fs::path dir = store.setSaveDir(store.waitsForNewFolder());
+    const fs::path dir = store.setSaveDir(store.alwaysNewFolder());
     store.saveConfig();
     writeSnapshot(dir, store.config, points);
     return dir;

@@ -1,14 +1,18 @@
 // Target point files, snapshots, time-stamped folders and the output folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/table.h"
 #include "common/text.h"
+#include "common/timestamp.h"
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
@@ -225,14 +229,41 @@ TEST(WholeFileWrite, ACfgIniLinkStaysALink) {
 }
 #endif
 
-TEST(TimeStampedFolder, WaitingNeverReturnsAnExistingFolder) {
+TEST(TimeStampedFolder, ATakenNameGetsTheFirstFreeSuffixInsteadOfWaiting) {
     TempDir dir;
-    const fs::path a = makeTimeStampedFolder(dir / "out", true);
-    const fs::path b = makeTimeStampedFolder(dir / "out", true);
-    const fs::path c = makeTimeStampedFolder(dir / "out", false);
-    EXPECT_NE(a, b);
-    EXPECT_EQ(folderNames(dir / "out").size(), c == b ? 2u : 3u);
-    EXPECT_TRUE(fs::is_directory(a) && fs::is_directory(b));
+    // The names of this second and the next two are taken, and their "_2".
+    const auto now = std::chrono::system_clock::now();
+    for (int s = 0; s < 3; ++s) {
+        const std::string stamp = timeStamp(now + std::chrono::seconds(s));
+        fs::create_directories(dir / "out" / stamp);
+        fs::create_directories(dir / "out" / (stamp + "_2"));
+    }
+    const fs::path made = makeTimeStampedFolder(dir / "out", true);
+    const std::string name = made.filename().string();
+    ASSERT_TRUE(name.ends_with("_3")) << name;
+    EXPECT_TRUE(fs::is_directory(dir / "out" / name.substr(0, name.size() - 2)));
+    EXPECT_TRUE(fs::is_directory(made));
+    // The window shares the folder of its second.
+    EXPECT_FALSE(makeTimeStampedFolder(dir / "out", false).filename().string().ends_with("_4"));
+}
+
+TEST(TimeStampedFolder, ThreadsMakingFoldersAtOnceNeverShareOne) {
+    TempDir dir;
+    constexpr int kThreads = 8, kEach = 5;
+    std::vector<std::vector<fs::path>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                made[t].push_back(makeTimeStampedFolder(dir / "out", true, "job"));
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::set<fs::path> all;
+    for (const auto& some : made) all.insert(some.begin(), some.end());
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
+    EXPECT_EQ(folderNames(dir / "out").size(), all.size());
 }
 
 TEST(TimeStampedFolder, ATagEndsTheNameAndKeepsTaggedFoldersApart) {
