@@ -18,6 +18,7 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(settings table numfmt targetpoints)
 build=${TIVARA_FUZZ_BUILD_DIR:-build-fuzz}
 cxx=${TIVARA_FUZZ_CXX:-clang++-14}
+[ "$cxx" = clang++-14 ] && scripts/install-deps.sh --sanitizers
 
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

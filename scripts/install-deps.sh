@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Tivara need.
-# Idempotent: packages already present are not fetched again.
+# Installs the Debian 12 packages that building, running and testing Tivara need;
+# with --sanitizers also clang 14 for the sanitizer and fuzz builds (.ci/run,
+# scripts/fuzz.sh). Idempotent: packages already present are not fetched again.
 set -euo pipefail
 
 packages=(
@@ -9,8 +10,8 @@ packages=(
   libqhull-dev libgeos-dev
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth
-  clang-14 libclang-rt-14-dev
 )
+[ "${1:-}" = --sanitizers ] && packages+=(clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
