@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -199,6 +202,29 @@ TEST(TivaraBinary, StartsInEmptyFolderAndWritesDefaultCfgIni) {
     EXPECT_TRUE(fs::is_directory(fs::path(TIVARA_BIN).parent_path() / "output"));
     process.kill();
     process.waitForFinished();
+}
+
+TEST(TivaraBinary, BothProgramsPrintTheirVersionAndCommitWithoutADisplay) {
+    for (const char* program : {TIVARA_BIN, TIVARA_CLI}) {
+        QTemporaryDir work;
+        QProcess process;
+        process.setWorkingDirectory(work.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(program, {"--version"});
+        ASSERT_TRUE(process.waitForFinished(10000)) << program;
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString name = QFileInfo(program).fileName();
+        EXPECT_EQ(process.exitCode(), 0) << program;
+        EXPECT_TRUE(QRegularExpression("^" + name + " \\d+\\.\\d+ \\(commit [0-9a-z-]+\\)\n$")
+                        .match(out)
+                        .hasMatch())
+            << out.toStdString();
+        EXPECT_TRUE(QDir(work.path()).isEmpty()) << program << " wrote into its folder";
+    }
 }
 
 namespace {
