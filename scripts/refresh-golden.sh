@@ -9,16 +9,18 @@
 # BUILD_DIR defaults to $TIVARA_BUILD_DIR or build/; TIVARA_CLI names another
 # tivara-cli to run (with libtivara_figure.so beside it).
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-${TIVARA_BUILD_DIR:-build}}
-shift || true
-case $build in /*) ;; *) build=$here/$build ;; esac
+source "$(dirname "$0")/common.sh"
+if [[ $# -gt 0 ]]; then
+    build=$1
+    shift
+    case $build in /*) ;; *) build=$PWD/$build ;; esac
+fi
 driver=$build/tests/golden/golden_cases
 cli=${TIVARA_CLI:-$build/src/cli/tivara-cli}
 for program in "$driver" "$cli"; do
     if [[ ! -x $program ]]; then
-        echo "refresh-golden: $program is missing; build it first:" \
-             "cmake --build $build --target golden_cases tivara-cli" >&2
+        echo "refresh-golden: $(shown "$program") is missing; build it first:" \
+             "cmake --build $(shown "$build") --target golden_cases tivara-cli" >&2
         exit 1
     fi
 done
