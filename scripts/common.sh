@@ -1,5 +1,5 @@
-# Sourced by run.sh and test.sh: one build folder configured with the same
-# flags, so the second command compiles only what the first did not.
+# Sourced by run.sh, test.sh and refresh-golden.sh: one build folder configured
+# with the same flags, so the second command compiles only what the first did not.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TIVARA_BUILD_DIR:-$here/build}
 case "$build" in /*) ;; *) build=$here/$build ;; esac
