@@ -1,16 +1,32 @@
-// The LRVT drawing of the sample face and of 100 random points forming one group.
+// The LRVT drawing and the AOI polygons of the sample face and of 100 random
+// points forming one group.
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "lrvt/aoi_polygons.h"
 #include "lrvt/voronoiLR.h"
 
 namespace tivara {
 namespace {
 
 constexpr double kTwoDegrees = 57.958;  // 2 degrees at 131 cm, in pixels
+
+// Left eye, right eye, nose, mouth of the sample face.
+const std::vector<Point> kFace{{155.5, 229.5}, {290.0, 234.5}, {225.0, 300.0}, {222.0, 340.0}};
+// The same and the forehead.
+const std::vector<Point> kFaceWithForehead{
+    {155.5, 229.5}, {290.0, 234.5}, {225.0, 300.0}, {222.0, 340.0}, {222.0, 192.0}};
+
+std::vector<Point> randomPoints(std::int64_t seed) {
+    std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
+    std::uniform_real_distribution<double> x(120.0, 520.0), y(90.0, 390.0);
+    std::vector<Point> points;
+    for (int i = 0; i < 100; ++i) points.push_back({x(rng), y(rng)});
+    return points;
+}
 
 void drawPoints(benchmark::State& state, const std::vector<Point>& points) {
     const LrvtStyle style{
@@ -22,20 +38,32 @@ void drawPoints(benchmark::State& state, const std::vector<Point>& points) {
     }
 }
 
+void polygonsOf(benchmark::State& state, const std::vector<Point>& points) {
+    for (auto _ : state) {
+        std::vector<AoiPolygon> polygons = aoiPolygons(points, kTwoDegrees);
+        benchmark::DoNotOptimize(polygons.data());
+    }
+}
+
 void BM_Face(benchmark::State& state) {
-    // Left eye, right eye, nose, mouth of the sample face.
-    drawPoints(state, {{155.5, 229.5}, {290.0, 234.5}, {225.0, 300.0}, {222.0, 340.0}});
+    drawPoints(state, kFace);
 }
 BENCHMARK(BM_Face)->Unit(benchmark::kMillisecond);
 
 void BM_Random100(benchmark::State& state) {
-    std::mt19937_64 rng(static_cast<std::uint64_t>(state.range(0)));
-    std::uniform_real_distribution<double> x(120.0, 520.0), y(90.0, 390.0);
-    std::vector<Point> points;
-    for (int i = 0; i < 100; ++i) points.push_back({x(rng), y(rng)});
-    drawPoints(state, points);
+    drawPoints(state, randomPoints(state.range(0)));
 }
 BENCHMARK(BM_Random100)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_FacePolygons(benchmark::State& state) {
+    polygonsOf(state, kFaceWithForehead);
+}
+BENCHMARK(BM_FacePolygons)->Unit(benchmark::kMicrosecond);
+
+void BM_Random100Polygons(benchmark::State& state) {
+    polygonsOf(state, randomPoints(state.range(0)));
+}
+BENCHMARK(BM_Random100Polygons)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tivara
