@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/number.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
@@ -53,7 +54,7 @@ Settings readSettings(const Config& config) {
         throw AnalysisError("the analysis radius (radiusAnalyze) is not a number: " +
                             inQuotes(radius));
     try {
-        checkAoiRadius(s.radiusAnalyze, trim(radius, " \t\r\n\f\v"), "radiusAnalyze");
+        checkAoiRadius(s.radiusAnalyze, trim(radius, kNumberBlanks), "radiusAnalyze");
     } catch (const ConfigError& e) {
         throw AnalysisError(e.what());
     }

@@ -64,16 +64,17 @@ struct Table {
 char parseDelimiter(std::string_view setting);
 
 // Reads a whole file: header row, RFC 4180 double quotes, CRLF or LF, optional
-// UTF-8 byte-order mark. A field is missing when blank or NA, NaN, nan. Throws
+// UTF-8 byte-order mark. A field is missing when it holds nothing but the blanks
+// a number may have around it, or NA, NaN, nan. Throws
 // TableError for a file that cannot be opened, is empty, or has ragged rows.
 //
 // Details a caller may rely on:
-// - Numbers: optional sign, digits, optional point and fraction, optional exponent,
-//   blanks around; ".5", "5.", "+5" are numbers; "inf", "infinity" (any case, with
-//   sign) are infinite numbers; the whole field must be the number ("0.5abc" is text).
-// - Integer kind needs every entry as optional sign and digits only, within int64,
+// - Numbers as common/number.h reads them: ".5", "5.", "+5", " 5 " are numbers;
+//   "inf", "infinity" are infinite numbers; the whole field must be the number
+//   ("0.5abc" is text).
+// - Integer kind needs every entry an Integer there (sign and digits, within int64),
 //   and at least one row; a column without rows or with only missing entries is Float.
-// - Lines that are empty or hold only blanks are skipped; a final line may lack its
+// - Lines that are empty or hold only spaces and tabs are skipped; a final line may lack its
 //   line end; a lone CR also ends a line; a quoted field may span lines.
 // - A quote inside an unquoted field is an ordinary character; text after the
 //   closing quote of a quoted field is appended to the field.
@@ -87,8 +88,8 @@ Table parseTable(std::string_view text, char delimiter, std::string_view sourceN
 // tests put piece boundaries anywhere in a small file.
 Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::size_t pieceBytes);
 
-// The number a field holds by the reader's rules (blanks around allowed, ".5",
-// "5.", "+5", "inf"), or nothing for text and missing values.
+// The number a field holds by the reader's rules (common/number.h), or nothing
+// for text and missing values.
 std::optional<double> parseNumberField(std::string_view field);
 
 // The line end of the platform: "\r\n" on Windows, "\n" elsewhere.

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "common/file.h"
+#include "common/number.h"
 #include "common/table.h"
 #include "common/table_text.h"
 #include "common/text.h"
@@ -30,119 +30,10 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Blank as a number may be surrounded, or a word for a missing value.
 bool isMissingText(std::string_view field) {
-    field = trim(field);
+    field = trim(field, kNumberBlanks);
     return field.empty() || field == "NA" || field == "NaN" || field == "nan";
-}
-
-bool equalsNoCase(std::string_view a, std::string_view lowerB) {
-    if (a.size() != lowerB.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerB[i]) return false;
-    }
-    return true;
-}
-
-enum class NumberKind { NotNumber, Integer, Float };
-
-struct Number {
-    NumberKind kind = NumberKind::NotNumber;
-    double value = 0.0;
-    std::int64_t integer = 0;
-};
-
-// Value of a text already checked against the number grammar, without a '+'.
-// Out of range: infinity for too large a magnitude, zero for too small.
-double decimalValue(const char* first, const char* last) {
-    double v = 0.0;
-    const auto r = std::from_chars(first, last, v);
-    if (r.ec != std::errc::result_out_of_range) return v;
-    const bool negative = *first == '-';
-    const char* p = negative ? first + 1 : first;
-    long long order = 0;  // decimal position of the first significant digit
-    bool seenSignificant = false;
-    bool afterPoint = false;
-    for (; p < last && *p != 'e' && *p != 'E'; ++p) {
-        if (*p == '.') {
-            afterPoint = true;
-        } else if (!seenSignificant) {
-            if (*p != '0') {
-                seenSignificant = true;
-                if (!afterPoint) order = 1;
-            } else if (afterPoint) {
-                --order;
-            }
-        } else if (!afterPoint) {
-            ++order;
-        }
-    }
-    long long exponent = 0;
-    if (p < last) {
-        ++p;
-        const bool expNegative = *p == '-';
-        if (*p == '+' || *p == '-') ++p;
-        for (; p < last; ++p) {
-            exponent = std::min(exponent * 10 + (*p - '0'), 100000LL);
-        }
-        if (expNegative) exponent = -exponent;
-    }
-    const double magnitude = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    return negative ? -magnitude : magnitude;
-}
-
-// The whole field, blanks around it trimmed, as a number.
-Number parseNumber(std::string_view field) {
-    Number out;
-    const std::string_view s = trim(field);
-    if (s.empty()) return out;
-    std::size_t i = 0;
-    const bool hasSign = s[0] == '+' || s[0] == '-';
-    if (hasSign) i = 1;
-    const std::string_view body = s.substr(i);
-    if (equalsNoCase(body, "inf") || equalsNoCase(body, "infinity")) {
-        out.kind = NumberKind::Float;
-        out.value = s[0] == '-' ? -std::numeric_limits<double>::infinity()
-                                : std::numeric_limits<double>::infinity();
-        return out;
-    }
-    std::size_t digits = 0;
-    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
-    const std::size_t intDigits = digits;
-    bool integerForm = true;
-    if (i < s.size() && s[i] == '.') {
-        integerForm = false;
-        ++i;
-        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return out;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        integerForm = false;
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        std::size_t expDigits = 0;
-        while (i < s.size() && isDigit(s[i])) ++i, ++expDigits;
-        if (expDigits == 0) return out;
-    }
-    if (i != s.size()) return out;
-
-    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
-    const char* last = s.data() + s.size();
-    if (integerForm && intDigits > 0) {
-        std::int64_t n = 0;
-        const auto r = std::from_chars(first, last, n);
-        if (r.ec == std::errc() && r.ptr == last) {
-            out.kind = NumberKind::Integer;
-            out.integer = n;
-            out.value = static_cast<double>(n);
-            if (n == 0 && s[0] == '-') out.value = -0.0;
-            return out;
-        }
-    }
-    out.kind = NumberKind::Float;
-    out.value = decimalValue(first, last);
-    return out;
 }
 
 // Per column while reading: numbers as long as every entry is one.
@@ -176,8 +67,8 @@ struct ColumnState {
             c.numbers.push_back(kNaN);
             return;
         }
-        const Number n = parseNumber(field);
-        if (n.kind == NumberKind::NotNumber) {
+        const Number n = readNumber(field);
+        if (!n.isNumber()) {
             makeText(c);
         } else {
             addNumber(c, n);
@@ -455,7 +346,7 @@ class RowReader {
             p_ = q;
             return Scan::Done;
         }
-        out.kind = NumberKind::Float;
+        out.kind = NumberKind::Decimal;
         if (!hasExponent && fracNonZero == 0 && intDigits <= 15) {  // "1.0", "30.00"
             const auto v = static_cast<double>(intPart);
             out.value = negative ? -v : v;
@@ -742,8 +633,8 @@ Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::
 
 std::optional<double> parseNumberField(std::string_view field) {
     if (isMissingText(field)) return std::nullopt;
-    const Number n = parseNumber(field);
-    if (n.kind == NumberKind::NotNumber) return std::nullopt;
+    const Number n = readNumber(field);
+    if (!n.isNumber()) return std::nullopt;
     return n.value;
 }
 

@@ -8,7 +8,8 @@
 
 namespace tivara {
 
-// Spaces and tabs: what surrounds a field or a number in a line.
+// Spaces and tabs: what surrounds a name or a field in a line (the blanks
+// around a number are those of common/number.h).
 inline constexpr std::string_view kSpaceAndTab = " \t";
 
 // The text without the `blanks` around it.

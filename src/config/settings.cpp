@@ -1,9 +1,7 @@
 #include "config/settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <span>
 #include <sstream>
 
+#include "common/number.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "config/paths.h"
@@ -531,64 +530,21 @@ std::string escapePercent(std::string_view text) {
 // ---- number conversions ----
 
 long long toWholeNumber(std::string_view text, std::string_view what) {
-    const std::string_view t = strip(text);
-    const auto fail = [&](std::string_view why) -> long long {
-        throw ConfigError(std::string(what) + " " + inQuotes(text) + " is " + std::string(why));
-    };
-    std::string_view digits = t;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-        return fail("not a whole number");
-    }
-    long long value = 0;
-    const std::string_view number = t.front() == '+' ? t.substr(1) : t;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec != std::errc() || end != number.data() + number.size()) {
-        return fail("out of range for a whole number");
-    }
-    return value;
+    const Number n = readNumber(text);
+    if (n.kind == NumberKind::Integer) return n.integer;
+    throw ConfigError(std::string(what) + " " + inQuotes(text) + " is " +
+                      (n.whole ? "out of range for a whole number" : "not a whole number"));
 }
 
 double toDecimalNumber(std::string_view text, std::string_view what) {
-    const std::string_view t = strip(text);
-    const auto fail = [&](std::string_view why) -> double {
-        throw ConfigError(std::string(what) + " " + inQuotes(text) + " is " + std::string(why));
-    };
-    // sign, digits with an optional point (at least one digit), optional exponent
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    const std::size_t mantissa = i;
-    std::size_t digitCount = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digitCount;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digitCount;
-    }
-    if (digitCount == 0) {
-        const std::string word = lower(t.substr(mantissa));
-        if (word == "nan" || word == "inf" || word == "infinity") {
-            return fail("not a finite decimal number");
-        }
-        return fail("not a decimal number");
-    }
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        const std::size_t expStart = i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
-        if (i == expStart) return fail("not a decimal number");
-    }
-    if (i != t.size()) return fail("not a decimal number");
-
-    const std::string_view number = t.front() == '+' ? t.substr(1) : t;
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
-        return fail("out of range for a decimal number");
-    }
-    return value;
+    const Number n = readNumber(text);
+    if (n.isNumber() && std::isfinite(n.value)) return n.value;
+    std::string_view word = trim(text, kNumberBlanks);
+    if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
+    const char* why = n.outOfRange                                ? "out of range for a decimal number"
+                      : n.isNumber() || lower(word) == "nan" ? "not a finite decimal number"
+                                                                  : "not a decimal number";
+    throw ConfigError(std::string(what) + " " + inQuotes(text) + " is " + why);
 }
 
 double landmarkTimeout(const Config& config) {

@@ -134,10 +134,9 @@ class vCfg {
     void setKey(std::string_view key, std::string val);
 };
 
-// A whole number written without a point ("1.0" is refused), a decimal number
-// (sign, digits, point, fraction, exponent; "nan" and "inf" refused), each with
-// blanks around allowed; throws ConfigError naming `what`, e.g.
-// `sampleSize "1.5" is not a whole number`.
+// An Integer of common/number.h ("1.0" is refused), and a finite number of it
+// within the doubles' range ("nan", "inf", "1e999" refused); throws ConfigError
+// naming `what`, e.g. `sampleSize "1.5" is not a whole number`.
 long long toWholeNumber(std::string_view text, std::string_view what);
 double toDecimalNumber(std::string_view text, std::string_view what);
 

@@ -1,6 +1,7 @@
 #include "config/targetpoints.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/table.h"
@@ -63,30 +64,15 @@ TargetPoints readTargetPoints(const fs::path& file) {
                              why + " in column " + std::to_string(c + 1) +
                              "; a target point needs numbers for x and y");
         };
-        if (column.kind == ColumnKind::Text) {
-            // Numbers in a form the table reader leaves as text ("+5") still count.
-            for (std::size_t r = 0; r < table.rows; ++r) {
-                if (column.isMissing(r)) fail(r, "a value is missing");
-                const std::string& text = column.texts[r];
-                try {
-                    points.rows[r][c] = toDecimalNumber(text, "");
-                } catch (const ConfigError&) {
-                    fail(r, inQuotes(text) + " is not a number");
-                }
-                try {
-                    (void)toWholeNumber(text, "");
-                } catch (const ConfigError&) {
-                    points.integral = false;
-                }
-            }
-            continue;
-        }
         if (column.kind != ColumnKind::Integer) points.integral = false;
         for (std::size_t r = 0; r < table.rows; ++r) {
-            const double v = column.numbers[r];
-            if (std::isnan(v)) fail(r, "a value is missing");
-            if (!std::isfinite(v)) fail(r, "a value is not a finite number");
-            points.rows[r][c] = v;
+            if (column.isMissing(r)) fail(r, "a value is missing");
+            // A text column still holds numbers in the rows before and after its first text.
+            const std::optional<double> v =
+                column.isNumeric() ? column.numbers[r] : parseNumberField(column.texts[r]);
+            if (!v) fail(r, inQuotes(column.texts[r]) + " is not a number");
+            if (!std::isfinite(*v)) fail(r, "a value is not a finite number");
+            points.rows[r][c] = *v;
         }
     }
     return points;

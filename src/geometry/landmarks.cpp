@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -84,14 +83,10 @@ double firstValue(const Table& table, std::string_view column, const std::string
         throw LandmarkError("The landmark file " + file + " lacks the column " + inQuotes(column) +
                             ".");
     }
-    double value = std::nan("");
-    if (col->isNumeric()) {
-        value = col->numbers.at(0);
-    } else if (!col->isMissing(0)) {
-        const std::string_view text = trim(col->texts.at(0));
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc() || end != text.data() + text.size()) value = std::nan("");
-    }
+    // A column with text in any row keeps every entry as text.
+    const double value = col->isNumeric()
+                             ? col->numbers.at(0)
+                             : parseNumberField(col->texts.at(0)).value_or(std::nan(""));
     if (!std::isfinite(value)) {
         throw LandmarkError("The landmark file " + file +
                             " has no number for the first face in column " + inQuotes(column) +

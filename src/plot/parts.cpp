@@ -2,6 +2,7 @@
 #include <cmath>
 #include <variant>
 
+#include "common/number.h"
 #include "common/text.h"
 #include "plot/parts.h"
 
@@ -25,14 +26,11 @@ QColor colorFromText(const std::string& text) {
     }
     const QColor c = QColor::fromString(QString::fromStdString(text));
     if (c.isValid()) return c;
-    try {
-        std::size_t used = 0;
-        const double grey = std::stod(text, &used);
-        if (used == text.size() && grey >= 0.0 && grey <= 1.0) {
-            return QColor::fromRgbF(static_cast<float>(grey), static_cast<float>(grey),
-                                    static_cast<float>(grey));
-        }
-    } catch (const std::exception&) {
+    // A grey level, read without the locale that Qt sets for the program.
+    const Number grey = readNumber(text);
+    if (grey.isNumber() && grey.value >= 0.0 && grey.value <= 1.0) {
+        const auto level = static_cast<float>(grey.value);
+        return QColor::fromRgbF(level, level, level);
     }
     throw PlotError(inQuotes(text) + " is not a colour");
 }
