@@ -13,8 +13,8 @@
 #include "cli/common.h"
 #include "cli/figure_module.h"
 #include "common/numfmt.h"
+#include "common/replace_file.h"
 #include "common/text.h"
-#include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
 #include "lrvt/voronoiLR.h"
@@ -168,7 +168,7 @@ void runAois(const AoisOptions& options) {
     }
 
     if (options.json) {
-        writeFileAtomically(*options.json, drawingsJson(drawings, drawings.size() == 1));
+        replaceFile(*options.json, drawingsJson(drawings, drawings.size() == 1));
     }
     if (options.svg || options.png) {
         // The window's figure over the configured image, or a white canvas without one.

@@ -29,11 +29,23 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // std::fopen by path ("rb", "wb", "w"); on Windows the wide-character call keeps
 // every character of the name. Empty when it cannot be opened (errno says why).
-FileHandle openFile(const std::filesystem::path& file, const char* mode);
+// Inline, as the two below, for the figure module, which links nothing of common.
+inline FileHandle openFile(const std::filesystem::path& file, const char* mode) {
+#ifdef _WIN32
+    const std::string narrow(mode);
+    const std::wstring wide(narrow.begin(), narrow.end());
+    return FileHandle(_wfopen(file.c_str(), wide.c_str()));
+#else
+    return FileHandle(std::fopen(file.c_str(), mode));
+#endif
+}
 
 // Closes the stream now; false when closing failed (errno says why), as when the
 // last buffered bytes could not be written.
-bool closeFile(FileHandle& file);
+inline bool closeFile(FileHandle& file) {
+    if (!file) return true;
+    return std::fclose(file.release()) == 0;
+}
 
 // The bytes of `file`, which must be a regular file after links are followed
 // and hold at most `limit` bytes: a device, a FIFO or a socket is never opened

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,8 @@
 #include "common/file.h"
 
 namespace tivara {
+
+class FileReplacement;
 
 // A file that cannot be read as a table, or written. The message says what and
 // where (file and line) in words a researcher understands.
@@ -65,8 +68,8 @@ char parseDelimiter(std::string_view setting);
 
 // Reads a whole file: header row, RFC 4180 double quotes, CRLF or LF, optional
 // UTF-8 byte-order mark. A field is missing when it holds nothing but the blanks
-// a number may have around it, or NA, NaN, nan. Throws
-// TableError for a file that cannot be opened, is empty, or has ragged rows.
+// a number may have around it, or NA, NaN, nan. Throws TableError for a file
+// that cannot be opened, is empty, or has ragged rows.
 //
 // Details a caller may rely on:
 // - Numbers as common/number.h reads them: ".5", "5.", "+5", " 5 " are numbers;
@@ -95,14 +98,13 @@ std::optional<double> parseNumberField(std::string_view field);
 // The line end of the platform: "\r\n" on Windows, "\n" elsewhere.
 std::string_view platformLineEnd();
 
-// Streams one table into a file. The rows go to a temporary file beside the
-// target ("<name>.tmp"), which commit() renames into place; without commit() the
-// temporary file is removed and nothing appears under the target name, so no
-// half-written file is passed off as complete. A target that is a link is
-// followed (the temporary file goes beside the link's target, the link stays);
-// an existing device or FIFO (/dev/stdout) is written straight into. Errors
-// (folder missing, no permission, disk full) throw TableError naming the
-// target and the reason.
+// Streams one table into a file through a FileReplacement (common/replace_file.h):
+// the rows go to a temporary file beside the target, which commit() puts in
+// place; without commit() the temporary file is removed and nothing appears
+// under the target name, so no half-written file is passed off as complete. A
+// target that is a link is followed (the link stays); an existing device or FIFO
+// (/dev/stdout) is written straight into. Errors (folder missing, no permission,
+// disk full) throw TableError naming the target and the reason.
 // A row whose field count differs from the header's throws std::logic_error.
 class TableWriter {
   public:
@@ -129,15 +131,12 @@ class TableWriter {
     [[noreturn]] void fail(const std::string& reason);
 
     std::filesystem::path target_;  // as given, for messages
-    std::filesystem::path file_;    // links followed
-    std::filesystem::path temp_;
-    bool direct_ = false;  // a device or FIFO, written straight into
+    std::unique_ptr<FileReplacement> replacement_;
     FileHandle out_;
+    std::uintmax_t written_ = 0;  // bytes that have left buffer_
     std::string buffer_;
     char delimiter_;
     bool rowStarted_ = false;
-    bool committed_ = false;
-    bool wroteAny_ = false;    // bytes have left buffer_ for the file
     std::size_t columns_ = 0;  // from header(); 0 before it
     std::size_t fieldsInRow_ = 0;
     std::size_t rowStart_ = 0;  // offset of the current row in buffer_

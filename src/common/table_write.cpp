@@ -1,15 +1,15 @@
 // Writing delimited tables: fields quoted where needed, numbers in shortest
-// form, rows streamed into a temporary file that is renamed into place.
+// form, rows streamed into a file that replaces the target once complete.
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "common/numfmt.h"
+#include "common/replace_file.h"
 #include "common/table.h"
 #include "common/table_text.h"
 #include "common/text.h"
-#include "common/write_target.h"
 
 namespace tivara {
 
@@ -26,32 +26,24 @@ constexpr std::size_t kFlushSize = 1 << 20;
 }
 
 TableWriter::TableWriter(std::filesystem::path target, char delimiter)
-    : target_(std::move(target)), delimiter_(delimiter) {
-    const WriteTarget where = writeTarget(target_);
-    file_ = where.file;
-    direct_ = where.direct;
-    temp_ = file_;
-    if (!direct_) temp_ += ".tmp";
-    out_ = openFile(temp_, "wb");
-    if (!out_) {
-        const int err = errno;
-        throw TableError("cannot write " + pathText(target_) + ": " + std::strerror(err));
+    : target_(std::move(target)),
+      replacement_(std::make_unique<FileReplacement>(target_)),
+      delimiter_(delimiter) {
+    try {
+        out_ = replacement_->open();
+    } catch (const ReplaceError& e) {
+        throw TableError(e.what());
     }
     buffer_.reserve(kFlushSize + 4096);
 }
 
 TableWriter::~TableWriter() {
     out_.reset();
-    if (!committed_ && !direct_) {
-        std::error_code ec;
-        std::filesystem::remove(temp_, ec);
-    }
 }
 
 void TableWriter::fail(const std::string& reason) {
     out_.reset();
-    std::error_code ec;
-    if (!direct_) std::filesystem::remove(temp_, ec);
+    replacement_->abandon();
     throw TableError("cannot write " + pathText(target_) + ": " + reason);
 }
 
@@ -75,7 +67,7 @@ void TableWriter::header(const std::vector<std::string>& names) {
 void TableWriter::text(std::string_view field) {
     // At the very start of the file a byte-order mark would be taken for the
     // file's own; quoted, it stays part of the name.
-    const bool atFileStart = !wroteAny_ && buffer_.empty();
+    const bool atFileStart = written_ == 0 && buffer_.empty();
     separate();
     const bool quote = field.find_first_of(std::string_view("\"\n\r", 3)) != field.npos ||
                        field.find(delimiter_) != field.npos ||
@@ -131,22 +123,19 @@ void TableWriter::flush() {
     if (buffer_.empty()) return;
     const std::size_t n = std::fwrite(buffer_.data(), 1, buffer_.size(), out_.get());
     if (n != buffer_.size()) fail(std::strerror(errno));
+    written_ += n;
     buffer_.clear();
-    wroteAny_ = true;
 }
 
 void TableWriter::commit() {
     if (!out_) throw std::logic_error("TableWriter used after commit or failure");
     if (rowStarted_) endRow();
     flush();
-    if (std::fflush(out_.get()) != 0) fail(std::strerror(errno));
-    if (!closeFile(out_)) fail(std::strerror(errno));
-    if (!direct_) {
-        std::error_code ec;
-        std::filesystem::rename(temp_, file_, ec);
-        if (ec) fail(ec.message());
+    try {
+        replacement_->commit(std::move(out_), written_);
+    } catch (const ReplaceError& e) {
+        throw TableError(e.what());
     }
-    committed_ = true;
 }
 
 void writeTable(const std::filesystem::path& file, const Table& table, char delimiter) {

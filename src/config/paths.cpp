@@ -1,97 +1,17 @@
 #include "config/paths.h"
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <random>
 #include <thread>
 
 #include "common/file.h"
+#include "common/replace_file.h"
 #include "common/text.h"
 #include "common/timestamp.h"
-#include "common/write_target.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace tivara {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string uniqueSuffix() {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
-#ifdef _WIN32
-    const long pid = _getpid();
-#else
-    const long pid = ::getpid();
-#endif
-    std::string suffix = ".";
-    suffix += std::to_string(pid);
-    suffix += '-';
-    suffix += std::to_string(seed);
-    suffix += '-';
-    suffix += std::to_string(counter++);
-    suffix += ".tmp";
-    return suffix;
-}
-
-// Writes the bytes, flushes them to disk and closes; throws FileError.
-void writeWhole(const fs::path& file, std::string_view bytes) {
-    FileHandle f = openFile(file, "wb");
-    if (!f) throw FileError(std::strerror(errno));
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    int err = ok ? 0 : errno;
-    if (ok && std::fflush(f.get()) != 0) ok = false, err = errno;
-#ifdef _WIN32
-    if (ok && _commit(_fileno(f.get())) != 0) ok = false, err = errno;
-#else
-    if (ok && ::fsync(::fileno(f.get())) != 0) ok = false, err = errno;
-#endif
-    if (!closeFile(f) && ok) ok = false, err = errno;
-    if (!ok) throw FileError(err ? std::strerror(err) : "write error");
-}
-
-}  // namespace
-
-void writeFileAtomically(const fs::path& file, std::string_view bytes) {
-    const WriteTarget target = writeTarget(file);
-    if (target.direct) {
-        FileHandle f = openFile(target.file, "wb");
-        if (!f) throw FileError("cannot write " + pathText(file) + ": " + std::strerror(errno));
-        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-        int err = ok ? 0 : errno;
-        if (!closeFile(f) && ok) ok = false, err = errno;
-        if (!ok) throw FileError("cannot write " + pathText(file) + ": " + std::strerror(err));
-        return;
-    }
-    fs::path temp = target.file;
-    temp += uniqueSuffix();
-    try {
-        writeWhole(temp, bytes);
-    } catch (const FileError& e) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw FileError("cannot write " + pathText(file) + ": " + e.what());
-    }
-    std::error_code ec;
-    fs::rename(temp, target.file, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw FileError("cannot write " + pathText(file) + ": " + ec.message());
-    }
-}
 
 namespace {
 
@@ -102,15 +22,13 @@ std::string writableFolder(const fs::path& dir) {
     fs::create_directories(dir, ec);
     if (ec) return ec.message();
     if (!fs::is_directory(dir, ec)) return "it is not a folder";
-    fs::path probe = dir / ".write-test";
-    probe += uniqueSuffix();
+    // A temporary file, gone with the replacement: no file is ever replaced.
+    FileReplacement probe(dir / ".write-test");
     try {
-        writeWhole(probe, "");
-    } catch (const FileError& e) {
-        fs::remove(probe, ec);
-        return e.what();
+        (void)probe.open();
+    } catch (const ReplaceError& e) {
+        return e.reason();
     }
-    fs::remove(probe, ec);
     return {};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The output folder, time-stamped folders and whole-file writes.
+// The output folder and time-stamped folders.
 
 #include <filesystem>
 #include <string>
@@ -29,11 +29,5 @@ std::filesystem::path makeTimeStampedFolder(const std::filesystem::path& outputD
 // Why `tag` cannot end a folder name, or empty text when it can: one to 64
 // ASCII letters, digits, "-" and "_".
 std::string folderTagProblem(std::string_view tag);
-
-// Writes `bytes` to a temporary file beside `file` and renames it into place,
-// so `file` is either the old one or the whole new one. A link is followed:
-// its target is replaced and the link stays. An existing device, FIFO or
-// other special file is written straight into. Throws FileError.
-void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace tivara

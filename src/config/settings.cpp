@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/number.h"
+#include "common/replace_file.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "config/paths.h"
@@ -761,7 +762,7 @@ void ConfigStore::copyHolders() {
 
 void ConfigStore::saveConfig() {
     copyHolders();
-    if (persist_ && !held_) writeFileAtomically(cfgFile_, config.toIni(platformLineEnd()));
+    if (persist_ && !held_) replaceFile(cfgFile_, config.toIni(platformLineEnd()));
 }
 
 vCfg* ConfigStore::getCfg(std::string_view section) {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "common/replace_file.h"
 #include "common/table.h"
 #include "common/text.h"
-#include "config/paths.h"
 #include "config/settings.h"
 
 namespace tivara {
@@ -103,7 +103,7 @@ void writeTargetPoints(const fs::path& file, const TargetPoints& points) {
 }
 
 void writeSnapshot(const fs::path& dir, const Config& config, const TargetPoints& points) {
-    writeFileAtomically(dir / "cfg.ini", config.toIni(platformLineEnd()));
+    replaceFile(dir / "cfg.ini", config.toIni(platformLineEnd()));
     writeTargetPoints(dir / "targetpoints.csv", points);
 }
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "common/numfmt.h"
+#include "common/replace_file.h"
 #include "common/table.h"
 #include "common/text.h"
-#include "config/paths.h"
 
 namespace tivara {
 namespace {
@@ -242,10 +242,10 @@ void writeAoiFile(const fs::path& file, std::span<const AoiRecord> records,
                   const AoiCollectionInfo& info, const PointMapping& toIas) {
     switch (aoiFileFormat(file)) {
         case AoiFileFormat::GeoJson:
-            writeFileAtomically(file, geoJson(records, info));
+            replaceFile(file, geoJson(records, info));
             break;
         case AoiFileFormat::Wkt:
-            writeFileAtomically(file, wktLines(records));
+            replaceFile(file, wktLines(records));
             break;
         case AoiFileFormat::Csv:
             writeWktTable(file, records, info);
@@ -254,7 +254,7 @@ void writeAoiFile(const fs::path& file, std::span<const AoiRecord> records,
             writeVertexTable(file, records);
             break;
         case AoiFileFormat::Ias:
-            writeFileAtomically(file, interestAreas(records, toIas));
+            replaceFile(file, interestAreas(records, toIas));
             break;
     }
 }

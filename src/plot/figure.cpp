@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/replace_file.h"
 #include "common/text.h"
-#include "common/write_target.h"
 #include "plot/parts.h"
 #include "plot/qtpath.h"
 
@@ -415,18 +415,15 @@ void saveCanvas(QCustomPlot& canvas, const fs::path& file, double scale) {
         throw saveError(file, "TIFF support is not installed (qt6-image-formats-plugins)");
     }
 
-    // Through a temporary file beside the file (beside a link's target), or
-    // straight into a device or FIFO.
-    const WriteTarget target = writeTarget(file);
-    fs::path temp = target.file;
-    if (!target.direct) {
-        temp += ".saving";
-        for (int n = 1; fs::exists(temp, ec); ++n) {
-            temp = target.file;
-            temp += ".saving" + std::to_string(n);
-        }
+    // Qt's writers write to a path: the replacement's, whose file is made
+    // first so that a folder that cannot be written says why.
+    FileReplacement replacement(file);
+    try {
+        if (!replacement.direct()) (void)replacement.open();
+    } catch (const ReplaceError& e) {
+        throw saveError(file, e.reason());
     }
-    const QString tempName = toQString(temp);
+    const QString tempName = toQString(replacement.path());
     bool written = false;
     if (*format == "png")
         written = canvas.savePng(tempName, 0, 0, scale);
@@ -438,17 +435,15 @@ void saveCanvas(QCustomPlot& canvas, const fs::path& file, double scale) {
         written = writeSvg(canvas, tempName, scale);
     else
         written = canvas.saveRastered(tempName, 0, 0, scale, "TIFF");
-    if (!written || !fs::exists(temp, ec)) {
-        if (!target.direct) fs::remove(temp, ec);
+    if (!written) {
+        replacement.abandon();
         throw saveError(file, "writing into the folder " + inQuotes(pathText(folder)) +
                                   " failed (no permission, or the disk is full)");
     }
-    if (target.direct) return;
-    fs::rename(temp, target.file, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw saveError(file, ec.message());
+    try {
+        replacement.commit(FileHandle{}, std::nullopt);
+    } catch (const ReplaceError& e) {
+        throw saveError(file, e.reason());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cli_test_util.h"
 #include "config/settings.h"
 #include "geometry/voronoi_functions.h"
+#include "running_cli.h"
 
 namespace tivara {
 namespace {
@@ -147,6 +149,23 @@ TEST_F(FigureCli, TheChartOfTheSameAnalysisBesideTheImage) {
     EXPECT_EQ(shot.pixelColor(barX, correctY), QColor("#005900"));
     EXPECT_EQ(shot.pixelColor(barX, static_cast<int>(top + height * (1.0 - 65.0 / 105.0))),
               QColor("#fe5d00"));
+}
+
+// Four runs onto one --out failed: they shared the temporary file o.png.saving.
+TEST_F(FigureCli, RunsOntoOneFileAtOnceEachSucceed) {
+    std::vector<std::unique_ptr<test::RunningCli>> runs;
+    for (int i = 0; i < 4; ++i) {
+        runs.push_back(std::make_unique<test::RunningCli>(
+            dir, TIVARA_CLI,
+            std::vector<std::string>{"figure", "--targets", "one.csv", "--out", "o.png"}));
+    }
+    for (auto& run : runs) {
+        ASSERT_TRUE(run->started());
+        const int status = run->finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run->err;
+    }
+    EXPECT_EQ(load(dir / "o.png").size(), QSize(450, 510));
+    EXPECT_EQ(test::folderNames(dir), (std::vector<std::string>{"cfg.ini", "o.png", "one.csv"}));
 }
 
 TEST_F(FigureCli, BadArgumentsExitWithTwoAndFailuresWithOneLine) {

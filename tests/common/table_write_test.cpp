@@ -60,7 +60,7 @@ TEST(TableWriter, WritesHeaderAndRowsOnlyOnCommit) {
     EXPECT_EQ(readAll(file),
               lines({"vpn,X,label,n", "1.0,412.7316470981435,plain,-3",
                      "-0.0,1e-05,\"a,b \"\"c\"\"\",", "nan,-inf,\"two\nlines\",250"}));
-    EXPECT_FALSE(std::filesystem::exists(dir / "vpn1.csv.tmp"));
+    EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"vpn1.csv"});
 }
 
 TEST(TableWriter, QuotesTextThatHoldsTheDelimiterAQuoteOrALineBreak) {
@@ -89,7 +89,7 @@ TEST(TableWriter, WithoutCommitLeavesNoFileAndKeepsAnOldOne) {
         w.endRow();
     }  // e.g. an exception left the writer
     EXPECT_EQ(readAll(file), "old\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "FixationPoints.csv.tmp"));
+    EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"FixationPoints.csv"});
 
     TableWriter w(file);
     w.header({"vpn"});
@@ -203,8 +203,7 @@ TEST(TableWriter, FullDiskThrowsAndLeavesNothingBehind) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(message.rfind("cannot write " + file.string() + ": ", 0), 0u) << message;
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_FALSE(std::filesystem::exists(dir / "vpn1.csv.tmp"));
+    EXPECT_TRUE(test::folderNames(dir.path()).empty());
 }
 #endif
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/replace_file.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "common/timestamp.h"
@@ -197,19 +198,19 @@ TEST(WholeFileWrite, FollowsLinksAndWritesIntoSpecialFiles) {
     fs::create_directory(dir / "real");
     writeAll(dir / "real" / "keep.json", "old");
     fs::create_symlink("real/keep.json", dir / "link.json");
-    writeFileAtomically(dir / "link.json", "new");
+    replaceFile(dir / "link.json", "new");
     EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
     EXPECT_EQ(readAll(dir / "real" / "keep.json"), "new");
     EXPECT_EQ(folderNames(dir / "real"), std::vector<std::string>{"keep.json"});
 
     // A link to a file that is not there yet makes it.
     fs::create_symlink(dir / "real" / "made.json", dir / "dangling.json");
-    writeFileAtomically(dir / "dangling.json", "made");
+    replaceFile(dir / "dangling.json", "made");
     EXPECT_EQ(readAll(dir / "real" / "made.json"), "made");
     EXPECT_TRUE(fs::is_symlink(dir / "dangling.json"));
 
     test::FifoReader fifo(dir / "pipe");
-    writeFileAtomically(fifo.path(), "through");
+    replaceFile(fifo.path(), "through");
     EXPECT_EQ(fifo.bytes(), "through");
     EXPECT_EQ(fs::status(fifo.path()).type(), fs::file_type::fifo);
 }
