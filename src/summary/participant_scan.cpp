@@ -1,12 +1,16 @@
-// A lean column scan of participant files: the general table reader keeps every
-// column of a file, while a summary needs two small integers per row and radius.
+// Participant files read for a summary: a lean column scan of the files the
+// simulation writes, and the general table reader for anything else. The
+// table reader keeps every column of a file, while a summary needs two small
+// integers per row and radius.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "simulation/simulateAccPrec_ET.h"
@@ -19,6 +23,11 @@ namespace {
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 // Far beyond any participant file's row; guards against reading a whole binary file as one line.
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 22;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A file holding what the table reader does not read line by line as the scan
+// does: a quote, a CR that ends a line alone, a NUL byte.
+struct NotPlain {};
 
 // The lines of a file, read in pieces, without their line ends ("\n" or "\r\n").
 class LineStream {
@@ -29,7 +38,7 @@ class LineStream {
         buffer_.resize(kPieceBytes);
     }
 
-    // The next line; false at the end of the file.
+    // The next line; false at the end of the file. Throws NotPlain.
     bool next(std::string_view& line) {
         for (;;) {
             const char* begin = buffer_.data() + pos_;
@@ -40,6 +49,7 @@ class LineStream {
                 pos_ = static_cast<std::size_t>(stop - buffer_.data()) + (nl ? 1 : 0);
                 if (stop > begin && stop[-1] == '\r') --stop;
                 line = {begin, static_cast<std::size_t>(stop - begin)};
+                if (std::memchr(line.data(), '\r', line.size()) != nullptr) throw NotPlain{};
                 ++lineNumber_;
                 return true;
             }
@@ -63,9 +73,13 @@ class LineStream {
             }
             buffer_.resize(buffer_.size() * 2);
         }
-        in_.read(buffer_.data() + filled_, static_cast<std::streamsize>(buffer_.size() - filled_));
+        char* const fresh = buffer_.data() + filled_;
+        in_.read(fresh, static_cast<std::streamsize>(buffer_.size() - filled_));
         const auto got = static_cast<std::size_t>(in_.gcount());
         if (in_.bad()) throw SummaryError("cannot read " + pathText(file_) + ": read error");
+        if (std::memchr(fresh, '"', got) != nullptr || std::memchr(fresh, '\0', got) != nullptr) {
+            throw NotPlain{};
+        }
         filled_ += got;
         if (got == 0) eof_ = true;
     }
@@ -77,6 +91,12 @@ class LineStream {
     bool eof_ = false;
 };
 
+// A code written as a whole number of either reader's values.
+std::optional<int> wholeCode(double value) {
+    if (!(std::abs(value) < 1e9) || value != std::floor(value)) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 // The whole number in a field: the simulation writes "-1.0" to "4.0"; other
 // forms count by the table reader's rules ("2", " 3.0 ").
 std::optional<int> wholeNumber(std::string_view field) {
@@ -86,56 +106,110 @@ std::optional<int> wholeNumber(std::string_view field) {
     }
     if (field == "-1.0") return -1;
     const std::optional<double> value = parseNumberField(field);
-    if (!value || !(std::abs(*value) < 1e9) || *value != std::floor(*value)) return std::nullopt;
-    return static_cast<int>(*value);
+    if (!value) return std::nullopt;
+    return wholeCode(*value);
 }
 
-}  // namespace
+// The columns a summary reads: Original_AOI, then Found_AOI_rad_<r> per
+// radius, each found by its name as the table reader finds it (the first of
+// that name); a repeated radius reads the same column.
+struct Columns {
+    std::vector<std::size_t> ofCode;  // code k: Original_AOI (0), radius k - 1
+    std::vector<std::uint8_t> used;   // per column of the file
+    std::string missing;              // the first name no column has
+};
 
-ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
-                                      std::span<const double> radii, int targetCount) {
-    LineStream lines(file);
-    const std::string name = pathText(file);
-    std::string_view header;
-    while (lines.next(header) && trim(header).empty()) {
-    }
-    if (trim(header).empty()) throw SummaryError(name + ": empty file, no header row");
-    if (header.starts_with("\xEF\xBB\xBF")) header.remove_prefix(3);
-
-    // role[c]: -1 unused, 0 Original_AOI, k + 1 the column of radius k.
-    std::vector<int> role;
-    std::vector<std::string> names;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = std::min(header.find(',', start), header.size());
-        names.emplace_back(trim(header.substr(start, comma - start)));
-        role.push_back(-1);
-        if (comma == header.size()) break;
-        start = comma + 1;
-    }
-    auto claim = [&](const std::string& column, int value) {
+Columns findColumns(const std::vector<std::string>& names, std::span<const double> radii) {
+    Columns out;
+    out.used.assign(names.size(), 0);
+    auto claim = [&](const std::string& wanted) {
         for (std::size_t c = 0; c < names.size(); ++c) {
-            if (names[c] == column) {
-                if (role[c] == -1) role[c] = value;  // a repeated radius reads the same column
+            if (trim(names[c]) == wanted) {
+                out.ofCode.push_back(c);
+                out.used[c] = 1;
                 return;
             }
         }
-        throw SummaryError(name + ": no column " + column);
+        if (out.missing.empty()) out.missing = wanted;
     };
-    claim("Original_AOI", 0);
-    for (std::size_t k = 0; k < radii.size(); ++k) {
-        claim(foundAOIColumn(radii[k]), static_cast<int>(k) + 1);
+    claim("Original_AOI");
+    for (double radius : radii) claim(foundAOIColumn(radius));
+    return out;
+}
+
+// Counts rows of codes: the source AOI, then the found code per radius.
+class RowCounter {
+  public:
+    RowCounter(std::span<const double> radii, int targetCount)
+        : radii_(radii), targetCount_(targetCount), maxFound_(std::min(targetCount, 4)) {
+        counts_.perRadius.assign(radii.size(), Confusion(targetCount));
     }
 
-    ParticipantCounts counts;
-    counts.perRadius.assign(radii.size(), Confusion(targetCount));
-    const int maxFound = std::min(targetCount, 4);
-    std::vector<int> codes(radii.size() + 1);
+    // Why the row's codes cannot be counted, or empty text once they are.
+    std::string add(std::span<const int> codes) {
+        const int source = codes[0];
+        if (source < 1 || source > targetCount_) {
+            return "Original_AOI " + std::to_string(source) + " is not a target point (1 to " +
+                   std::to_string(targetCount_) + ")";
+        }
+        for (std::size_t k = 0; k < radii_.size(); ++k) {
+            const int found = codes[k + 1];
+            if (found < -1 || found > maxFound_) {
+                return foundAOIColumn(radii_[k]) + " " + std::to_string(found) +
+                       " is not an AOI code (-1 to " + std::to_string(maxFound_) + ")";
+            }
+        }
+        for (std::size_t k = 0; k < radii_.size(); ++k) {
+            counts_.hasRestOfFace = counts_.hasRestOfFace || codes[k + 1] == 0;
+            counts_.perRadius[k].add(source, codes[k + 1]);
+        }
+        return {};
+    }
+
+    ParticipantCounts take() { return std::move(counts_); }
+
+  private:
+    std::span<const double> radii_;
+    int targetCount_;
+    int maxFound_;
+    ParticipantCounts counts_;
+};
+
+// The scan. Like the table reader it refuses a ragged row before any value:
+// the first value that does not count is kept until the file has ended.
+ParticipantCounts scanLines(const std::filesystem::path& file, std::span<const double> radii,
+                            int targetCount) {
+    LineStream lines(file);
+    const std::string name = pathText(file);
+    std::string_view header;
+    bool hasHeader = false;
+    while (lines.next(header)) {
+        if (lines.lineNumber() == 1 && header.starts_with(kByteOrderMark)) header.remove_prefix(3);
+        if (!trim(header).empty()) {
+            hasHeader = true;
+            break;
+        }
+    }
+    if (!hasHeader) throw SummaryError(name + ": empty file, no header row");
+
+    std::vector<std::string> names;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = std::min(header.find(',', start), header.size());
+        names.emplace_back(header.substr(start, comma - start));
+        if (comma == header.size()) break;
+        start = comma + 1;
+    }
+    const Columns columns = findColumns(names, radii);
+    std::optional<std::string> refusal;
+    if (!columns.missing.empty()) refusal = name + ": no column " + columns.missing;
+
+    RowCounter counter(radii, targetCount);
+    std::vector<int> values(names.size());
+    std::vector<int> codes(columns.ofCode.size());
     std::string_view line;
     while (lines.next(line)) {
         if (trim(line).empty()) continue;
-        auto fail = [&](const std::string& why) -> SummaryError {
-            return SummaryError(name + " line " + std::to_string(lines.lineNumber()) + ": " + why);
-        };
+        auto at = [&] { return name + " line " + std::to_string(lines.lineNumber()) + ": "; };
         std::size_t column = 0;
         const char* p = line.data();
         const char* const end = line.data() + line.size();
@@ -144,38 +218,100 @@ ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
             const char* stop = p;
             while (stop != end && *stop != ',') ++stop;
             const bool comma = stop != end;
-            if (column < role.size() && role[column] >= 0) {
+            if (!refusal && column < names.size() && columns.used[column]) {
                 const std::string_view field(p, static_cast<std::size_t>(stop - p));
-                const std::optional<int> value = wholeNumber(field);
-                if (!value) {
-                    throw fail(names[column] + " " + inQuotes(field) + " is not a whole number");
+                if (const std::optional<int> value = wholeNumber(field)) {
+                    values[column] = *value;
+                } else {
+                    refusal = at() + std::string(trim(names[column])) + " " + inQuotes(field) +
+                              " is not a whole number";
                 }
-                codes[static_cast<std::size_t>(role[column])] = *value;
             }
             ++column;
             if (!comma) break;
             p = stop + 1;
         }
-        if (column != role.size()) {
-            throw fail(std::to_string(column) + " fields where the header has " +
-                       std::to_string(role.size()));
+        if (column != names.size()) {
+            throw SummaryError(at() + std::to_string(column) + " fields where the header has " +
+                               std::to_string(names.size()));
         }
-        const int source = codes[0];
-        if (source < 1 || source > targetCount) {
-            throw fail("Original_AOI " + std::to_string(source) + " is not a target point (1 to " +
-                       std::to_string(targetCount) + ")");
-        }
-        for (std::size_t k = 0; k < radii.size(); ++k) {
-            const int found = codes[k + 1];
-            if (found < -1 || found > maxFound) {
-                throw fail(foundAOIColumn(radii[k]) + " " + std::to_string(found) +
-                           " is not an AOI code (-1 to " + std::to_string(maxFound) + ")");
-            }
-            counts.hasRestOfFace = counts.hasRestOfFace || found == 0;
-            counts.perRadius[k].add(source, found);
-        }
+        if (refusal) continue;
+        for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = values[columns.ofCode[k]];
+        if (std::string why = counter.add(codes); !why.empty()) refusal = at() + why;
     }
-    return counts;
+    if (refusal) throw SummaryError(*refusal);
+    return counter.take();
+}
+
+// The code of a column of the table reader at a row, and the value as shown.
+std::optional<int> codeAt(const Column& column, std::size_t row) {
+    switch (column.kind) {
+        case ColumnKind::Integer:
+        case ColumnKind::Float:
+            return wholeCode(column.numbers[row]);
+        case ColumnKind::Text:
+            break;
+    }
+    const std::optional<double> value = parseNumberField(column.texts[row]);
+    return value ? wholeCode(*value) : std::nullopt;
+}
+
+std::string shownAt(const Column& column, std::size_t row) {
+    if (column.kind == ColumnKind::Text) return column.texts[row];
+    return column.isMissing(row) ? std::string() : shortestNumber(column.numbers[row]);
+}
+
+}  // namespace
+
+std::optional<ParticipantCounts> scanPlainParticipantFile(const std::filesystem::path& file,
+                                                          std::span<const double> radii,
+                                                          int targetCount) {
+    try {
+        return scanLines(file, radii, targetCount);
+    } catch (const NotPlain&) {
+        return std::nullopt;
+    }
+}
+
+ParticipantCounts readParticipantFile(const std::filesystem::path& file,
+                                      std::span<const double> radii, int targetCount) {
+    const std::string name = pathText(file);
+    Table table;
+    try {
+        table = readTable(file, ',');
+    } catch (const TableError& e) {
+        throw SummaryError(e.what());
+    }
+    std::vector<std::string> names;
+    for (const Column& c : table.columns) names.push_back(c.name);
+    const Columns columns = findColumns(names, radii);
+    if (!columns.missing.empty()) throw SummaryError(name + ": no column " + columns.missing);
+
+    RowCounter counter(radii, targetCount);
+    std::vector<int> values(names.size());
+    std::vector<int> codes(columns.ofCode.size());
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        const std::string at = name + " line " + std::to_string(table.lineOf(row)) + ": ";
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (!columns.used[c]) continue;
+            const std::optional<int> value = codeAt(table.columns[c], row);
+            if (!value) {
+                throw SummaryError(at + std::string(trim(names[c])) + " " +
+                                   inQuotes(shownAt(table.columns[c], row)) +
+                                   " is not a whole number");
+            }
+            values[c] = *value;
+        }
+        for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = values[columns.ofCode[k]];
+        if (std::string why = counter.add(codes); !why.empty()) throw SummaryError(at + why);
+    }
+    return counter.take();
+}
+
+ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
+                                      std::span<const double> radii, int targetCount) {
+    if (auto counts = scanPlainParticipantFile(file, radii, targetCount)) return std::move(*counts);
+    return readParticipantFile(file, radii, targetCount);
 }
 
 }  // namespace tivara

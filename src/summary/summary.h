@@ -99,15 +99,26 @@ SimulationFolder readSimulationFolder(const std::filesystem::path& dir);
 std::vector<std::filesystem::path> findSimulationFolders(
     std::span<const std::filesystem::path> given);
 
-// One participant file, read as a stream: for each radius its confusion of
-// Original_AOI against the Found_AOI_rad_<r> codes. Only those columns are
-// read. Throws SummaryError naming the file and line for a missing column, a
-// ragged row, or a value that is not a source AOI (1 to targetCount) or an AOI
-// code (-1 to 4, at most targetCount).
+// One participant file: for each radius its confusion of Original_AOI against
+// the Found_AOI_rad_<r> codes. Throws SummaryError naming the file and the line
+// (as the table reader counts lines) for a missing column, a ragged row, or a
+// value that is not a source AOI (1 to targetCount) or an AOI code (-1 to 4, at
+// most targetCount). A ragged row anywhere is reported before a value.
 struct ParticipantCounts {
     std::vector<Confusion> perRadius;
     bool hasRestOfFace = false;  // a code 0: the simulation used the face ellipse
 };
+// The file as the table reader reads it: the definition of the two below,
+// though it holds every column in memory.
+ParticipantCounts readParticipantFile(const std::filesystem::path& file,
+                                      std::span<const double> radii, int targetCount);
+// The same from a scan of lines that keeps only the counts in memory; nothing
+// for a file that holds a quote, a CR that ends a line alone or a NUL byte,
+// which only the table reader reads. A line longer than 4 MiB is refused.
+std::optional<ParticipantCounts> scanPlainParticipantFile(const std::filesystem::path& file,
+                                                          std::span<const double> radii,
+                                                          int targetCount);
+// The scan, or the table reader for a file that the scan leaves to it.
 ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
                                       std::span<const double> radii, int targetCount);
 

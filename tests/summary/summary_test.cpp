@@ -349,6 +349,15 @@ TEST(Summary, BadParticipantFilesAreRefusedNamingFileAndLine) {
         {header + "1.0,1.0,-2.0\n", "is not an AOI code"},
         {header + "1.0,6.0,1.0\n", "line 2: Original_AOI 6 is not a target point (1 to 5)"},
         {std::string(5u << 20, 'x'), "a line longer than"},
+        // Lines as the table reader counts them: a lone CR ends one, a quoted
+        // line break does not end a row; a ragged row comes before any value.
+        {"vpn,Original_AOI,Found_AOI_rad_1.0\r1.0,1.0,1.0\r1.0,1.0,x\r",
+         "line 3: Found_AOI_rad_1.0 \"x\" is not a whole number"},
+        {header + "\"two\nlines\",1.0,1.0\n1.0,1.0,7.0\n",
+         "line 4: Found_AOI_rad_1.0 7 is not an AOI code (-1 to 4)"},
+        {header + "1.0,1.0,x\n\n1.0,1.0\n", "line 4: 2 fields where the header has 3"},
+        // A byte-order mark after a blank line belongs to the first name.
+        {"\n\xEF\xBB\xBFOriginal_AOI,Found_AOI_rad_1.0\n1.0,1.0\n", "no column Original_AOI"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -358,6 +367,48 @@ TEST(Summary, BadParticipantFilesAreRefusedNamingFileAndLine) {
         EXPECT_TRUE(test::mentions(message, c.message));
         EXPECT_TRUE(test::mentions(message, "vpn1.csv"));
     }
+}
+
+// summarize refused participant files that analyze reads: lone CR line ends
+// and quoted fields go to the table reader, which counts them alike.
+TEST(Summary, ParticipantFilesOnlyTheTableReaderReadsCountAlike) {
+    TempDir tmp;
+    const std::vector<double> radii = {1.0};
+    writeAll(tmp / "plain.csv", "Original_AOI,Found_AOI_rad_1.0\n1.0,1.0\n2.0,-1.0\n2.0,1.0\n");
+    const ParticipantCounts plain = scanParticipantFile(tmp / "plain.csv", radii, 2);
+    ASSERT_EQ(plain.perRadius[0].count(1, 1), 1u);
+    ASSERT_EQ(plain.perRadius[0].count(2, -1), 1u);
+    ASSERT_EQ(plain.perRadius[0].count(2, 1), 1u);
+    const std::pair<const char*, std::string> files[] = {
+        {"lone CR", "Original_AOI,Found_AOI_rad_1.0\r1.0,1.0\r2.0,-1.0\r2.0,1.0\r"},
+        {"CR CR LF", "Original_AOI,Found_AOI_rad_1.0\r\r\n1.0,1.0\r\r\n2.0,-1.0\n2.0,1.0\n"},
+        {"quoted", "\"Original_AOI\",Found_AOI_rad_1.0\n\"1.0\",1.0\n2.0,\"-1.0\"\n2.0,1.0\n"},
+    };
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        writeAll(tmp / "vpn1.csv", text);
+        const ParticipantCounts counts = scanParticipantFile(tmp / "vpn1.csv", radii, 2);
+        for (int source : {1, 2}) {
+            for (int found : kFoundCodes) {
+                EXPECT_EQ(counts.perRadius[0].count(source, found),
+                          plain.perRadius[0].count(source, found));
+            }
+        }
+    }
+}
+
+// A radius named twice reads its column twice; the second one counted every
+// sample as rest of face.
+TEST(Summary, ARepeatedRadiusCountsItsColumnForEach) {
+    TempDir tmp;
+    writeAll(tmp / "vpn1.csv", "Original_AOI,Found_AOI_rad_1.0\n1.0,1.0\n2.0,-1.0\n");
+    const ParticipantCounts counts =
+        scanParticipantFile(tmp / "vpn1.csv", std::vector<double>{1.0, 1.0}, 2);
+    for (const Confusion& radius : counts.perRadius) {
+        EXPECT_EQ(radius.count(1, 1), 1u);
+        EXPECT_EQ(radius.count(2, -1), 1u);
+    }
+    EXPECT_FALSE(counts.hasRestOfFace);
 }
 
 TEST(Summary, FoldersThatCannotBeSummarizedAreRefused) {
