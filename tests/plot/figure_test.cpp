@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "comma_locale.h"
 #include "plot/chart.h"
 #include "plot/compose.h"
 #include "plot/figure.h"
@@ -124,6 +125,18 @@ TEST_F(BareFigure, AnUnreadableColourAddsNothing) {
     EXPECT_THROW(fig.drawDrawing(d), PlotError);
     EXPECT_THROW(fig.drawEllipse({FaceEllipse{{50, 40}, 20, 30}, "#12", 1.0}), PlotError);
     EXPECT_EQ(fig.canvas()->plottableCount(), 0);
+}
+
+// A grey level was read with std::stod, which follows the language Qt sets
+// for the program: "0.5" was no colour under a decimal comma, "0,5" was one.
+TEST(ColourText, AGreyLevelIsReadWhateverTheLanguage) {
+    const test::CommaDecimalLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no localedef to make a language with a decimal comma";
+    EXPECT_EQ(colorFromText("0.5"), QColor::fromRgbF(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(colorFromText("1"), QColor::fromRgbF(1, 1, 1));
+    for (const char* text : {"0,5", "1.5", "-0.1", "nan"}) {
+        EXPECT_THROW(colorFromText(text), PlotError) << text;
+    }
 }
 
 TEST_F(BareFigure, LimitsTurnAxesAroundAndAxesHide) {

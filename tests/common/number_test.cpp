@@ -1,0 +1,90 @@
+// The number grammar that every reader uses, and that no language setting moves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "comma_locale.h"
+#include "common/number.h"
+#include "common/table.h"
+
+namespace tivara {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Form {
+    const char* name;
+    std::string text;
+    NumberKind kind;
+    double value = 0.0;
+    bool whole = false;
+    bool outOfRange = false;
+};
+
+class NumberForms : public ::testing::TestWithParam<Form> {};
+
+TEST_P(NumberForms, ReadAsTheGrammarSays) {
+    const Form& f = GetParam();
+    const Number n = readNumber(f.text);
+    ASSERT_EQ(n.kind, f.kind);
+    if (f.kind == NumberKind::NotNumber) return;
+    EXPECT_EQ(n.value, f.value);
+    EXPECT_EQ(std::signbit(n.value), std::signbit(f.value));
+    EXPECT_EQ(n.whole, f.whole);
+    EXPECT_EQ(n.outOfRange, f.outOfRange);
+    if (f.kind == NumberKind::Integer) {
+        EXPECT_EQ(static_cast<double>(n.integer), f.value);
+    }
+}
+
+using K = NumberKind;
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, NumberForms,
+    ::testing::Values(
+        // Blanks around: the six ASCII white-space characters, nothing inside.
+        Form{"VerticalTabAfter", "100\v", K::Integer, 100, true},
+        Form{"EveryBlankAround", " \t\n\r\f\v-7 \t\n\r\f\v", K::Integer, -7, true},
+        Form{"BlankAfterSign", "- 5", K::NotNumber}, Form{"DigitGroups", "1 000", K::NotNumber},
+        Form{"NoBreakSpace", "5\xC2\xA0", K::NotNumber},
+        // Signs, points and exponents.
+        Form{"Plus", "+5", K::Integer, 5, true}, Form{"NegativeZero", "-0", K::Integer, -0.0, true},
+        Form{"LeadingZeros", "007", K::Integer, 7, true}, Form{"PointFirst", ".5", K::Decimal, 0.5},
+        Form{"PointLast", "5.", K::Decimal, 5}, Form{"Exponent", "2.5E-03", K::Decimal, 0.0025},
+        Form{"TwoSigns", "+-5", K::NotNumber}, Form{"LonePoint", ".", K::NotNumber},
+        Form{"ExponentOnly", "e5", K::NotNumber},
+        Form{"ExponentWithoutDigits", "1e+", K::NotNumber},
+        Form{"DecimalComma", "1,5", K::NotNumber}, Form{"Hexadecimal", "0x1A", K::NotNumber},
+        Form{"Trailing", "5%", K::NotNumber}, Form{"Empty", "", K::NotNumber},
+        // Words.
+        Form{"Infinity", "-Infinity", K::Decimal, -kInf}, Form{"Inf", "INF", K::Decimal, kInf},
+        Form{"NaN", "nan", K::NotNumber}, Form{"SignedNaN", "-nan", K::NotNumber},
+        // The ends of the ranges.
+        Form{"LargestInteger", "9223372036854775807", K::Integer, 9223372036854775807.0, true},
+        Form{"SmallestInteger", "-9223372036854775808", K::Integer, -9223372036854775808.0, true},
+        Form{"BeyondInteger", "9223372036854775808", K::Decimal, 9223372036854775808.0, true},
+        Form{"LargestDouble", "1.7976931348623157e308", K::Decimal,
+             std::numeric_limits<double>::max()},
+        Form{"BeyondDouble", "-1.8e308", K::Decimal, -kInf, false, true},
+        Form{"SmallestSubnormal", "4.9e-324", K::Decimal,
+             std::numeric_limits<double>::denorm_min()},
+        Form{"BelowDouble", "-1e-400", K::Decimal, -0.0, false, true},
+        Form{"ZeroWithAHugeExponent", "0e99999", K::Decimal, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Qt sets the user's language for a whole program; std::stod read "0.5" as 0
+// under a language with a decimal comma.
+TEST(NumberGrammar, ReadsAPointWhateverTheLanguage) {
+    const test::CommaDecimalLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no localedef to make a language with a decimal comma";
+    ASSERT_EQ(std::strtod("0.5", nullptr), 0.0) << "the language does not write a decimal comma";
+    EXPECT_EQ(readNumber("0.5").value, 0.5);
+    const Table table = parseTable("x\n0.5\n412.73164709814354\n", ',');
+    EXPECT_EQ(table.columns[0].numbers, (std::vector<double>{0.5, 412.73164709814354}));
+}
+
+}  // namespace
+}  // namespace tivara
