@@ -3,17 +3,24 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
+#include <span>
 #include <system_error>
 
+#include "common/number.h"
 #include "common/numfmt.h"
 #include "common/table.h"
+#include "common/text.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
+#include "simulation/simulateAccPrec_ET.h"
+#include "summary/summary.h"
 
 namespace tivara::fuzz {
 
@@ -156,6 +163,113 @@ std::string significantDigits(std::string_view text) {
     return digits.substr(first, last - first + 1);
 }
 
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The field as column "v" of a one-row table reads it, against the grammar.
+void requireTableReadsAsGrammar(std::string_view field, std::string_view written, const Number& n) {
+    const std::string text = "k,v\n0," + std::string(written) + "\n";
+    const Table table = parseTable(text, ',', "fuzz.csv");
+    require(table.rows == 1 && table.columns.size() == 2, "a one-row table does not read");
+    const Column& c = table.columns[1];
+    const std::string what = "the table reader reads " + inQuotes(written);
+    const std::string_view blank = trim(field, kNumberBlanks);
+    if (blank.empty() || blank == "NA" || blank == "NaN" || blank == "nan") {
+        require(c.kind == ColumnKind::Float && std::isnan(c.numbers[0]),
+                what + " as no missing value");
+    } else if (n.kind == NumberKind::Integer) {
+        require(c.kind == ColumnKind::Integer && c.integers[0] == n.integer &&
+                    sameBits(c.numbers[0], n.value),
+                what + " as another integer than the grammar");
+    } else if (n.kind == NumberKind::Decimal) {
+        require(c.kind == ColumnKind::Float && sameBits(c.numbers[0], n.value),
+                what + " as another number than the grammar");
+    } else {
+        require(c.kind == ColumnKind::Text && c.texts[0] == field,
+                what + " as a number where the grammar has none");
+    }
+}
+
+// Each input byte in turn; zeros once they are used up.
+class ByteSource {
+  public:
+    explicit ByteSource(std::string_view bytes) : bytes_(bytes) {}
+    unsigned take() {
+        return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : 0u;
+    }
+    double takeDouble() {
+        unsigned char raw[8];
+        for (unsigned char& b : raw) b = static_cast<unsigned char>(take());
+        double value = 0;
+        std::memcpy(&value, raw, 8);
+        return value;
+    }
+    bool empty() const { return pos_ >= bytes_.size(); }
+
+  private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+// A participant file read, or the line (when any) its refusal names.
+struct ScanOutcome {
+    bool declined = false;
+    std::optional<ParticipantCounts> counts;
+    std::string error;
+    std::optional<std::size_t> line;
+};
+
+template <class Read>
+ScanOutcome scanOutcome(Read read) {
+    ScanOutcome out;
+    try {
+        std::optional<ParticipantCounts> counts = read();
+        out.declined = !counts;
+        out.counts = std::move(counts);
+    } catch (const SummaryError& e) {
+        out.error = e.what();
+        const auto at = out.error.find(" line ");
+        if (at != std::string::npos) {
+            std::size_t line = 0;
+            const char* first = out.error.data() + at + 6;
+            const auto [end, ec] =
+                std::from_chars(first, out.error.data() + out.error.size(), line);
+            if (ec == std::errc() && end != first && *end == ':') out.line = line;
+        }
+    }
+    return out;
+}
+
+bool sameCounts(const ParticipantCounts& a, const ParticipantCounts& b) {
+    if (a.hasRestOfFace != b.hasRestOfFace || a.perRadius.size() != b.perRadius.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.perRadius.size(); ++k) {
+        const Confusion& x = a.perRadius[k];
+        const Confusion& y = b.perRadius[k];
+        if (x.sources() != y.sources()) return false;
+        for (int source = 1; source <= x.sources(); ++source) {
+            for (int found : kFoundCodes) {
+                if (x.count(source, found) != y.count(source, found)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether the text holds what the scan leaves to the table reader.
+bool holdsQuoteNulOrLoneCr(std::string_view text) {
+    if (text.find('"') != text.npos || text.find('\0') != text.npos) return true;
+    for (std::size_t i = text.find('\r'); i != text.npos; i = text.find('\r', i + 1)) {
+        if (i + 1 == text.size() || text[i + 1] != '\n') {
+            // A CR at the end of the file only ends the last line, as LF would.
+            if (i + 1 < text.size()) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void checkSettingsText(std::string_view bytes) {
@@ -287,12 +401,131 @@ void checkTargetPoints(std::string_view bytes) {
     }
 }
 
+void checkNumberFields(std::string_view bytes) {
+    for (std::size_t start = 0; start <= bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+        const std::string_view field = bytes.substr(start, end - start);
+        start = end + 1;
+        if (field.find('\0') != field.npos) continue;  // a NUL byte ends a table
+        const Number n = readNumber(field);
+
+        if (n.isNumber()) {
+            // strtod of the C locale reads hexadecimal and "nan" as well, but every
+            // number of the grammar to the same double.
+            const std::string text(trim(field, kNumberBlanks));
+            char* stop = nullptr;
+            const double value = std::strtod(text.c_str(), &stop);
+            require(stop == text.c_str() + text.size(), "strtod does not read " + inQuotes(text));
+            require(sameBits(value, n.value), "strtod reads " + inQuotes(text) + " to " +
+                                                  shortestDouble(value) + ", the grammar to " +
+                                                  shortestDouble(n.value));
+            if (n.kind == NumberKind::Integer) {
+                require(n.whole && static_cast<double>(n.integer) == n.value,
+                        inQuotes(text) + ": integer and value differ");
+            }
+        }
+
+        std::string quoted = "\"";
+        for (char c : field) {
+            if (c == '"') quoted += '"';
+            quoted += c;
+        }
+        quoted += '"';
+        requireTableReadsAsGrammar(field, quoted, n);
+        const bool plain = field.find_first_of(",\r") == field.npos && !field.starts_with('"');
+        if (plain) requireTableReadsAsGrammar(field, field, n);
+    }
+}
+
+void checkParticipantFile(std::string_view bytes) {
+    ByteSource in(bytes);
+    const auto targetCount = static_cast<std::size_t>(1 + in.take() % 6);
+    static constexpr double kRadii[] = {0.5, 1.0, 1.5, 2.0, 1e-05};
+    Settings cfg;
+    for (unsigned k = 0, n = 1 + in.take() % 3; k < n; ++k)
+        cfg.LRVTrad.push_back(kRadii[in.take() % 5]);
+    std::vector<RunResult> runs(1 + in.take() % 3);
+    const std::size_t samples = in.take() % 4;
+    for (RunResult& run : runs) {
+        run.samples = samples;
+        run.targets = targetCount;
+        const std::size_t n = samples * targetCount;
+        run.aoi.assign(cfg.LRVTrad.size(), std::vector<std::int8_t>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            run.x.push_back(in.takeDouble());
+            run.y.push_back(in.takeDouble());
+            run.ellipse.push_back(static_cast<std::uint8_t>(in.take() % 2));
+            for (auto& codes : run.aoi) codes[i] = static_cast<std::int8_t>(in.take() % 6) - 1;
+        }
+    }
+    const long long vpn = 1 + in.take() % 20;
+    const fs::path dir = scratch().path("participants");
+    fs::create_directories(dir);
+    saveSimulatedDataAgg(dir, vpn, runs, cfg, targetCount);
+    const fs::path file = dir / ("vpn" + std::to_string(vpn) + ".csv");
+
+    // The rest changes the file, three bytes a change: where, what, which byte.
+    static constexpr std::string_view kAlphabet = ",\n\r\" \t.-+0123456789eExN\0";
+    std::string text;
+    {
+        std::ifstream read(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(read), std::istreambuf_iterator<char>());
+    }
+    const bool mutated = !in.empty();
+    while (!in.empty()) {
+        const std::size_t at = (in.take() << 8 | in.take()) % (text.size() + 1);
+        const unsigned what = in.take();
+        const unsigned b = in.take();
+        const char c = b & 0x80 ? static_cast<char>(b) : kAlphabet[b % kAlphabet.size()];
+        switch (what % 4) {
+            case 0:
+                if (at < text.size()) text[at] = c;
+                break;
+            case 1:
+                text.insert(at, 1, c);
+                break;
+            case 2:
+                if (at < text.size()) text.erase(at, 1);
+                break;
+            default:
+                text.resize(at);
+                break;
+        }
+    }
+    if (mutated) {
+        std::ofstream write(file, std::ios::binary | std::ios::trunc);
+        write.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
+    const std::span<const double> radii = cfg.LRVTrad;
+    const auto count = static_cast<int>(targetCount);
+    const ScanOutcome scan =
+        scanOutcome([&] { return scanPlainParticipantFile(file, radii, count); });
+    const ScanOutcome table = scanOutcome(
+        [&] { return std::optional<ParticipantCounts>(readParticipantFile(file, radii, count)); });
+    if (scan.declined) {
+        require(mutated, "the scan leaves a file the simulation wrote to the table reader");
+        require(
+            holdsQuoteNulOrLoneCr(text),
+            "the scan leaves a file without a quote, a lone CR or a NUL byte to the table reader");
+        return;
+    }
+    require(
+        scan.counts.has_value() == table.counts.has_value(),
+        "one reader counts the file, the other refuses it: \"" + scan.error + table.error + "\"");
+    if (scan.counts) {
+        require(sameCounts(*scan.counts, *table.counts), "the readers count differently");
+    } else {
+        require(scan.line == table.line, "the readers refuse at different lines: \"" + scan.error +
+                                             "\" and \"" + table.error + "\"");
+    }
+}
+
 const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
-        {"settings", checkSettingsText},
-        {"table", checkTable},
-        {"numfmt", checkShortestNumber},
-        {"targetpoints", checkTargetPoints},
+        {"settings", checkSettingsText}, {"table", checkTable},
+        {"numfmt", checkShortestNumber}, {"targetpoints", checkTargetPoints},
+        {"number", checkNumberFields},   {"participants", checkParticipantFile},
     };
     return all;
 }

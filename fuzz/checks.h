@@ -36,6 +36,18 @@ void checkShortestNumber(std::string_view bytes);
 // and reads back to the same points; every refusal names the file.
 void checkTargetPoints(std::string_view bytes);
 
+// The number grammar: each line of the input is a field. The table reader
+// reads it as the grammar does, unquoted (its own scan) and quoted, and every
+// number of the grammar has the value the C library's strtod gives it.
+void checkNumberFields(std::string_view bytes);
+
+// The participant-file scan of summarize: a participant file written by the
+// simulation from the input, then changed by the input's further bytes. The
+// scan and the table reader agree on it: both count the same, or both refuse
+// at the same line; the scan leaves a file to the table reader only for a
+// quote, a lone CR or a NUL byte, and never one the simulation wrote.
+void checkParticipantFile(std::string_view bytes);
+
 struct Target {
     const char* name;  // as the folders under fuzz/corpus and fuzz/regressions
     void (*check)(std::string_view bytes);

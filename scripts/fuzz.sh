@@ -4,6 +4,7 @@
 # (default 60) over its seed corpus.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     TARGET: settings table numfmt targetpoints
+#                                             number participants
 #
 # New inputs that reach new code are kept in <build>/corpus/<target>; an input
 # that fails is written to <build>/findings/<target>/ and the script exits 1.
@@ -15,7 +16,7 @@ cd "$here"
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(settings table numfmt targetpoints)
+[ ${#targets[@]} -eq 0 ] && targets=(settings table numfmt targetpoints number participants)
 build=${TIVARA_FUZZ_BUILD_DIR:-build-fuzz}
 cxx=${TIVARA_FUZZ_CXX:-clang++-14}
 [ "$cxx" = clang++-14 ] && scripts/install-deps.sh --sanitizers
