@@ -67,7 +67,8 @@ inline bool equalsNoCase(std::string_view a, std::string_view lowerB) {
 }
 
 // The value of a number whose digits lie beyond or below the doubles: infinity
-// when its first significant digit stands above the point, else zero.
+// when its first significant digit stands above the point, else zero (as for
+// digits that are all zeros, whatever the exponent).
 inline double outOfRangeValue(const char* first, const char* last) {
     const bool negative = *first == '-';
     const char* p = negative ? first + 1 : first;
@@ -98,7 +99,9 @@ inline double outOfRangeValue(const char* first, const char* last) {
         }
         if (expNegative) exponent = -exponent;
     }
-    const double magnitude = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    const double magnitude = seenSignificant && order + exponent > 0
+                                 ? std::numeric_limits<double>::infinity()
+                                 : 0.0;
     return negative ? -magnitude : magnitude;
 }
 
