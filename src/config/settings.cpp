@@ -539,12 +539,12 @@ long long toWholeNumber(std::string_view text, std::string_view what) {
 
 double toDecimalNumber(std::string_view text, std::string_view what) {
     const Number n = readNumber(text);
-    if (n.isNumber() && std::isfinite(n.value)) return n.value;
+    if (n.isNumber() && std::isfinite(n.value) && !n.outOfRange) return n.value;
     std::string_view word = trim(text, kNumberBlanks);
     if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
-    const char* why = n.outOfRange                                ? "out of range for a decimal number"
+    const char* why = n.outOfRange                           ? "out of range for a decimal number"
                       : n.isNumber() || lower(word) == "nan" ? "not a finite decimal number"
-                                                                  : "not a decimal number";
+                                                             : "not a decimal number";
     throw ConfigError(std::string(what) + " " + inQuotes(text) + " is " + why);
 }
 

@@ -80,6 +80,10 @@ TEST(ReadTable, DecidesWhatANumberIs) {
         {"2.5e+3", ColumnKind::Float, 2500},
         {" 0.1 ", ColumnKind::Float, 0.1},
         {"\t0.1", ColumnKind::Float, 0.1},
+        // Every ASCII white space around, as in a target point file or a setting.
+        {"100\v", ColumnKind::Integer, 100},
+        {"\f0.5\v", ColumnKind::Float, 0.5},
+        {"\"\r\n7\r\n\"", ColumnKind::Integer, 7},
         {"412.7316470981435", ColumnKind::Float, 412.7316470981435},
         {"inf", ColumnKind::Float, inf},
         {"-inf", ColumnKind::Float, -inf},

@@ -360,6 +360,7 @@ TEST(Config, NumberConversions) {
         {"0x10", false, 0, false, 0},         {"nan", false, 0, false, 0},
         {"inf", false, 0, false, 0},          {"-Infinity", false, 0, false, 0},
         {"1e999", false, 0, false, 0},        {"99999999999999999999", false, 0, true, 1e20},
+        {"1e-400", false, 0, false, 0},       {"100\v", true, 100, true, 100.0},
     };
     for (const auto& c : cases) {
         if (c.whole) {
