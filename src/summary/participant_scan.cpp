@@ -49,7 +49,6 @@ class LineStream {
                 pos_ = static_cast<std::size_t>(stop - buffer_.data()) + (nl ? 1 : 0);
                 if (stop > begin && stop[-1] == '\r') --stop;
                 line = {begin, static_cast<std::size_t>(stop - begin)};
-                if (std::memchr(line.data(), '\r', line.size()) != nullptr) throw NotPlain{};
                 ++lineNumber_;
                 return true;
             }
@@ -77,11 +76,25 @@ class LineStream {
         in_.read(fresh, static_cast<std::streamsize>(buffer_.size() - filled_));
         const auto got = static_cast<std::size_t>(in_.gcount());
         if (in_.bad()) throw SummaryError("cannot read " + pathText(file_) + ": read error");
-        if (std::memchr(fresh, '"', got) != nullptr || std::memchr(fresh, '\0', got) != nullptr) {
-            throw NotPlain{};
-        }
+        // A CR that ended the bytes before is kept among them, as it ends no line yet.
+        checkPlain(filled_ > 0 ? fresh - 1 : fresh, fresh + got);
         filled_ += got;
         if (got == 0) eof_ = true;
+    }
+
+    // Throws NotPlain for a quote, a NUL byte or a CR followed by anything but
+    // LF in [first, last); a CR that ends them is looked at with the next bytes.
+    static void checkPlain(const char* first, const char* last) {
+        const auto size = static_cast<std::size_t>(last - first);
+        if (std::memchr(first, '"', size) != nullptr || std::memchr(first, '\0', size) != nullptr) {
+            throw NotPlain{};
+        }
+        for (const char* cr = first;
+             (cr = static_cast<const char*>(
+                  std::memchr(cr, '\r', static_cast<std::size_t>(last - cr)))) != nullptr;
+             ++cr) {
+            if (cr + 1 < last && cr[1] != '\n') throw NotPlain{};
+        }
     }
 
     std::filesystem::path file_;
@@ -112,28 +125,39 @@ std::optional<int> wholeNumber(std::string_view field) {
 
 // The columns a summary reads: Original_AOI, then Found_AOI_rad_<r> per
 // radius, each found by its name as the table reader finds it (the first of
-// that name); a repeated radius reads the same column.
+// that name).
 struct Columns {
-    std::vector<std::size_t> ofCode;  // code k: Original_AOI (0), radius k - 1
-    std::vector<std::uint8_t> used;   // per column of the file
-    std::string missing;              // the first name no column has
+    // Per column of the file, the code it holds: 0 for Original_AOI, k + 1 for
+    // radius k; -1 for a column not read.
+    std::vector<int> code;
+    // A radius named twice reads the column of the first: (code, its first).
+    std::vector<std::pair<std::size_t, std::size_t>> repeats;
+    std::string missing;  // the first name no column has
+
+    void copyRepeats(std::vector<int>& codes) const {
+        for (const auto& [k, first] : repeats) codes[k] = codes[first];
+    }
 };
 
 Columns findColumns(const std::vector<std::string>& names, std::span<const double> radii) {
     Columns out;
-    out.used.assign(names.size(), 0);
-    auto claim = [&](const std::string& wanted) {
+    out.code.assign(names.size(), -1);
+    auto claim = [&](const std::string& wanted, int code) {
         for (std::size_t c = 0; c < names.size(); ++c) {
-            if (trim(names[c]) == wanted) {
-                out.ofCode.push_back(c);
-                out.used[c] = 1;
-                return;
+            if (trim(names[c]) != wanted) continue;
+            if (out.code[c] < 0) {
+                out.code[c] = code;
+            } else {
+                out.repeats.emplace_back(code, out.code[c]);
             }
+            return;
         }
         if (out.missing.empty()) out.missing = wanted;
     };
-    claim("Original_AOI");
-    for (double radius : radii) claim(foundAOIColumn(radius));
+    claim("Original_AOI", 0);
+    for (std::size_t k = 0; k < radii.size(); ++k) {
+        claim(foundAOIColumn(radii[k]), static_cast<int>(k) + 1);
+    }
     return out;
 }
 
@@ -145,25 +169,33 @@ class RowCounter {
         counts_.perRadius.assign(radii.size(), Confusion(targetCount));
     }
 
-    // Why the row's codes cannot be counted, or empty text once they are.
-    std::string add(std::span<const int> codes) {
-        const int source = codes[0];
-        if (source < 1 || source > targetCount_) {
-            return "Original_AOI " + std::to_string(source) + " is not a target point (1 to " +
+    // Counts the row; false when a code is out of its range (refusal() says why).
+    bool add(const std::vector<int>& codes) {
+        const int* const code = codes.data();
+        const std::size_t n = codes.size();
+        const int source = code[0];
+        if (source < 1 || source > targetCount_) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if (code[k] < -1 || code[k] > maxFound_) return false;
+        }
+        Confusion* const perRadius = counts_.perRadius.data();
+        for (std::size_t k = 1; k < n; ++k) {
+            counts_.hasRestOfFace = counts_.hasRestOfFace || code[k] == 0;
+            perRadius[k - 1].add(source, code[k]);
+        }
+        return true;
+    }
+
+    // Why add() refused these codes.
+    std::string refusal(const std::vector<int>& codes) const {
+        if (codes[0] < 1 || codes[0] > targetCount_) {
+            return "Original_AOI " + std::to_string(codes[0]) + " is not a target point (1 to " +
                    std::to_string(targetCount_) + ")";
         }
-        for (std::size_t k = 0; k < radii_.size(); ++k) {
-            const int found = codes[k + 1];
-            if (found < -1 || found > maxFound_) {
-                return foundAOIColumn(radii_[k]) + " " + std::to_string(found) +
-                       " is not an AOI code (-1 to " + std::to_string(maxFound_) + ")";
-            }
-        }
-        for (std::size_t k = 0; k < radii_.size(); ++k) {
-            counts_.hasRestOfFace = counts_.hasRestOfFace || codes[k + 1] == 0;
-            counts_.perRadius[k].add(source, codes[k + 1]);
-        }
-        return {};
+        std::size_t k = 1;
+        while (codes[k] >= -1 && codes[k] <= maxFound_) ++k;
+        return foundAOIColumn(radii_[k - 1]) + " " + std::to_string(codes[k]) +
+               " is not an AOI code (-1 to " + std::to_string(maxFound_) + ")";
     }
 
     ParticipantCounts take() { return std::move(counts_); }
@@ -204,12 +236,14 @@ ParticipantCounts scanLines(const std::filesystem::path& file, std::span<const d
     if (!columns.missing.empty()) refusal = name + ": no column " + columns.missing;
 
     RowCounter counter(radii, targetCount);
-    std::vector<int> values(names.size());
-    std::vector<int> codes(columns.ofCode.size());
+    std::vector<int> codes(radii.size() + 1);
+    const std::size_t width = names.size();
+    const int* const codeOf = columns.code.data();
     std::string_view line;
     while (lines.next(line)) {
         if (trim(line).empty()) continue;
         auto at = [&] { return name + " line " + std::to_string(lines.lineNumber()) + ": "; };
+        bool counting = !refusal;
         std::size_t column = 0;
         const char* p = line.data();
         const char* const end = line.data() + line.size();
@@ -218,26 +252,27 @@ ParticipantCounts scanLines(const std::filesystem::path& file, std::span<const d
             const char* stop = p;
             while (stop != end && *stop != ',') ++stop;
             const bool comma = stop != end;
-            if (!refusal && column < names.size() && columns.used[column]) {
+            if (column < width && codeOf[column] >= 0 && counting) {
                 const std::string_view field(p, static_cast<std::size_t>(stop - p));
                 if (const std::optional<int> value = wholeNumber(field)) {
-                    values[column] = *value;
+                    codes[static_cast<std::size_t>(codeOf[column])] = *value;
                 } else {
                     refusal = at() + std::string(trim(names[column])) + " " + inQuotes(field) +
                               " is not a whole number";
+                    counting = false;
                 }
             }
             ++column;
             if (!comma) break;
             p = stop + 1;
         }
-        if (column != names.size()) {
+        if (column != width) {
             throw SummaryError(at() + std::to_string(column) + " fields where the header has " +
-                               std::to_string(names.size()));
+                               std::to_string(width));
         }
-        if (refusal) continue;
-        for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = values[columns.ofCode[k]];
-        if (std::string why = counter.add(codes); !why.empty()) refusal = at() + why;
+        if (!counting) continue;
+        columns.copyRepeats(codes);
+        if (!counter.add(codes)) refusal = at() + counter.refusal(codes);
     }
     if (refusal) throw SummaryError(*refusal);
     return counter.take();
@@ -288,22 +323,21 @@ ParticipantCounts readParticipantFile(const std::filesystem::path& file,
     if (!columns.missing.empty()) throw SummaryError(name + ": no column " + columns.missing);
 
     RowCounter counter(radii, targetCount);
-    std::vector<int> values(names.size());
-    std::vector<int> codes(columns.ofCode.size());
+    std::vector<int> codes(radii.size() + 1);
     for (std::size_t row = 0; row < table.rows; ++row) {
         const std::string at = name + " line " + std::to_string(table.lineOf(row)) + ": ";
         for (std::size_t c = 0; c < names.size(); ++c) {
-            if (!columns.used[c]) continue;
+            if (columns.code[c] < 0) continue;
             const std::optional<int> value = codeAt(table.columns[c], row);
             if (!value) {
                 throw SummaryError(at + std::string(trim(names[c])) + " " +
                                    inQuotes(shownAt(table.columns[c], row)) +
                                    " is not a whole number");
             }
-            values[c] = *value;
+            codes[static_cast<std::size_t>(columns.code[c])] = *value;
         }
-        for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = values[columns.ofCode[k]];
-        if (std::string why = counter.add(codes); !why.empty()) throw SummaryError(at + why);
+        columns.copyRepeats(codes);
+        if (!counter.add(codes)) throw SummaryError(at + counter.refusal(codes));
     }
     return counter.take();
 }
