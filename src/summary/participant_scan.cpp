@@ -296,27 +296,10 @@ std::string shownAt(const Column& column, std::size_t row) {
     return column.isMissing(row) ? std::string() : shortestNumber(column.numbers[row]);
 }
 
-}  // namespace
-
-std::optional<ParticipantCounts> scanPlainParticipantFile(const std::filesystem::path& file,
-                                                          std::span<const double> radii,
-                                                          int targetCount) {
-    try {
-        return scanLines(file, radii, targetCount);
-    } catch (const NotPlain&) {
-        return std::nullopt;
-    }
-}
-
-ParticipantCounts readParticipantFile(const std::filesystem::path& file,
-                                      std::span<const double> radii, int targetCount) {
-    const std::string name = pathText(file);
-    Table table;
-    try {
-        table = readTable(file, ',');
-    } catch (const TableError& e) {
-        throw SummaryError(e.what());
-    }
+// The counts of a participant file that the table reader has read; `name`
+// names it in messages.
+ParticipantCounts countTable(const Table& table, const std::string& name,
+                             std::span<const double> radii, int targetCount) {
     std::vector<std::string> names;
     for (const Column& c : table.columns) names.push_back(c.name);
     const Columns columns = findColumns(names, radii);
@@ -340,6 +323,27 @@ ParticipantCounts readParticipantFile(const std::filesystem::path& file,
         if (!counter.add(codes)) throw SummaryError(at + counter.refusal(codes));
     }
     return counter.take();
+}
+
+}  // namespace
+
+std::optional<ParticipantCounts> scanPlainParticipantFile(const std::filesystem::path& file,
+                                                          std::span<const double> radii,
+                                                          int targetCount) {
+    try {
+        return scanLines(file, radii, targetCount);
+    } catch (const NotPlain&) {
+        return std::nullopt;
+    }
+}
+
+ParticipantCounts readParticipantFile(const std::filesystem::path& file,
+                                      std::span<const double> radii, int targetCount) {
+    try {
+        return countTable(readTable(file, ','), pathText(file), radii, targetCount);
+    } catch (const TableError& e) {
+        throw SummaryError(e.what());
+    }
 }
 
 ParticipantCounts scanParticipantFile(const std::filesystem::path& file,
