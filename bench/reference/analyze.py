@@ -7,23 +7,16 @@ Writes DIR/Classification/classified_radius<r>.csv and prints the shares of
 correctly, falsely and not classified samples and the table's path.
 """
 
-import argparse
 import os
 
-import numpy as np
 import pandas as pd
 
-from common import deg_to_px, in_ellipse, in_lrvt, number_text, read_settings, read_targets
+from common import (arguments, deg_to_px, in_ellipse, in_lrvt, number_text, read_settings,
+                    read_targets)
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--gaze", required=True)
-    ap.add_argument("--targets", required=True)
-    ap.add_argument("--output", required=True)
-    ap.add_argument("--config")
-    ap.add_argument("--ellipse", help="CX,CY,RX,RY; without it no sample is inside")
-    args = ap.parse_args()
+    args = arguments(__doc__, ["gaze", "targets", "output"], ["config", "ellipse"]).parse_args()
 
     cfg = read_settings(args.config)
     data = cfg["dataSettings"]

@@ -6,14 +6,13 @@ Each AOI is its target point's circle intersected with its Voronoi cell; the
 JSON holds the centre markers and one closed outline per AOI and radius.
 """
 
-import argparse
 import json
 
 import numpy as np
 from scipy.spatial import Voronoi
 from shapely.geometry import Point, Polygon
 
-from common import deg_to_px, radii, read_settings, read_targets
+from common import arguments, deg_to_px, radii, read_settings, read_targets
 
 
 def voronoi_cells(points):
@@ -32,12 +31,8 @@ def aoi_outlines(points, radius):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--targets", required=True)
-    ap.add_argument("--json", required=True)
-    ap.add_argument("--config")
-    ap.add_argument("--radius-px", type=float)
-    args = ap.parse_args()
+    args = arguments(__doc__, ["targets", "json"], ["config", "radius-px"],
+                     radius_px=float).parse_args()
 
     cfg = read_settings(args.config)
     aoi = cfg["aoiSettings"]

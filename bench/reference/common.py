@@ -1,5 +1,6 @@
 """What the reference scripts share: settings, visual angle, AOI membership."""
 
+import argparse
 import configparser
 
 import numpy as np
@@ -16,6 +17,15 @@ DEFAULTS = {
                            "distanceSim": "131"},
     "analyzeSettings": {"radiusAnalyze": "2.0"},
 }
+
+
+def arguments(doc, required, optional=(), **types):
+    """A parser of --NAME options, required and optional; types maps names to their types."""
+    ap = argparse.ArgumentParser(description=doc.split("\n")[0])
+    for name in [*required, *optional]:
+        ap.add_argument("--" + name, required=name in required,
+                        type=types.get(name.replace("-", "_"), str))
+    return ap
 
 
 def read_settings(path=None):

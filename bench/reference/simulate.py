@@ -6,14 +6,14 @@ Writes DIR/cfg.ini and DIR/targetpoints.csv (the snapshot), and
 DIR/acc<a>_prec<p>/vpn<N>.csv and FixationPoints.csv.
 """
 
-import argparse
 import os
 import shutil
 
 import numpy as np
 import pandas as pd
 
-from common import deg_to_px, in_lrvt, number_text, px_to_deg, radii, read_settings, read_targets
+from common import (arguments, deg_to_px, in_lrvt, number_text, px_to_deg, radii, read_settings,
+                    read_targets)
 
 TOLERANCE = 0.05  # degrees, for the measured accuracy and precision of a cloud
 
@@ -61,12 +61,7 @@ def one_run(rng, accuracy, precision, direction, targets, samples, distance):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--targets", required=True)
-    ap.add_argument("--output", required=True)
-    ap.add_argument("--config")
-    ap.add_argument("--seed", type=int)
-    args = ap.parse_args()
+    args = arguments(__doc__, ["targets", "output"], ["config", "seed"], seed=int).parse_args()
 
     cfg = read_settings(args.config)
     targets = read_targets(args.targets)

@@ -6,7 +6,6 @@ A FOLDER holding cfg.ini is one simulation; otherwise its subfolders holding
 cfg.ini are. Writes DIR/Summary/shares.csv and confusion.csv (no figures).
 """
 
-import argparse
 import glob
 import os
 import re
@@ -14,7 +13,8 @@ import re
 import numpy as np
 import pandas as pd
 
-from common import deg_to_px, in_ellipse, in_lrvt, number_text, radii, read_settings, read_targets
+from common import (arguments, deg_to_px, in_ellipse, in_lrvt, number_text, radii, read_settings,
+                    read_targets)
 
 KEYS = ["accuracy", "precision", "radius", "unit"]
 CLASSES = ["correct", "false", "notClassified"]
@@ -73,9 +73,8 @@ def folder_counts(folder):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap = arguments(__doc__, ["output"])
     ap.add_argument("folders", nargs="+")
-    ap.add_argument("--output", required=True)
     args = ap.parse_args()
 
     folders = simulation_folders(args.folders)
