@@ -74,24 +74,23 @@ Fixture& fixture() {
     return f;
 }
 
-Config defaults() {
-    Config config;
-    config.installDefaults();
-    return config;
+// The defaults: columns X, Y and Original_AOI, 2 degrees at 131 cm.
+AnalysisSettings defaults() {
+    return {"X", "Y", "Original_AOI", 2.0, 1310.0};
 }
 
 LandmarkProvider ellipse() {
-    return [] { return std::optional<FaceEllipse>(FaceEllipse{{300, 335}, 150.75, 225.0}); };
+    return [] { return FaceEllipse{{300, 335}, 150.75, 225.0}; };
 }
 
 // Read, classify and write: what `analyze` does after loading its settings.
 void BM_ReadClassifyWrite(benchmark::State& state) {
-    const Config config = defaults();
+    const AnalysisSettings settings = defaults();
     const TargetPoints targets = readTargetPoints(fixture().dir / "targets.csv");
     for (auto _ : state) {
         const Table gaze = readTable(fixture().gaze, ',');
         const AnalysisResult result =
-            analyzeGazePoints(gaze, targets, config, fixture().dir / "out", ellipse());
+            analyzeGazePoints(gaze, targets, settings, fixture().dir / "out", ellipse());
         benchmark::DoNotOptimize(result.shares);
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
@@ -100,12 +99,12 @@ BENCHMARK(BM_ReadClassifyWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Classify and write only, the table already in memory.
 void BM_ClassifyWrite(benchmark::State& state) {
-    const Config config = defaults();
+    const AnalysisSettings settings = defaults();
     const TargetPoints targets = readTargetPoints(fixture().dir / "targets.csv");
     const Table gaze = readTable(fixture().gaze, ',');
     for (auto _ : state) {
         const AnalysisResult result =
-            analyzeGazePoints(gaze, targets, config, fixture().dir / "out", ellipse());
+            analyzeGazePoints(gaze, targets, settings, fixture().dir / "out", ellipse());
         benchmark::DoNotOptimize(result.shares);
     }
     state.SetItemsProcessed(state.iterations() * kSamples);

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <random>
 
+#include "actions/readers.h"
 #include "bench_app.h"
 #include "common/table.h"
-#include "config/settings.h"
 #include "plot/figure.h"
+#include "plot/gaze_data.h"
 #include "plot/parts.h"
-#include "plot/plot_settings.h"
 
 namespace {
 
@@ -70,7 +70,9 @@ struct Window {
     tivara::Figure fig{&host};
 };
 
-// readTable once more stands for getDataFile, which reads the file to test it.
+// From the settings to the redrawn layer. Argument 1 reads the file a second
+// time, as the window did when getDataFile read it only to test it: what
+// reading it once saves.
 void BM_GazePlotFromStart(benchmark::State& state) {
     const fs::path& file = gazeFile();
     const tivara::Config config = settings();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/simulation.h"
 #include "common/numfmt.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
@@ -149,8 +150,10 @@ void BM_Simulation(benchmark::State& state) {
     store.config.set("simulationSettings", "sampleSize", std::to_string(state.range(0)));
     store.config.set("simulationSettings", "fps", std::to_string(state.range(1)));
     RandomEngine rng(4);
+    SimulationCall call;
+    call.rng = &rng;
     const long rssBefore = maxRssKiB();
-    for (auto _ : state) startAccPrecTargets(store, rng, {});
+    for (auto _ : state) startAccPrecTargets(store, call);
     state.counters["rows"] = static_cast<double>(state.range(0) * 10 * state.range(1) * 5);
     state.counters["maxRssGrowthMiB"] = static_cast<double>(maxRssKiB() - rssBefore) / 1024.0;
     fs::remove_all(dir);

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "actions/readers.h"
+#include "actions/summarize.h"
+#include "actions/sweep.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
 #include "simulation/simulateAccPrec_ET.h"
 #include "summary/summary.h"
-#include "summary/sweep.h"
 
 namespace tivara {
 namespace {
@@ -41,7 +43,7 @@ const fs::path& simulationFolder() {
         writeSnapshot(d, config, TargetPoints::fromPoints(kFive));
         RandomEngine rng(1);
         SimulationRequest request;
-        request.settings = readSettings(config);
+        request.settings = readSimulationSettings(config).settings;
         request.targets = kFive;
         request.snapshotDir = d;
         request.rng = &rng;

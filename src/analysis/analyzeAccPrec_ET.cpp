@@ -10,7 +10,6 @@
 #include <system_error>
 #include <vector>
 
-#include "common/number.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
@@ -22,56 +21,6 @@ namespace tivara {
 namespace {
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-
-std::string settingText(const Config& config, std::string_view section, std::string_view key) {
-    try {
-        return config.value(section, key);
-    } catch (const ConfigError& e) {
-        throw AnalysisError(std::string("cannot read the setting ") + std::string(key) + ": " +
-                            e.what());
-    }
-}
-
-struct Settings {
-    std::string xColumn, yColumn, originColumn;
-    double radiusAnalyze = 0.0;
-    double distanceAOI = 0.0;  // centimetres
-};
-
-Settings readSettings(const Config& config) {
-    Settings s;
-    s.xColumn = settingText(config, "dataSettings", "xColumn");
-    s.yColumn = settingText(config, "dataSettings", "yColumn");
-    s.originColumn = settingText(config, "dataSettings", "originColumn");
-
-    const std::string radius = settingText(config, "analyzeSettings", "radiusAnalyze");
-    try {
-        s.radiusAnalyze = toDecimalNumber(radius, "radiusAnalyze");
-    } catch (const ConfigError&) {
-        s.radiusAnalyze = kMissing;
-    }
-    if (!std::isfinite(s.radiusAnalyze))
-        throw AnalysisError("the analysis radius (radiusAnalyze) is not a number: " +
-                            inQuotes(radius));
-    try {
-        checkAoiRadius(s.radiusAnalyze, trim(radius, kNumberBlanks), "radiusAnalyze");
-    } catch (const ConfigError& e) {
-        throw AnalysisError(e.what());
-    }
-
-    const std::string distance = settingText(config, "aoiSettings", "distanceAOI");
-    try {
-        s.distanceAOI = toDecimalNumber(distance, "distanceAOI");
-    } catch (const ConfigError&) {
-        s.distanceAOI = kMissing;
-    }
-    // At zero or below the pixel conversion yields NaN and every sample would
-    // silently count as not classified.
-    if (!std::isfinite(s.distanceAOI) || s.distanceAOI <= 0.0)
-        throw AnalysisError("the viewing distance (distanceAOI) is not a positive number: " +
-                            inQuotes(distance));
-    return s;
-}
 
 const Column& requireColumn(const Table& table, const std::string& name, std::string_view key) {
     if (name.empty())
@@ -134,22 +83,14 @@ std::vector<Point> targetCoordinates(const TargetPoints& targetPoints) {
     return points;
 }
 
-FaceEllipse lookUpEllipse(const LandmarkProvider& landmarks, const Config& config) {
-    std::optional<FaceEllipse> ellipse;
+FaceEllipse lookUpEllipse(const LandmarkProvider& landmarks) {
     try {
-        ellipse = landmarks();
+        return landmarks();
+    } catch (const LandmarkProgramNotStarted& e) {
+        throw AnalysisError(e.what());
     } catch (const std::exception& e) {
         throw AnalysisError(std::string("the face landmarks could not be read: ") + e.what());
     }
-    if (!ellipse) {
-        const std::string program =
-            config.has("settings", "openFace") ? config.value("settings", "openFace") : "";
-        if (program.empty())
-            throw AnalysisError(
-                "no landmark program is set (openFace in settings), so there is no face ellipse");
-        throw AnalysisError("the landmark program " + inQuotes(program) + " could not be started");
-    }
-    return *ellipse;
 }
 
 // Per-sample outcome: found AOI code, and bit flags below.
@@ -182,7 +123,7 @@ struct GazeColumns {
     const Column& origin;
 };
 
-GazeColumns requireColumns(const Table& gazeTable, const Settings& settings) {
+GazeColumns requireColumns(const Table& gazeTable, const AnalysisSettings& settings) {
     return {requireColumn(gazeTable, settings.xColumn, "xColumn"),
             requireColumn(gazeTable, settings.yColumn, "yColumn"),
             requireColumn(gazeTable, settings.originColumn, "originColumn")};
@@ -281,22 +222,6 @@ void setShares(AnalysisResult& result, const Classification& classified) {
 
 }  // namespace
 
-LandmarkProvider faceEllipseOF(const Config& config, std::vector<std::string>* warnings) {
-    return [&config, warnings]() -> std::optional<FaceEllipse> {
-        const std::string openFace =
-            config.has("settings", "openFace") ? config.value("settings", "openFace") : "";
-        if (openFace.empty()) return std::nullopt;
-        const std::string image =
-            config.has("settings", "image") ? config.value("settings", "image") : "";
-        if (image.empty()) throw LandmarkError("no face image is set (image in settings)");
-        const auto found = getLandmarksOF(image, openFace, landmarkTimeout(config));
-        if (!found) return std::nullopt;
-        if (warnings)
-            warnings->insert(warnings->end(), found->warnings.begin(), found->warnings.end());
-        return found->ellipse;
-    };
-}
-
 std::string classifiedTableName(double radiusAnalyze) {
     return "classified_radius" + shortestDouble(radiusAnalyze) + ".csv";
 }
@@ -322,10 +247,10 @@ std::string sharesText(const ClassificationShares& shares, std::string_view sepa
 }
 
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
-                                 const Config& config, const std::filesystem::path& outputDir,
+                                 const AnalysisSettings& settings,
+                                 const std::filesystem::path& outputDir,
                                  const LandmarkProvider& landmarks, bool alwaysNewFolder) {
-    const Settings settings = readSettings(config);
-    const double radiusPx = degToPx(settings.radiusAnalyze, settings.distanceAOI * 10.0);
+    const double radiusPx = degToPx(settings.radiusAnalyze, settings.distance);
 
     const GazeColumns columns = requireColumns(gazeTable, settings);
     std::vector<double> xText, yText;
@@ -333,7 +258,7 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
     const std::span<const double> ys = coordinates(gazeTable, columns.y, "y", yText);
     const std::vector<Point> targets = targetCoordinates(targetPoints);
 
-    const FaceEllipse ellipse = lookUpEllipse(landmarks, config);
+    const FaceEllipse ellipse = lookUpEllipse(landmarks);
     const Classification classified =
         classifySamples(xs, ys, columns.origin, targets, radiusPx, ellipse);
 
@@ -345,13 +270,6 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
                                                   settings.radiusAnalyze, columns, classified);
     setShares(result, classified);
     return result;
-}
-
-AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
-                                 const ConfigStore& store, const LandmarkProvider& landmarks,
-                                 bool alwaysNewFolder) {
-    return analyzeGazePoints(gazeTable, targetPoints, store.config, store.outputDir(), landmarks,
-                             alwaysNewFolder);
 }
 
 }  // namespace tivara

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/table.h"
-#include "config/settings.h"
 #include "config/targetpoints.h"
 #include "geometry/landmarks.h"
 
@@ -43,35 +42,31 @@ struct AnalysisResult {
     std::vector<std::string> warnings;
 };
 
-// Yields the face ellipse. nullopt: the landmark program could not be started
-// (the analysis ends, nothing written); an exception: the lookup failed, its
-// message is kept.
-using LandmarkProvider = std::function<std::optional<FaceEllipse>()>;
+// What the analysis reads of the settings, as values.
+struct AnalysisSettings {
+    std::string xColumn, yColumn, originColumn;  // columns of the gaze table
+    double radiusAnalyze = 0.0;                  // AOI radius, degrees, above 0 and below 180
+    double distance = 0.0;                       // viewing distance, mm, above 0
+};
 
-// The face ellipse from the landmark program (`openFace`) run on `image` of
-// section settings within landmarkTimeout, all read from `config` when called;
-// `config` must outlive the provider. An empty `openFace` counts as a program
-// that cannot be started; an empty `image` throws. The landmark file's warnings
-// (several faces, low confidence) are added to `warnings` when given.
-LandmarkProvider faceEllipseOF(const Config& config, std::vector<std::string>* warnings = nullptr);
+// Yields the face ellipse, or throws: LandmarkProgramNotStarted when the
+// landmark program could not be started (the analysis ends with its message),
+// anything else when the lookup failed (its message is kept).
+using LandmarkProvider = std::function<FaceEllipse()>;
 
-// Classifies every row of `gazeTable` (columns `xColumn`, `yColumn`,
-// `originColumn` of dataSettings) against the first two values of every target
-// point, at `radiusAnalyze` degrees (analyzeSettings) and `distanceAOI`
-// centimetres (aoiSettings), and writes
+// Classifies every row of `gazeTable` (the columns the settings name) against
+// the first two values of every target point, at the settings' radius and
+// viewing distance, and writes
 // <outputDir>/<time stamp>/Classification/classified_radius<r>.csv.
 //
-// Settings, columns, coordinates and target points are checked before
-// `landmarks` is called; every failure throws AnalysisError and leaves nothing
-// on disk. `alwaysNewFolder` as for makeTimeStampedFolder: the GUI shares a
-// second's folder, the command line always makes a new one.
+// Columns, coordinates and target points are checked before `landmarks` is
+// called; every failure throws AnalysisError and leaves nothing on disk.
+// `alwaysNewFolder` as for makeTimeStampedFolder: the GUI shares a second's
+// folder, the command line always makes a new one.
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
-                                 const Config& config, const std::filesystem::path& outputDir,
+                                 const AnalysisSettings& settings,
+                                 const std::filesystem::path& outputDir,
                                  const LandmarkProvider& landmarks, bool alwaysNewFolder = false);
-// The same with the store's configuration and output folder.
-AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
-                                 const ConfigStore& store, const LandmarkProvider& landmarks,
-                                 bool alwaysNewFolder = false);
 
 // "classified_radius2.0.csv" for a radius of 2 degrees.
 std::string classifiedTableName(double radiusAnalyze);

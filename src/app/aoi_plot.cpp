@@ -3,14 +3,13 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "actions/aois.h"
+#include "actions/readers.h"
 #include "app/Tivara.h"
 #include "app/plots.h"
-#include "common/text.h"
 #include "config/targetpoints.h"
-#include "geometry/landmarks.h"
 #include "lrvt/voronoiLR.h"
 #include "plot/parts.h"
-#include "plot/plot_settings.h"
 #include "plot/qtpath.h"
 
 namespace tivara {
@@ -32,20 +31,6 @@ class RedrawAtEnd {
     Figure& fig_;
 };
 
-const Config& settingsOf(MainWindow& root) {
-    return root.session().store.config;
-}
-
-// The landmarks that OpenFace AOIs keeps: a flag "0" removes its landmark.
-std::vector<Point> keptLandmarks(const Landmarks& found, const vCfg& flags) {
-    const std::string* keep[] = {&flags.lefteye, &flags.righteye, &flags.nose, &flags.mouth};
-    std::vector<Point> points;
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (*keep[i] != "0") points.push_back(found.points[i]);
-    }
-    return points;
-}
-
 }  // namespace
 
 bool imageReset(MainWindow& root) {
@@ -61,32 +46,33 @@ bool imageReset(MainWindow& root) {
 bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse) {
     if (!imageReset(root)) return false;
     RedrawAtEnd redraw(root.fig());
+    const ConfigStore& store = root.session().store;
     saveSession(root.session().store, points);
     const std::vector<Point> xy = points.xy();
-    for (const AoiRadius& radius : readAoiRadii(settingsOf(root))) {
-        showAOIs(root, xy, ellipse, radius.pixels);
-    }
-    return true;
-}
-
-void showAOIs(MainWindow& root, std::span<const Point> points, bool ellipse, double radiusPx) {
-    const Config& config = settingsOf(root);
-    const ViewSettings view = readViewSettings(config);
-    const LrvtStyle style = readLrvtStyle(config);
+    const AoiDrawingSettings aoi = readAoiDrawingSettings(store.config);
+    const ViewSettings view = readViewSettings(store.config);
     std::optional<EllipseOverlay> overlay;
     if (ellipse) {
         const std::optional<FaceEllipse>& face = root.session().drawing.faceEllipse;
         if (!face) throw std::runtime_error("no face ellipse: run \"OpenFace AOIs\" first");
-        overlay =
-            EllipseOverlay{*face, config.value("aoiSettings", "colorEllipse"), style.lineWidth};
+        overlay = EllipseOverlay{*face, aoi.ellipseColor, aoi.style.lineWidth};
     }
+    for (const AoiRadius& radius : aoi.radii) {
+        showAOIs(root, xy, radius.pixels, view, aoi.style, overlay);
+    }
+    return true;
+}
+
+void showAOIs(MainWindow& root, std::span<const Point> points, double radiusPx,
+              const ViewSettings& view, const LrvtStyle& style,
+              const std::optional<EllipseOverlay>& ellipse) {
     Figure& fig = root.fig();
     fig.applyView(view);
     Drawing drawing;
     drawLRVTfromPoints(drawing, points, radiusPx, style);
     for (const std::string& warning : drawing.warnings) std::cout << warning << std::endl;
     fig.drawDrawing(drawing);
-    if (overlay) fig.drawEllipse(*overlay);
+    if (ellipse) fig.drawEllipse(*ellipse);
     fig.draw();
 }
 
@@ -101,29 +87,19 @@ void targetAOIs(MainWindow& root, const FileQuestionFn& getTargetFile) {
 void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe) {
     if (!imageReset(root)) return;
     RedrawAtEnd redraw(root.fig());
-    ConfigStore& store = root.session().store;
-    const vCfg& flags = store.aoiCfg;
-    if (flags.lefteye == "0" && flags.righteye == "0" && flags.nose == "0" && flags.mouth == "0") {
-        throw std::runtime_error(
-            "every landmark (LeftEye, RightEye, Nose, Mouth) is unticked; nothing to draw");
-    }
-    std::string openFace = store.config.value("settings", "openFace");
+    LandmarkSettings settings = readLandmarkSettings(root.session().store);
+    checkAoiLandmarksTicked(settings);
+    std::string& openFace = settings.program.openFace;
     std::error_code ec;
     if (!fs::is_regular_file(toPath(QString::fromStdString(openFace)), ec) &&
         openFace.find(".exe") == std::string::npos) {
         const QString picked = selectPathExe();
         if (!picked.isEmpty()) openFace = picked.toStdString();
     }
-    const std::string image = store.config.value("settings", "image");
-    const std::optional<Landmarks> found =
-        getLandmarksOF(image, openFace, landmarkTimeout(store.config));
-    if (!found) {
-        throw std::runtime_error("the landmark program " + inQuotes(openFace) +
-                                 " could not be started");
-    }
-    root.session().drawing.faceEllipse = found->ellipse;
-    drawAOIsAll(root, TargetPoints::fromPoints(keptLandmarks(*found, flags)), flags.ellipse != "0");
-    root.reportWarnings("OpenFace AOIs", found->warnings);
+    const OpenFaceAois found = openFaceAois(settings);
+    root.session().drawing.faceEllipse = found.faceEllipse;
+    drawAOIsAll(root, TargetPoints::fromPoints(found.points), found.ellipse);
+    root.reportWarnings("OpenFace AOIs", found.warnings);
 }
 
 bool manualTargetPoints(MainWindow& root, Picking::Completion completion) {

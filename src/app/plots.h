@@ -12,29 +12,38 @@
 #include <span>
 #include <vector>
 
+#include "app/dialogs/pickers.h"
 #include "app/picking.h"
 #include "common/point.h"
+#include "lrvt/style.h"
+#include "plot/figure_data.h"
 
 namespace tivara {
 
 class MainWindow;
 struct TargetPoints;
 
-// The file of a building block (getTargetFile, getDataFile): a readable file,
-// or nothing when the user cancelled.
+// The file of a building block (getTargetFile): a readable file, or nothing
+// when the user cancelled.
 using FileQuestionFn = std::function<std::optional<QString>()>;
+// The gaze data file of getDataFile, or nothing when the user cancelled.
+using GazeFileQuestionFn = std::function<std::optional<GazeFile>()>;
 
 // Clears the plot area (ending an active picking), shows the image of
 // getImageFile; does not redraw. False when no image can be had.
 bool imageReset(MainWindow& root);
 
 // The image reset, the snapshot, then one drawing per configured radius over
-// the one image. False when no image could be had (nothing else happened).
+// the one image, with the face ellipse of the last "OpenFace AOIs" when
+// `ellipse` is set. The settings are read once, after the snapshot. False
+// when no image could be had (nothing else happened).
 bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse);
-// One drawing for one radius in pixels, with the face ellipse of the last
-// "OpenFace AOIs" when `ellipse` is set; heading, limits and axes from the
-// settings. Prints the drawing's warnings on standard output.
-void showAOIs(MainWindow& root, std::span<const Point> points, bool ellipse, double radiusPx);
+// One drawing for one radius in pixels over what the plot area shows, with
+// the view and the style given and the face ellipse when one is given.
+// Prints the drawing's warnings on standard output.
+void showAOIs(MainWindow& root, std::span<const Point> points, double radiusPx,
+              const ViewSettings& view, const LrvtStyle& style,
+              const std::optional<EllipseOverlay>& ellipse);
 
 // "Plot AOIs" → "Load target points...".
 void targetAOIs(MainWindow& root, const FileQuestionFn& getTargetFile);
@@ -50,14 +59,14 @@ void completeManualAOIs(MainWindow& root, const std::vector<Point>& points);
 
 // "Plot gaze data": the configured gaze data file over the plot area as the
 // one gaze data layer.
-void plotData(MainWindow& root, const FileQuestionFn& getDataFile);
+void plotData(MainWindow& root, const GazeFileQuestionFn& getDataFile);
 
 // "Analyze classification": classifies the gaze data file (read with the
 // configured delimiter) against the target point file, with the face ellipse
 // of the configured landmark program, and shows the shares as the one chart
 // inset and in the status bar. A failed analysis leaves the chart shown
 // before; one without samples shows none and says so.
-void plotStackedBar(MainWindow& root, const FileQuestionFn& getDataFile,
+void plotStackedBar(MainWindow& root, const GazeFileQuestionFn& getDataFile,
                     const FileQuestionFn& getTargetFile);
 
 }  // namespace tivara

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "actions/simulation.h"
 #include "app/Tivara.h"
 #include "app/progress.h"
 #include "plot/qtpath.h"
@@ -31,16 +32,21 @@ SimulationResult simulate(MainWindow& root, const QString& action, SimulationSou
         }
         return window->updateProgress(step);
     };
+    SimulationCall call;
+    call.rng = &session.rng;
+    call.progress = progress;
+    // Read at every draw: a dialog left open may change it between participants.
+    call.distribution = liveDistribution(session.store.config);
     SimulationResult result;
     switch (source) {
         case SimulationSource::OpenFace:
-            result = startAccPrecOF(session.store, session.rng, progress);
+            result = startAccPrecOF(session.store, call);
             break;
         case SimulationSource::Targets:
-            result = startAccPrecTargets(session.store, session.rng, progress);
+            result = startAccPrecTargets(session.store, call);
             break;
         case SimulationSource::Manual:
-            result = startAccPrecManual(session.store, session.rng, progress, points);
+            result = startAccPrecManual(session.store, call, points);
             break;
     }
     window.reset();

@@ -1,26 +1,27 @@
-#include "analysis/analyzeAccPrec_ET.h"
+#include "actions/analysis.h"
+#include "actions/readers.h"
 #include "app/Tivara.h"
 #include "app/plots.h"
 #include "common/text.h"
 #include "config/targetpoints.h"
 #include "plot/chart.h"
+#include "plot/gaze_data.h"
 #include "plot/parts.h"
-#include "plot/plot_settings.h"
 #include "plot/qtpath.h"
 
 namespace tivara {
 
-void plotStackedBar(MainWindow& root, const FileQuestionFn& getDataFile,
+void plotStackedBar(MainWindow& root, const GazeFileQuestionFn& getDataFile,
                     const FileQuestionFn& getTargetFile) {
-    const std::optional<QString> gazeFile = getDataFile();
+    std::optional<GazeFile> gazeFile = getDataFile();
     if (!gazeFile) return;
     const std::optional<QString> targetFile = getTargetFile();
     if (!targetFile) return;
-    ConfigStore& store = root.session().store;
-    const Table gaze = readGazeTable(toPath(*gazeFile), gazeDelimiter(store.config));
+    const ConfigStore& store = root.session().store;
+    const Table gaze = gazeTableOf(std::move(*gazeFile), gazeDelimiter(store.config));
     const TargetPoints targets = readTargetPoints(toPath(*targetFile));
     const AnalysisResult result =
-        analyzeGazePoints(gaze, targets, store, faceEllipseOF(store.config));
+        analyzeGazePoints(gaze, targets, store, faceEllipseOF(readLandmarkSettings(store).program));
 
     Figure& fig = root.fig();
     DrawingState& drawing = root.session().drawing;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/analysis.h"
+#include "actions/readers.h"
 #include "analysis/analyzeAccPrec_ET.h"
 #include "cli/analyze.h"
 #include "cli/commands.h"
@@ -16,7 +18,7 @@
 #include "common/table.h"
 #include "common/text.h"
 #include "config/targetpoints.h"
-#include "plot/plot_settings.h"
+#include "plot/gaze_data.h"
 
 namespace tivara::cli {
 
@@ -54,18 +56,19 @@ AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
     bool lookupFailed = false;
     if (ellipse.none) {
         // A zero semi-axis contains no sample: every inEllipse is 0.
-        landmarks = [] { return std::optional<FaceEllipse>(FaceEllipse{}); };
+        landmarks = [] { return FaceEllipse{}; };
     } else if (!ellipse.given.empty()) {
         for (double v : ellipse.given)
             if (!std::isfinite(v)) throw CommandFailed("--ellipse needs four finite numbers");
         const FaceEllipse given{
             {ellipse.given[0], ellipse.given[1]}, ellipse.given[2], ellipse.given[3]};
-        landmarks = [given] { return std::optional<FaceEllipse>(given); };
+        landmarks = [given] { return given; };
     } else {
-        landmarks = [lookup = faceEllipseOF(store.config, &warnings), &lookupFailed] {
+        landmarks = [lookup = faceEllipseOF(readLandmarkSettings(store).program, &warnings),
+                     &lookupFailed] {
             lookupFailed = true;
-            auto found = lookup();
-            lookupFailed = !found;
+            const FaceEllipse found = lookup();
+            lookupFailed = false;
             return found;
         };
     }

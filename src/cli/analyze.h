@@ -7,6 +7,7 @@
 
 #include "analysis/analyzeAccPrec_ET.h"
 #include "common/table.h"
+#include "config/settings.h"
 
 namespace tivara::cli {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/readers.h"
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/figure_module.h"
@@ -18,7 +19,7 @@
 #include "config/settings.h"
 #include "config/targetpoints.h"
 #include "lrvt/voronoiLR.h"
-#include "plot/plot_settings.h"
+#include "plot/figure_data.h"
 
 namespace tivara::cli {
 
@@ -153,17 +154,11 @@ void runAois(const AoisOptions& options) {
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, fs::path("."));
 
     const std::vector<Point> points = readTargetPoints(options.targets).xy();
+    const AoiDrawingSettings settings = readAoiDrawingSettings(store->config, options.radiusPx);
     std::vector<RadiusDrawing> drawings;
-    if (options.radiusPx) {
-        drawings.push_back({std::nullopt, *options.radiusPx, {}});
-    } else {
-        for (const AoiRadius& r : readAoiRadii(store->config))
-            drawings.push_back({r.degrees, r.pixels, {}});
-    }
-    const LrvtStyle style = readLrvtStyle(store->config);
-
-    for (RadiusDrawing& d : drawings) {
-        drawLRVTfromPoints(d.drawing, points, d.pixels, style);
+    for (const AoiRadius& r : settings.radii) {
+        RadiusDrawing& d = drawings.emplace_back(RadiusDrawing{r.degrees, r.pixels, {}});
+        drawLRVTfromPoints(d.drawing, points, d.pixels, settings.style);
         for (const std::string& warning : d.drawing.warnings) std::cout << warning << std::endl;
     }
 
@@ -173,7 +168,7 @@ void runAois(const AoisOptions& options) {
     if (options.svg || options.png) {
         // The window's figure over the configured image, or a white canvas without one.
         FigureRequest request;
-        request.image = fs::path(store->config.value("settings", "image"));
+        request.image = fs::path(settingText(store->config, "settings", "image"));
         request.view = readViewSettings(store->config);
         request.requireImage = false;
         for (const RadiusDrawing& d : drawings) request.drawings.push_back(d.drawing);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/readers.h"
 #include "cli/analyze.h"
 #include "cli/commands.h"
 #include "cli/common.h"
@@ -18,7 +19,7 @@
 #include "config/targetpoints.h"
 #include "lrvt/voronoiLR.h"
 #include "plot/chart.h"
-#include "plot/plot_settings.h"
+#include "plot/gaze_data.h"
 
 namespace tivara::cli {
 
@@ -46,7 +47,8 @@ void runFigure(const FigureOptions& options) {
     useLandmarkTimeout(*store, options.landmarkTimeout);
     const Config& config = store->config;
     FigureRequest request;
-    const std::string image = options.image ? *options.image : config.value("settings", "image");
+    const std::string image =
+        options.image ? *options.image : settingText(config, "settings", "image");
     if (image.empty()) {
         throw CommandFailed(
             "no face image: give --image or image in [settings] of the settings file");
@@ -55,20 +57,18 @@ void runFigure(const FigureOptions& options) {
     request.view = readViewSettings(config);
     if (options.targets) {
         const std::vector<Point> points = readTargetPoints(*options.targets).xy();
-        const std::vector<AoiRadius> radii = readAoiRadii(config);
-        const LrvtStyle style = readLrvtStyle(config);
-        for (const AoiRadius& radius : radii) {
+        const AoiDrawingSettings aoi = readAoiDrawingSettings(config);
+        for (const AoiRadius& radius : aoi.radii) {
             Drawing drawing;
-            drawLRVTfromPoints(drawing, points, radius.pixels, style);
+            drawLRVTfromPoints(drawing, points, radius.pixels, aoi.style);
             for (const std::string& warning : drawing.warnings) std::cout << warning << '\n';
             request.drawings.push_back(std::move(drawing));
         }
         std::cout.flush();
         if (!options.ellipse.given.empty()) {
             const auto& e = options.ellipse.given;
-            request.ellipse =
-                EllipseOverlay{FaceEllipse{{e[0], e[1]}, e[2], e[3]},
-                               config.value("aoiSettings", "colorEllipse"), style.lineWidth};
+            request.ellipse = EllipseOverlay{FaceEllipse{{e[0], e[1]}, e[2], e[3]},
+                                             aoi.ellipseColor, aoi.style.lineWidth};
         }
     }
     if (options.gaze && !options.chart) {

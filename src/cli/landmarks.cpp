@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/readers.h"
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "common/numfmt.h"
@@ -28,36 +29,26 @@ struct LandmarksOptions {
     std::optional<double> landmarkTimeout;
 };
 
-std::string setting(const Config& config, const char* key) {
-    return config.has("settings", key) ? config.value("settings", key) : std::string();
-}
-
 void runLandmarks(const LandmarksOptions& options) {
     // Nothing goes to an output folder, so none is made: the working folder stands in.
     auto store = loadSettings(options.config, std::filesystem::current_path());
     useLandmarkTimeout(*store, options.landmarkTimeout);
-    const std::string image = options.image ? *options.image : setting(store->config, "image");
-    const std::string openFace = setting(store->config, "openFace");
-    if (openFace.empty())
-        throw CommandFailed(
-            "no landmark program is set: give openFace in [settings] of the "
-            "settings file");
-    if (image.empty())
+    LandmarkProgram program = readLandmarkSettings(*store).program;
+    if (options.image) program.image = *options.image;
+    if (program.openFace.empty()) throw LandmarkProgramNotStarted(program.openFace);
+    if (program.image.empty())
         throw CommandFailed(
             "no face image: give --image or image in [settings] of the settings "
             "file");
 
-    const std::optional<Landmarks> found =
-        getLandmarksOF(image, openFace, landmarkTimeout(store->config));
-    if (!found)
-        throw CommandFailed("the landmark program " + inQuotes(openFace) + " could not be started");
-    printWarnings(found->warnings);
+    const Landmarks found = runLandmarkProgram(program);
+    printWarnings(found.warnings);
 
-    std::vector<Point> points(found->points.begin(), found->points.end());
-    points.push_back(found->forehead);
-    writeTargetPoints(options.out, TargetPoints::fromPoints(points));
+    const std::array<Point, 5> targets = faceTargets(found);
+    writeTargetPoints(options.out,
+                      TargetPoints::fromPoints(std::vector<Point>(targets.begin(), targets.end())));
 
-    const FaceEllipse& e = found->ellipse;
+    const FaceEllipse& e = found.ellipse;
     std::string line = "ellipse";
     for (double centre : {e.center.x, e.center.y}) {
         line += ' ';

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/simulation.h"
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/interrupt.h"
@@ -95,18 +96,21 @@ void runSimulate(const SimulateOptions& options) {
         return !StopOnInterrupt::requested();
     };
 
+    SimulationCall call;
+    call.rng = &rng;
+    call.progress = progress;
     SimulationResult result;
     if (options.openFace) {
-        result = startAccPrecOF(*store, rng, progress);
+        result = startAccPrecOF(*store, call);
     } else if (options.useTargets) {
         // Recorded as the window's file picker records it, in memory only, so that
         // the snapshot's cfg.ini names the file used.
         store->config.set("settings", "targetPoints", escapePercent(options.targets));
-        result = startAccPrecTargetFile(*store, rng, progress, options.targets);
+        result = startAccPrecTargetFile(*store, call, options.targets);
     } else {
         std::string error;
         const std::vector<Point> points = parsePoints(options.points, error);
-        result = startAccPrecManual(*store, rng, progress, points);
+        result = startAccPrecManual(*store, call, points);
     }
     line.close();
     printWarnings(result.warnings);

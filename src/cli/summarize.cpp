@@ -8,14 +8,15 @@
 #include <iostream>
 #include <memory>
 
+#include "actions/summarize.h"
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/figure_module.h"
 #include "common/numfmt.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "config/paths.h"
 #include "plot/summary_figure_data.h"
-#include "summary/parallel.h"
 #include "summary/summary.h"
 
 namespace tivara::cli {

@@ -8,18 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "actions/readers.h"
+#include "actions/simulation.h"
+#include "actions/sweep.h"
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/interrupt.h"
 #include "cli/lists.h"
 #include "cli/summarize.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "config/paths.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
 #include "simulation/simulateAccPrec_ET.h"
-#include "summary/parallel.h"
-#include "summary/sweep.h"
 
 namespace tivara::cli {
 
@@ -50,7 +52,7 @@ void chooseTargets(const SweepOptions& options, ConfigStore& store, SweepPlan& p
         return;
     }
     store.config.set("settings", "image", escapePercent(*options.openFaceImage));
-    LandmarkTargets landmarks = getLandmarkTargets(store, *options.openFaceImage);
+    LandmarkTargets landmarks = getLandmarkTargets(readLandmarkSettings(store));
     plan.targets = TargetPoints::fromPoints(landmarks.points);
     plan.faceEllipse = landmarks.ellipse;
     printWarnings(landmarks.warnings);
@@ -72,8 +74,7 @@ void runSweepCommand(const SweepOptions& options) {
     plan.radii = listOrSpec(options.radius, true);
     plan.precisions =
         options.precision.empty()
-            ? std::vector<double>{toDecimalNumber(
-                  store->config.value("simulationSettings", "precision"), "precision")}
+            ? std::vector<double>{decimalSetting(store->config, "simulationSettings", "precision")}
             : listOrSpec(options.precision, false);
     plan.seed = options.seed;
     plan.jobs = options.jobs;

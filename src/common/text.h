@@ -20,6 +20,15 @@ inline std::string_view trim(std::string_view text, std::string_view blanks = kS
     return text.substr(first, last - first + 1);
 }
 
+// The text with the letters A to Z in lower case; other bytes stay.
+inline std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 // A path as UTF-8 text for messages, in the platform's own form.
 inline std::string pathText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();

@@ -1,157 +1,21 @@
 #pragma once
-// The configuration store, its file cfg.ini and the check-box flag holders.
+// The configuration store: cfg.ini in the working directory, its backups, the
+// two check-box flag holders, the output folder and the last time-stamped
+// folder. The settings text, the key table, the flag holders and the value
+// conversions have headers of their own; this one brings them all.
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "config/flags.h"
+#include "config/ini.h"
+#include "config/keys.h"
+#include "config/values.h"
+
 namespace tivara {
-
-// A settings text that breaks the reading rules, a value refused when stored
-// (a lone "%"), a key that is missing or a value that does not convert. The
-// message names the file and line, or the section and key.
-class ConfigError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// One of the 46 settings that a fresh cfg.ini holds, in file order. The key is
-// written as the program names it (`xLim`); the file holds it in lower case.
-struct DefaultSetting {
-    std::string_view section;
-    std::string_view key;
-    std::string_view value;
-};
-const std::vector<DefaultSetting>& defaultSettings();
-// A setting that files written before it existed lack (landmarkTimeout): it
-// takes its default without the file counting as incomplete.
-bool isAddedLater(const DefaultSetting& setting);
-
-// Ordered sections of ordered key/value pairs, all text. Section names are
-// case-sensitive; keys are folded to lower case when stored or looked up.
-//
-// What the file form can hold: a value is read with the blanks around each of
-// its lines dropped, trailing empty lines dropped, and "\r\n" or "\r" read as
-// "\n"; a value line that starts with "#" or ";" after its blanks reads as a
-// comment. Every value that was read from a file writes back unchanged.
-class Config {
-  public:
-    struct Section {
-        std::string name;
-        std::vector<std::pair<std::string, std::string>> entries;  // lower-case key, raw value
-    };
-
-    const std::vector<Section>& sections() const { return sections_; }
-    bool hasSection(std::string_view section) const;
-    bool has(std::string_view section, std::string_view key) const;
-
-    // The value as read: "%%" gives "%", "%(key)s" the value of that key in the
-    // same section. Throws ConfigError when the section or key is missing or the
-    // value cannot be interpolated (a reference to a missing key, nested more
-    // than 10 deep, more than 1 MiB or 2^20 references in all).
-    std::string value(std::string_view section, std::string_view key) const;
-    // The value exactly as stored. Throws ConfigError when missing.
-    std::string raw(std::string_view section, std::string_view key) const;
-
-    // Stores a value; adds the section and key when missing, keeps the place of
-    // an existing key. Throws ConfigError naming the key for a lone "%" (one
-    // that is neither "%%" nor part of "%(name)s"), and for a section or key
-    // name that the file form cannot hold (empty, a line break; for keys also
-    // "=", ":", blanks around or a leading "#", ";", "[").
-    void set(std::string_view section, std::string_view key, std::string value);
-    void addSection(std::string_view section);  // appended when missing
-    void clearSection(std::string_view section);
-
-    // The value (interpolated) of the key in the first of generalSettings,
-    // setupSettings, dataSettings, simulationSettings, settings, aoiSettings,
-    // analyzeSettings that has it; empty text when none has it. Throws
-    // ConfigError when the value found cannot be interpolated.
-    std::string get(std::string_view key) const;
-
-    // The AOI radii in degrees from `radius` of aoiSettings, split at ";".
-    // Throws ConfigError for an empty or non-numeric piece, or a radius that
-    // checkAoiRadius refuses.
-    std::vector<double> getRadiusAOI() const;
-
-    // Installs the defaults: each of the seven default sections emptied (or
-    // appended) and refilled with its keys and defaults, in table order.
-    void installDefaults();
-    // True when every default key is present but those added later.
-    bool hasAllDefaultKeys() const;
-    // The default settings whose section or key is missing here, in table
-    // order; those added later are not counted.
-    std::vector<DefaultSetting> missingDefaults() const;
-    // The settings added later that are missing, with their defaults, each
-    // after the keys of its section.
-    void addLaterDefaults();
-
-    // Every section and key of `other` added or replaced here; nothing else changes.
-    void merge(const Config& other);
-
-    // The on-disk form: "[section]", "key = value" lines, an empty line after
-    // each section; values with line breaks as continuation lines starting
-    // with a tab.
-    std::string toIni(std::string_view lineEnd) const;
-    // Reads the on-disk form (":" or "=", comments, continuation lines). Throws
-    // ConfigError naming `sourceName` and the line for an unreadable text: a key
-    // or section given twice, a key line before the first section or without a
-    // separator, a value with a lone "%".
-    static Config parse(std::string_view text, std::string_view sourceName = "settings");
-    // Throws FileError for a file that cannot be read, is not a regular file
-    // (links followed) or holds more than 16 MiB; ConfigError as parse.
-    static Config readFile(const std::filesystem::path& file);
-
-  private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    std::size_t sectionIndex(std::string_view section) const;  // kNone when missing
-    Section* findSection(std::string_view section);
-    const Section* findSection(std::string_view section) const;
-    const std::string* find(std::string_view section, const std::string& lowerKey) const;
-    std::size_t appendSection(std::string_view section);  // its index; added when missing
-    void put(std::size_t section, std::string lowerKey, std::string value);
-
-    std::vector<Section> sections_;
-    // Sections by name and, per section, entries by key: reading stays linear
-    // in the size of the file.
-    std::unordered_map<std::string, std::size_t> sectionIndex_;
-    std::vector<std::unordered_map<std::string, std::size_t>> keyIndex_;
-};
-
-// The check-box flags of one section, as text ("1" on, anything else off).
-class vCfg {
-  public:
-    std::string lefteye, righteye, nose, mouth, forehead, ellipse;
-    bool hasEllipse = false;  // only the holder of aoiSettings keeps `ellipse`
-
-    // The flag named like `key`, compared without regard to case; nullopt for others.
-    std::optional<std::string> getKey(std::string_view key) const;
-    void setKey(std::string_view key, std::string val);
-};
-
-// An Integer of common/number.h ("1.0" is refused), and a finite number of it
-// within the doubles' range ("nan", "inf", "1e999" refused); throws ConfigError
-// naming `what`, e.g. `sampleSize "1.5" is not a whole number`.
-long long toWholeNumber(std::string_view text, std::string_view what);
-double toDecimalNumber(std::string_view text, std::string_view what);
-
-// landmarkTimeout of section settings: the seconds the landmark program may
-// run, a number above 0 (its default when the key is missing). Throws
-// ConfigError naming the setting.
-double landmarkTimeout(const Config& config);
-
-// An AOI radius must be a number of degrees above 0 and below 180; throws
-// ConfigError naming `what` and the `text` it came from otherwise.
-void checkAoiRadius(double degrees, std::string_view text, std::string_view what);
-
-// `text` written so that the store reads it back unchanged: every "%" doubled.
-// Paths are stored this way, so a folder named "100%" can be used.
-std::string escapePercent(std::string_view text);
 
 // The program's settings: the configuration, its file, the two flag holders,
 // the output folder and the last time-stamped folder. One per program run;

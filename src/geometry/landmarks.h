@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/point.h"
@@ -37,6 +38,23 @@ struct Landmarks {
 // The default of landmarkTimeout: seconds the landmark program may run.
 inline constexpr double kDefaultLandmarkTimeout = 120.0;
 
+// The landmark program and what it runs on: openFace, image and
+// landmarkTimeout of section settings.
+struct LandmarkProgram {
+    std::string openFace;  // the program's path; empty: none is set
+    std::string image;     // the face image, as stored
+    double timeoutSeconds = kDefaultLandmarkTimeout;
+};
+
+// The landmark program could not be started at all (no such file, not
+// executable, no path set). The message is the one wording every action
+// gives: "the landmark program "<path>" could not be started (openFace in
+// [settings])", or for an empty path that none is set.
+class LandmarkProgramNotStarted : public LandmarkError {
+  public:
+    explicit LandmarkProgramNotStarted(std::string_view openFace);
+};
+
 // Runs `openFace` with the arguments "-f" and `image` in the working directory,
 // waits at most `timeoutSeconds`, and reads ./processed/<base name>.csv; the
 // program's standard error goes on to this program's. Returns nullopt when the
@@ -48,7 +66,24 @@ inline constexpr double kDefaultLandmarkTimeout = 120.0;
 std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::string& openFace,
                                         double timeoutSeconds = kDefaultLandmarkTimeout);
 
+// getLandmarksOF with the program's settings; throws LandmarkProgramNotStarted
+// where that gives nullopt, and LandmarkError as it does.
+Landmarks runLandmarkProgram(const LandmarkProgram& program);
+
 // The reflection of `point` through `fixedPoint`.
 Point mirrorPointByPoint(Point point, Point fixedPoint);
+
+// The face target points in their fixed order: left eye, right eye, nose,
+// mouth, forehead.
+std::array<Point, 5> faceTargets(const Landmarks& landmarks);
+
+// Which face target points an action uses, in that order.
+struct LandmarkChoice {
+    bool leftEye = true, rightEye = true, nose = true, mouth = true, forehead = true;
+};
+// The chosen points of the five, in order: the AOI number of a point is its
+// place among those chosen (without the left eye, the right eye is AOI 1).
+std::vector<Point> chosenLandmarks(const std::array<Point, 5>& targets,
+                                   const LandmarkChoice& choice);
 
 }  // namespace tivara

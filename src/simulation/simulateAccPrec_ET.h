@@ -1,5 +1,7 @@
 #pragma once
 // Simulated gaze data: virtual participants, runs, classification, output files.
+// It takes the settings as values; reading them from the settings store is the
+// actions' part (actions/).
 //
 // Units: accuracies, precisions and AOI radii in degrees of visual angle;
 // positions in image pixels; viewing distances in millimetres; directions in
@@ -22,10 +24,6 @@
 #include "geometry/landmarks.h"
 
 namespace tivara {
-
-class Config;
-class ConfigStore;
-class vCfg;
 
 // A simulation that cannot start or cannot go on. The message is one line: what
 // failed, the setting or the participant, run and target point concerned, and
@@ -62,11 +60,6 @@ struct Settings {
     long long samplesPerRun() const { return fps * duration; }
 };
 
-// Converts the settings of simulationSettings and the AOI radii. Throws
-// ConfigError naming the key for a value that does not convert.
-Settings readSettings(const ConfigStore& store);
-Settings readSettings(const Config& config);
-
 // Refuses settings under which the simulation cannot end or makes no sense,
 // for the named accuracy distribution; the message names the setting and the
 // limit. Throws SimulationError.
@@ -89,8 +82,11 @@ struct AOIs {
 };
 
 // The target points of the landmark mode: left eye, right eye, nose, mouth,
-// forehead, each only when its flag in `simCfg` is exactly "1".
-std::vector<Point> getLMtoSimulate(const AOIs& landmarks, const vCfg& simCfg);
+// forehead, each when chosen (by the simulation flags).
+std::vector<Point> getLMtoSimulate(const AOIs& landmarks, const LandmarkChoice& choice);
+
+// A uniform draw from [a, b), b never reached; a when a is not below b.
+double uniformHalfOpen(RandomEngine& rng, double a, double b);
 
 // A normal draw, drawn again while it lies more than maxDev from the mean or
 // outside [minValue, maxValue] (deviation and bounds inclusive). Throws
@@ -103,10 +99,19 @@ double normalClamp(RandomEngine& rng, double mean, double sd, double maxDev,
 // deviation s, skewness k. Normal for k = 0; m for s = 0.
 double drawPearson3(RandomEngine& rng, double m, double s, double k);
 
+// Refuses a distribution name other than "Gamma", "Normal" or "Uniform", and
+// parameters under which that distribution yields no accuracy above 0 (the
+// limits of the redraw). Throws SimulationError naming the setting.
+void checkDistribution(const Settings& cfg, std::string_view distribution);
+
 // One participant accuracy from the distribution "Gamma", "Normal" or
 // "Uniform" (upper bound exclusive). Throws SimulationError for another name or
 // settings that checkSettings refuses.
 double drawAccuracy(RandomEngine& rng, std::string_view distribution, const Settings& cfg);
+
+// How near, in degrees, the measured accuracy and precision of a run's sample
+// cloud must come to the drawn ones.
+inline constexpr double kCloudTolerance = 0.05;
 
 // Samples of one run. Tables are stored column by column: the entry of sample
 // s (from 0) of target point t (from 0) is at index t × samples + s.
@@ -141,6 +146,9 @@ std::span<const Point> aoiTargets(std::span<const Point> lm);
 // radiusPx (pixels); a miss is 0 when the sample lies inside the face ellipse
 // in use, else -1.
 int runAOICode(std::span<const Point> aoiPoints, Point sample, double radiusPx, bool insideEllipse);
+
+// dir/vpn<N>.csv.
+std::filesystem::path participantFile(const std::filesystem::path& dir, long long vpnNr);
 
 // Makes saveDir/acc<accuracy>_prec<precision> (with its parents) and returns it.
 std::filesystem::path createOutputDir(const std::filesystem::path& saveDir, double accuracy,
@@ -234,44 +242,9 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request);
 // files of a result, named for a message.
 std::string participantFilesText(const SimulationResult& result);
 
-// The landmark mode's target points (filtered by store.simCfg) and face
-// ellipse, from the landmark program (`openFace` of section settings) on
-// `image`. Throws SimulationError when the program cannot be started and
-// LandmarkError when it leaves no usable file.
-struct LandmarkTargets {
-    std::vector<Point> points;
-    FaceEllipse ellipse;
-    std::vector<std::string> warnings;  // several faces, low confidence
-};
-LandmarkTargets getLandmarkTargets(const ConfigStore& store, const std::string& image);
-
-// Entry points of the window and the command line. Each reads the settings
-// from `store` at the moment it runs, writes the snapshot (a new time-stamped
-// folder with cfg.ini and targetpoints.csv), converts the settings and runs the
-// driver; the distribution is read from `store` at every draw. Failures before
-// the snapshot throw with the reader's message (TableError, LandmarkError,
-// ConfigError, FileError, SimulationError) and write nothing; later ones throw
-// SimulationError naming what was written. Files written before stay. They do
-// not refuse a second simulation: the caller does (the window keeps a flag).
-//
-// Landmark mode: target points and face ellipse from the landmark program on
-// the configured image, filtered by store.simCfg.
-SimulationResult startAccPrecOF(ConfigStore& store, RandomEngine& rng,
-                                const ProgressCallback& progress, long long vpnNrStart = 1,
-                                const RunObserver& onRun = {});
-// Points picked by hand, in picking order.
-SimulationResult startAccPrecManual(ConfigStore& store, RandomEngine& rng,
-                                    const ProgressCallback& progress,
-                                    const std::vector<Point>& points, long long vpnNrStart = 1,
-                                    const RunObserver& onRun = {});
-// The target point file named by `targetPoints` of section settings.
-SimulationResult startAccPrecTargets(ConfigStore& store, RandomEngine& rng,
-                                     const ProgressCallback& progress, long long vpnNrStart = 1,
-                                     const RunObserver& onRun = {});
-// The target point file `file`, whatever `targetPoints` says.
-SimulationResult startAccPrecTargetFile(ConfigStore& store, RandomEngine& rng,
-                                        const ProgressCallback& progress,
-                                        const std::filesystem::path& file, long long vpnNrStart = 1,
-                                        const RunObserver& onRun = {});
+// Called inside a catch block: the error again as a SimulationError that says
+// where it happened (`where`, when not empty: "participant 2, run 3") and what
+// `written` left on disk; not enough memory is said as such.
+[[noreturn]] void rethrowDescribed(const std::string& where, const SimulationResult& written);
 
 }  // namespace tivara

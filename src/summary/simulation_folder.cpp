@@ -9,7 +9,6 @@
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
-#include "config/settings.h"
 #include "config/targetpoints.h"
 #include "geometry/voronoi_functions.h"
 #include "simulation/simulateAccPrec_ET.h"
@@ -39,12 +38,11 @@ bool holdsSimulation(const fs::path& dir) {
 
 }  // namespace
 
-SimulationFolder readSimulationFolder(const fs::path& dir) {
+SimulationFolder readSimulationFolder(const fs::path& dir, const Settings& settings) {
     const std::string shown = pathText(dir);
     SimulationFolder folder;
     folder.dir = dir;
     try {
-        const Settings settings = readSettings(Config::readFile(dir / "cfg.ini"));
         folder.accuracy = settings.accuracy;
         folder.precision = settings.precision;
         folder.distance = settings.distance;
@@ -61,11 +59,6 @@ SimulationFolder readSimulationFolder(const fs::path& dir) {
     } catch (const std::exception& e) {
         throw SummaryError("cannot summarize " + shown + ": " + e.what());
     }
-    if (!(folder.distance > 0)) {
-        throw SummaryError("cannot summarize " + shown +
-                           ": distanceSim of cfg.ini must be above 0");
-    }
-
     folder.resultDir = dir / resultFolderName(folder.accuracy, folder.precision);
     std::error_code ec;
     if (!fs::is_directory(folder.resultDir, ec)) {

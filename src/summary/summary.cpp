@@ -5,10 +5,10 @@
 #include <map>
 #include <utility>
 
+#include "common/parallel.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "simulation/simulateAccPrec_ET.h"
-#include "summary/parallel.h"
 
 namespace tivara {
 

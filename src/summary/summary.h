@@ -19,6 +19,7 @@
 
 #include "common/point.h"
 #include "geometry/landmarks.h"
+#include "simulation/simulateAccPrec_ET.h"
 
 namespace tivara {
 
@@ -87,10 +88,11 @@ struct SimulationFolder {
     std::vector<Participant> participants;  // by number
 };
 
-// Reads what a summary needs of a simulation folder. Throws SummaryError
-// naming the folder: settings that do not convert, no target points, no result
-// folder, no participant file, no FixationPoints.csv (a stopped simulation).
-SimulationFolder readSimulationFolder(const std::filesystem::path& dir);
+// Reads what a summary needs of a simulation folder, given the settings its
+// cfg.ini holds (reading that is the actions' part: actions/summarize.h).
+// Throws SummaryError naming the folder: no target points, no result folder,
+// no participant file, no FixationPoints.csv (a stopped simulation).
+SimulationFolder readSimulationFolder(const std::filesystem::path& dir, const Settings& settings);
 
 // The simulation folders among `given`, each once: a given folder holding
 // cfg.ini is one; of any other given folder (a sweep, an output folder) its

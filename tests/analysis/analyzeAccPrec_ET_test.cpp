@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -35,10 +36,9 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-Config defaultConfig() {
-    Config config;
-    config.installDefaults();
-    return config;
+// The default settings: columns X, Y and Original_AOI, 2 degrees at 131 cm.
+AnalysisSettings defaultSettings() {
+    return {"X", "Y", "Original_AOI", 2.0, 1310.0};
 }
 
 TargetPoints targets(std::vector<std::vector<double>> rows) {
@@ -48,7 +48,7 @@ TargetPoints targets(std::vector<std::vector<double>> rows) {
 }
 
 LandmarkProvider fixedEllipse(FaceEllipse e, int* calls = nullptr) {
-    return [e, calls]() -> std::optional<FaceEllipse> {
+    return [e, calls] {
         if (calls) ++*calls;
         return e;
     };
@@ -100,9 +100,10 @@ std::vector<Case> edgeCases() {
     };
 }
 
-AnalysisResult analyze(const std::string& csv, const TargetPoints& points, const Config& config,
-                       const fs::path& out, int* calls = nullptr) {
-    return analyzeGazePoints(parseTable(csv, ','), points, config, out,
+AnalysisResult analyze(const std::string& csv, const TargetPoints& points,
+                       const AnalysisSettings& settings, const fs::path& out,
+                       int* calls = nullptr) {
+    return analyzeGazePoints(parseTable(csv, ','), points, settings, out,
                              fixedEllipse(kEllipse, calls));
 }
 
@@ -131,7 +132,7 @@ TEST(AnalyzeGazePoints, ClassifiesTheEdgeCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const AnalysisResult result =
-            analyze(c.csv, targets(kTargets), defaultConfig(), dir.path());
+            analyze(c.csv, targets(kTargets), defaultSettings(), dir.path());
         const std::vector<Outcome> got = readOutcomes(result.classifiedTable);
         ASSERT_EQ(got.size(), c.expected.size());
         for (std::size_t r = 0; r < got.size(); ++r) {
@@ -148,9 +149,10 @@ TEST(AnalyzeGazePoints, ClassifiesTheEdgeCases) {
 TEST(AnalyzeGazePoints, OnlyTheFirstTwoTargetValuesCount) {
     TempDir dir;
     const std::string csv = "X,Y,Original_AOI\n300,10,2\n600,10,2\n";
-    const AnalysisResult plain = analyze(csv, targets(kTargets), defaultConfig(), dir.path() / "a");
+    const AnalysisResult plain =
+        analyze(csv, targets(kTargets), defaultSettings(), dir.path() / "a");
     const AnalysisResult extra =
-        analyze(csv, targets({{0, 0, 900, 7}, {300, 0, -5, 1}, {600, 0, 0, 0}}), defaultConfig(),
+        analyze(csv, targets({{0, 0, 900, 7}, {300, 0, -5, 1}, {600, 0, 0, 0}}), defaultSettings(),
                 dir.path() / "b");
     EXPECT_EQ(readAll(plain.classifiedTable), readAll(extra.classifiedTable));
 }
@@ -163,7 +165,7 @@ TEST(AnalyzeGazePoints, WritesColumnsInOrderKeepingTheirKinds) {
         "0.0,1.0,513,a\n"
         "10.25,,300,b\n"
         ",3,600,c\n";
-    const AnalysisResult result = analyze(csv, targets(kTargets), defaultConfig(), dir.path());
+    const AnalysisResult result = analyze(csv, targets(kTargets), defaultSettings(), dir.path());
     EXPECT_EQ(result.classifiedTable.filename(), "classified_radius2.0.csv");
     EXPECT_EQ(lines(readAll(result.classifiedTable)),
               (std::vector<std::string>{
@@ -175,7 +177,7 @@ TEST(AnalyzeGazePoints, WritesColumnsInOrderKeepingTheirKinds) {
 
     TempDir textDir;
     const AnalysisResult text = analyze("X,Y,Original_AOI\n300.5,1e-05,nose\n300,0,\n",
-                                        targets(kTargets), defaultConfig(), textDir.path());
+                                        targets(kTargets), defaultSettings(), textDir.path());
     EXPECT_EQ(lines(readAll(text.classifiedTable)),
               (std::vector<std::string>{
                   "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC",
@@ -186,11 +188,11 @@ TEST(AnalyzeGazePoints, WritesColumnsInOrderKeepingTheirKinds) {
 
 TEST(AnalyzeGazePoints, ReturnsSharesAndWritesIntoANewClassificationFolder) {
     TempDir dir;
-    Config config = defaultConfig();
-    config.set("analyzeSettings", "radiusAnalyze", "2.5");
+    AnalysisSettings settings = defaultSettings();
+    settings.radiusAnalyze = 2.5;
     // correct, false, not classified, not classified
     const std::string csv = "X,Y,Original_AOI\n0,0,1\n600,0,1\n1000,0,1\n2000,0,2\n";
-    const AnalysisResult result = analyze(csv, targets(kTargets), config, dir.path());
+    const AnalysisResult result = analyze(csv, targets(kTargets), settings, dir.path());
     ASSERT_TRUE(result.shares);
     EXPECT_DOUBLE_EQ(result.shares->correct, 0.25);
     EXPECT_DOUBLE_EQ(result.shares->falselyClassified, 0.25);
@@ -207,19 +209,6 @@ TEST(AnalyzeGazePoints, ReturnsSharesAndWritesIntoANewClassificationFolder) {
     EXPECT_EQ(entries, std::vector<fs::path>{stamped / "Classification"});
 }
 
-TEST(AnalyzeGazePoints, StoreOverloadUsesItsConfigurationAndOutputFolder) {
-    TempDir dir;
-    ConfigStore store(dir.path() / "cfg.ini", dir.path() / "out", false);
-    store.config.installDefaults();
-    store.config.set("dataSettings", "xColumn", "gx");
-    const AnalysisResult result =
-        analyzeGazePoints(parseTable("gx,Y,Original_AOI\n0,0,1\n", ','), targets(kTargets), store,
-                          fixedEllipse(kEllipse));
-    ASSERT_TRUE(result.shares);
-    EXPECT_EQ(result.shares->correct, 1.0);
-    EXPECT_EQ(result.classifiedTable.parent_path().parent_path().parent_path(), dir.path() / "out");
-}
-
 TEST(AnalyzeGazePoints, ReadsBackASimulationParticipantFile) {
     TempDir dir;
     // A participant file as the simulation writes it: every value floating point.
@@ -231,7 +220,7 @@ TEST(AnalyzeGazePoints, ReadsBackASimulationParticipantFile) {
                            "1.0,2.0,600.0,0.5,3.0,1.0,0.0\n";
     const AnalysisResult result = analyzeGazePoints(
         readTable(file, ','), targets({{420, 300}, {480, 300}, {450, 380}, {450, 440}}),
-        defaultConfig(), dir.path() / "out", fixedEllipse({{450, 335}, 150, 225}));
+        defaultSettings(), dir.path() / "out", fixedEllipse({{450, 335}, 150, 225}));
     ASSERT_TRUE(result.shares);
     EXPECT_DOUBLE_EQ(result.shares->correct, 0.25);
     EXPECT_DOUBLE_EQ(result.shares->falselyClassified, 0.25);
@@ -249,7 +238,7 @@ TEST(AnalyzeGazePoints, ReadsBackASimulationParticipantFile) {
 TEST(AnalyzeGazePoints, EmptyGazeTableWritesTheHeaderAndNoShares) {
     TempDir dir;
     const AnalysisResult result =
-        analyze("X,Y,Original_AOI\n", targets(kTargets), defaultConfig(), dir.path());
+        analyze("X,Y,Original_AOI\n", targets(kTargets), defaultSettings(), dir.path());
     EXPECT_FALSE(result.shares);
     EXPECT_EQ(result.samples, 0u);
     EXPECT_NE(result.note.find("no samples"), std::string::npos) << result.note;
@@ -271,7 +260,8 @@ TEST(AnalyzeGazePoints, ACoordinateColumnWithoutNumbersIsAWarning) {
     };
     for (const auto& [csv, warnings] : cases) {
         SCOPED_TRACE(csv);
-        const AnalysisResult result = analyze(csv, targets(kTargets), defaultConfig(), dir.path());
+        const AnalysisResult result =
+            analyze(csv, targets(kTargets), defaultSettings(), dir.path());
         EXPECT_EQ(result.warnings, warnings);
         if (!warnings.empty()) {
             EXPECT_EQ(result.shares->notClassified, 1.0);
@@ -282,7 +272,7 @@ TEST(AnalyzeGazePoints, ACoordinateColumnWithoutNumbersIsAWarning) {
 TEST(AnalyzeGazePoints, FailuresEndTheAnalysisWithNothingWritten) {
     struct Failure {
         const char* name;
-        std::string section, key, value;  // a setting to change, if any
+        std::function<void(AnalysisSettings&)> change;  // of the settings, if any
         std::string csv;
         std::vector<std::vector<double>> targetRows;
         bool landmarksRun;    // whether the lookup is reached
@@ -290,32 +280,26 @@ TEST(AnalyzeGazePoints, FailuresEndTheAnalysisWithNothingWritten) {
     };
     const std::string good = "X,Y,Original_AOI\n300,0,2\n";
     const std::vector<Failure> failures = {
-        {"x column missing", "", "", "", "x,Y,Original_AOI\n1,2,3\n", kTargets, false,
-         "no column \"X\""},
-        {"y column missing", "dataSettings", "yColumn", "gazeY", good, kTargets, false,
-         "no column \"gazeY\""},
-        {"source column missing", "", "", "", "X,Y,AOI\n1,2,3\n", kTargets, false,
+        {"x column missing", {}, "x,Y,Original_AOI\n1,2,3\n", kTargets, false, "no column \"X\""},
+        {"y column missing", [](AnalysisSettings& s) { s.yColumn = "gazeY"; }, good, kTargets,
+         false, "no column \"gazeY\""},
+        {"source column missing",
+         {},
+         "X,Y,AOI\n1,2,3\n",
+         kTargets,
+         false,
          "no column \"Original_AOI\""},
-        {"source column not set", "dataSettings", "originColumn", "", good, kTargets, false,
-         "originColumn"},
-        {"radius not a number", "analyzeSettings", "radiusAnalyze", "two", good, kTargets, false,
-         "radiusAnalyze"},
-        {"radius negative (squared, it passed for 2)", "analyzeSettings", "radiusAnalyze", "-2",
-         good, kTargets, false, "radiusAnalyze \"-2\" is not an AOI radius"},
-        {"radius zero", "analyzeSettings", "radiusAnalyze", "0", good, kTargets, false,
-         "radiusAnalyze \"0\""},
-        {"radius beyond 180 degrees", "analyzeSettings", "radiusAnalyze", "1e308", good, kTargets,
-         false, "positive number of degrees below 180"},
-        {"distance not a number", "aoiSettings", "distanceAOI", "131cm", good, kTargets, false,
-         "distanceAOI"},
-        {"distance zero", "aoiSettings", "distanceAOI", "0", good, kTargets, false, "distanceAOI"},
-        {"coordinate text", "", "", "", "X,Y,Original_AOI\n300,0,2\n3oo,0,2\n", kTargets, false,
+        {"source column not set", [](AnalysisSettings& s) { s.originColumn = ""; }, good, kTargets,
+         false, "originColumn"},
+        {"coordinate text",
+         {},
+         "X,Y,Original_AOI\n300,0,2\n3oo,0,2\n",
+         kTargets,
+         false,
          "\"3oo\" in text, line 3"},
-        {"target point with one value", "", "", "", good, {{0, 0}, {5}}, false, "target point 2"},
+        {"target point with one value", {}, good, {{0, 0}, {5}}, false, "target point 2"},
         {"target point missing a value",
-         "",
-         "",
-         "",
+         {},
          good,
          {{0, std::numeric_limits<double>::quiet_NaN()}},
          false,
@@ -324,11 +308,11 @@ TEST(AnalyzeGazePoints, FailuresEndTheAnalysisWithNothingWritten) {
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
         TempDir dir;
-        Config config = defaultConfig();
-        if (!f.section.empty()) config.set(f.section, f.key, f.value);
+        AnalysisSettings settings = defaultSettings();
+        if (f.change) f.change(settings);
         int calls = 0;
         EXPECT_TRUE(mentions(thrownMessage<AnalysisError>([&] {
-                                 analyze(f.csv, targets(f.targetRows), config, dir.path() / "out",
+                                 analyze(f.csv, targets(f.targetRows), settings, dir.path() / "out",
                                          &calls);
                              }),
                              f.message));
@@ -341,26 +325,24 @@ TEST(AnalyzeGazePoints, LandmarkLookupFailureEndsTheAnalysisWithNothingWritten) 
     const Table gaze = parseTable("X,Y,Original_AOI\n300,0,2\n", ',');
     struct LookupCase {
         const char* name;
-        std::string openFace;
         LandmarkProvider provider;
         std::string message;
     };
     const std::vector<LookupCase> cases = {
-        {"program could not be started", "/opt/of/FaceLandmarkImg",
-         [] { return std::optional<FaceEllipse>(); },
-         "\"/opt/of/FaceLandmarkImg\" could not be started"},
-        {"no program set", "", [] { return std::optional<FaceEllipse>(); }, "openFace"},
-        {"program ran without a usable file", "x",
-         []() -> std::optional<FaceEllipse> { throw LandmarkError("no column \" x_8\""); },
+        {"program could not be started",
+         []() -> FaceEllipse { throw LandmarkProgramNotStarted("/opt/of/FaceLandmarkImg"); },
+         "the landmark program \"/opt/of/FaceLandmarkImg\" could not be started"},
+        {"no program set", []() -> FaceEllipse { throw LandmarkProgramNotStarted(""); },
+         "openFace"},
+        {"program ran without a usable file",
+         []() -> FaceEllipse { throw LandmarkError("no column \" x_8\""); },
          "face landmarks could not be read: no column \" x_8\""},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        Config config = defaultConfig();
-        config.set("settings", "openFace", c.openFace);
         EXPECT_TRUE(mentions(thrownMessage<AnalysisError>([&] {
-                                 analyzeGazePoints(gaze, targets(kTargets), config,
+                                 analyzeGazePoints(gaze, targets(kTargets), defaultSettings(),
                                                    dir.path() / "out", c.provider);
                              }),
                              c.message));
@@ -373,16 +355,9 @@ TEST(AnalyzeGazePoints, UnwritableOutputEndsWithoutResult) {
     const fs::path blocked = dir.path() / "output";
     std::ofstream(blocked) << "a file where the output folder should be\n";
     EXPECT_THROW(
-        analyze("X,Y,Original_AOI\n300,0,2\n", targets(kTargets), defaultConfig(), blocked),
+        analyze("X,Y,Original_AOI\n300,0,2\n", targets(kTargets), defaultSettings(), blocked),
         AnalysisError);
     EXPECT_TRUE(fs::is_regular_file(blocked));
-}
-
-TEST(FaceEllipseOF, WithoutProgramOrImageGivesNoEllipse) {
-    Config config = defaultConfig();
-    EXPECT_FALSE(faceEllipseOF(config)());  // openFace empty: cannot be started
-    config.set("settings", "openFace", "/no/such/FaceLandmarkImg");
-    EXPECT_THROW(faceEllipseOF(config)(), LandmarkError);  // image empty
 }
 
 TEST(ShareLabel, RoundsTheExactPercentValueHalvesToEven) {

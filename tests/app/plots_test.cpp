@@ -9,6 +9,7 @@
 #include <QTest>
 #include <memory>
 
+#include "actions/readers.h"
 #include "app/plots.h"
 #include "app_test_util.h"
 
@@ -231,7 +232,9 @@ TEST_F(PlotsTest, SeveralFacesAreAWarningInTheStatusBar) {
 TEST_F(PlotsTest, AnchorWarningsGoToStandardOutputOncePerOccurrence) {
     ASSERT_TRUE(imageReset(*window));
     testing::internal::CaptureStdout();
-    showAOIs(*window, std::vector<Point>{{144, 173}, {194, 123}, {96, 109}}, false, 50.0);
+    const Config& config = start.store->config;
+    showAOIs(*window, std::vector<Point>{{144, 173}, {194, 123}, {96, 109}}, 50.0,
+             readViewSettings(config), readAoiDrawingSettings(config).style, std::nullopt);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "something went wrong: anchor not found\n");
 }
@@ -285,13 +288,33 @@ TEST_F(PlotsTest, OpenFaceAsksForTheProgramOnlyWhenThePathNamesNone) {
     EXPECT_EQ(asked, 1);
 }
 
+// The stored gaze data file is read once: the table read while it was checked
+// is the one plotted, as long as the delimiter is the same.
+TEST_F(PlotsTest, TheStoredGazeFileIsReadOnceForThePlot) {
+    writeAll(dir() / "gaze.csv", "X,Y,Original_AOI\n100,100,1\n200,200,2\n");
+    set("settings", "gazeData", (dir() / "gaze.csv").string());
+    std::optional<GazeFile> file = getDataFile(*window, window.get());
+    ASSERT_TRUE(file && file->table);
+    fs::remove(dir() / "gaze.csv");  // plotted all the same: it is not read again
+    ASSERT_TRUE(imageReset(*window));
+    plotData(*window, [&] { return file; });
+    ASSERT_EQ(count<GazeLayer>(), 1);
+    bool found = false;
+    EXPECT_EQ(drawing().fileGazeData->getKeyRange(found), QCPRange(100, 200));
+
+    // Read with another delimiter, the table is not the one to use: read again, it is gone.
+    set("dataSettings", "delimiter", ";");
+    EXPECT_THROW(plotData(*window, [&] { return file; }), TableError);
+}
+
 TEST_F(PlotsTest, GazeDataPlottedTwiceLeavesOneLayerColouredBySource) {
     writeAll(dir() / "gaze.csv", "X;Y;Original_AOI\n100;100;3\n200;200;1\n300;300;3\n");
     set("dataSettings", "delimiter", ";");
     set("dataSettings", "color", "#ff0000");
-    const QString file = QString::fromStdString((dir() / "gaze.csv").string());
+    const QString path = QString::fromStdString((dir() / "gaze.csv").string());
+    const auto file = [&path] { return std::optional(GazeFile{path, std::nullopt, ','}); };
     ASSERT_TRUE(imageReset(*window));
-    for (int i = 0; i < 2; ++i) plotData(*window, [&] { return std::optional(file); });
+    for (int i = 0; i < 2; ++i) plotData(*window, file);
     ASSERT_EQ(count<GazeLayer>(), 1);
     auto* layer = dynamic_cast<GazeLayer*>(drawing().fileGazeData.data());
     ASSERT_NE(layer, nullptr);
@@ -302,10 +325,10 @@ TEST_F(PlotsTest, GazeDataPlottedTwiceLeavesOneLayerColouredBySource) {
 
     // A bad colour changes nothing; a missing column draws no new layer.
     set("dataSettings", "color", "red");
-    EXPECT_THROW(plotData(*window, [&] { return std::optional(file); }), ConfigError);
+    EXPECT_THROW(plotData(*window, file), ConfigError);
     set("dataSettings", "color", "#000000");
     set("dataSettings", "originColumn", "Source");
-    EXPECT_THROW(plotData(*window, [&] { return std::optional(file); }), TableError);
+    EXPECT_THROW(plotData(*window, file), TableError);
     EXPECT_EQ(drawing().fileGazeData.data(), layer);
 
     // The next image reset takes the layer away.

@@ -292,21 +292,6 @@ TEST(Config, DefaultsReplaceTheSevenSectionsInPlace) {
     EXPECT_EQ(config.raw("first", "x"), "1");
 }
 
-TEST(Config, LandmarkTimeoutIsAPositiveNumberOfSeconds) {
-    Config config;
-    EXPECT_EQ(landmarkTimeout(config), 120.0);  // a file from before the setting
-    config.installDefaults();
-    EXPECT_EQ(landmarkTimeout(config), 120.0);
-    config.set("settings", "landmarkTimeout", " 2.5 ");
-    EXPECT_EQ(landmarkTimeout(config), 2.5);
-    for (const char* bad : {"0", "-1", "soon", "", "inf"}) {
-        config.set("settings", "landmarkTimeout", bad);
-        EXPECT_TRUE(
-            mentions(configError([&] { (void)landmarkTimeout(config); }), "landmarkTimeout"))
-            << bad;
-    }
-}
-
 TEST(Config, MergeAddsAndReplacesAndKeepsTheRest) {
     Config config = Config::parse("[a]\nk1 = 1\nk2 = 2\n[b]\nk = b\n");
     config.merge(Config::parse("[c]\nnew = c\n[a]\nk2 = two\nk3 = 3\n"));

@@ -1,5 +1,6 @@
-// Summaries of simulation folders: counts against a count made here from the
-// files' text, pooling, the face ellipse of fixation points, and the refusals.
+// Summaries of simulation folders, read with the settings of their cfg.ini:
+// counts against a count made here from the files' text, pooling, the face
+// ellipse of fixation points, and the refusals.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/readers.h"
+#include "actions/summarize.h"
 #include "common/numfmt.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
@@ -66,7 +69,7 @@ fs::path simulateInto(const fs::path& dir, const Config& config, std::uint64_t s
     writeSnapshot(dir, config, TargetPoints::fromPoints(kTargets));
     RandomEngine rng(seed);
     SimulationRequest request;
-    request.settings = readSettings(config);
+    request.settings = readSimulationSettings(config).settings;
     request.targets = kTargets;
     request.snapshotDir = dir;
     request.rng = &rng;

@@ -2,11 +2,12 @@
 
 #include <QFileInfo>
 
+#include "actions/readers.h"
 #include "app/Tivara.h"
 #include "app/questions.h"
 #include "common/table.h"
 #include "config/targetpoints.h"
-#include "plot/plot_settings.h"
+#include "plot/gaze_data.h"
 #include "plot/qtpath.h"
 
 namespace tivara {
@@ -73,18 +74,28 @@ QString selectPathExe(MainWindow& root, QWidget* parent) {
     return *path;
 }
 
-std::optional<QString> getDataFile(MainWindow& root, QWidget* parent) {
+Table gazeTableOf(GazeFile file, char delimiter) {
+    const std::filesystem::path path = toPath(file.path);
+    if (!file.table || file.delimiter != delimiter) return readGazeTable(path, delimiter);
+    checkGazeHeader(*file.table, path, delimiter);
+    return std::move(*file.table);
+}
+
+std::optional<GazeFile> getDataFile(MainWindow& root, QWidget* parent) {
     const std::string stored = root.storedSetting("gazeData");
     if (!stored.empty()) {
         try {
-            const char delimiter = gazeDelimiter(root.session().store.config);
-            (void)readTable(toPath(QString::fromStdString(stored)), delimiter);
-            return QString::fromStdString(stored);
+            GazeFile file{QString::fromStdString(stored), std::nullopt,
+                          gazeDelimiter(root.session().store.config)};
+            file.table = readTable(toPath(file.path), file.delimiter);
+            return file;
         } catch (const std::exception&) {
             // Unreadable: ask for another file below.
         }
     }
-    return selectDataFile(root, parent);
+    const std::optional<QString> chosen = selectDataFile(root, parent);
+    if (!chosen) return std::nullopt;
+    return GazeFile{*chosen, std::nullopt, ','};
 }
 
 std::optional<QString> getTargetFile(MainWindow& root, QWidget* parent) {

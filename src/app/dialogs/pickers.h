@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "common/table.h"
+
 class QWidget;
 
 namespace tivara {
@@ -28,9 +30,22 @@ std::optional<QString> selectTargetPoints(MainWindow& root, QWidget* parent);  /
 // empty text when cancelled or refused.
 QString selectPathExe(MainWindow& root, QWidget* parent);
 
+// A gaze data file to act on, read at most once: the table read while the
+// stored file was checked, with the delimiter it was read with.
+struct GazeFile {
+    QString path;
+    std::optional<Table> table;
+    char delimiter = ',';
+};
+// The table of the file as readGazeTable gives it with `delimiter`: the one
+// already read when it was read with that delimiter, else read now. Throws
+// TableError.
+Table gazeTableOf(GazeFile file, char delimiter);
+
 // The stored gaze data file when it reads as a table with the stored
-// delimiter; else the file selectDataFile gives, or nothing.
-std::optional<QString> getDataFile(MainWindow& root, QWidget* parent);
+// delimiter (that table kept); else the file selectDataFile gives (not read
+// yet), or nothing.
+std::optional<GazeFile> getDataFile(MainWindow& root, QWidget* parent);
 // The stored target point file when it reads as target points; else the file
 // selectTargetPoints gives, or nothing.
 std::optional<QString> getTargetFile(MainWindow& root, QWidget* parent);

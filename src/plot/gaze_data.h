@@ -1,7 +1,7 @@
 #pragma once
-// The settings that drawings read, converted at the moment a drawing runs, and
-// the gaze data layer made from a gaze data file. Shared by the window and
-// tivara-cli; no Qt.
+// The gaze data layer made from a gaze data file, and its colours. Shared by
+// the window and tivara-cli; no Qt. The settings it takes are read by the
+// actions (actions/readers.h).
 
 #include <array>
 #include <filesystem>
@@ -10,36 +10,9 @@
 #include <vector>
 
 #include "common/table.h"
-#include "config/settings.h"
-#include "lrvt/style.h"
 #include "plot/figure_data.h"
 
 namespace tivara {
-
-// title, xLim, yLim and axis of generalSettings. Limits are empty or two whole
-// numbers separated by "," (blanks around each allowed); `axis` below 1 hides
-// the axes. Throws ConfigError naming the key.
-ViewSettings readViewSettings(const Config& config);
-
-// One configured AOI radius: degrees and the pixels degToPx gives for them.
-struct AoiRadius {
-    double degrees = 0.0;
-    double pixels = 0.0;
-};
-
-// The radii of `radius` at the viewing distance `distanceAOI` (cm, times 10
-// for millimetres), in stored order. Throws ConfigError for a piece that is not
-// a number or a radius that is not a positive number of pixels.
-std::vector<AoiRadius> readAoiRadii(const Config& config);
-
-// color, colorCenterpoints, lineWidth and centerSize of aoiSettings. Throws
-// ConfigError for a line width below 0 or a marker size outside 0 ... 10000.
-LrvtStyle readLrvtStyle(const Config& config);
-
-// The three numbers of a colour text "#rrggbb" (letter case free; the first
-// character is not looked at), each 0 ... 255. Throws ConfigError naming
-// `what` for any other form.
-std::array<int, 3> hex_to_rgb(std::string_view color, std::string_view what = "color");
 
 // The HLS colour model as the gaze data plot uses it; every part 0 ... 1.
 struct Hls {
@@ -60,19 +33,13 @@ struct GazeSettings {
     Rgb color;
     std::string xColumn, yColumn, originColumn;  // originColumn empty: one colour
 };
-// alpha, size and color (throwing ConfigError before anything else is read),
-// then delimiter and the column names.
-GazeSettings readGazeSettings(const Config& config);
-
-// The delimiter of gaze data files: `delimiter` of dataSettings, where the text
-// "\t" stands for a tab. Throws ConfigError naming the setting.
-char gazeDelimiter(const Config& config);
-
 // Reads a gaze data file with `delimiter`. A header line that holds none of
 // the delimiter but a tab, ";" or "," makes a table of one column that no
 // setting can name, so that is an error which says the delimiter it looks
 // separated by. Throws TableError.
 Table readGazeTable(const std::filesystem::path& file, char delimiter);
+// That check alone, for a table already read from `file` with `delimiter`.
+void checkGazeHeader(const Table& table, const std::filesystem::path& file, char delimiter);
 
 // The layer of a gaze data table: x and y from their columns; with an origin
 // column, the colour of each sample by its source value, the values numbered

@@ -1,4 +1,4 @@
-#include "plot/plot_settings.h"
+#include "plot/gaze_data.h"
 
 #include <bit>
 #include <cmath>
@@ -7,32 +7,10 @@
 
 #include "common/numfmt.h"
 #include "common/text.h"
-#include "geometry/voronoi_functions.h"
 
 namespace tivara {
 
 namespace {
-
-std::optional<AxisLimits> readLimits(const Config& config, std::string_view key) {
-    const std::string text = config.value("generalSettings", key);
-    if (text.empty()) return std::nullopt;
-    const std::size_t comma = text.find(',');
-    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
-        throw ConfigError(std::string(key) + " " + inQuotes(text) +
-                          " is not two whole numbers separated by \",\" (start, end)");
-    }
-    const AxisLimits limits{toWholeNumber(std::string_view(text).substr(0, comma), key),
-                            toWholeNumber(std::string_view(text).substr(comma + 1), key)};
-    if (limits.start == limits.end) {
-        throw ConfigError(std::string(key) + " " + inQuotes(text) +
-                          " has the same start and end: the axis would show nothing");
-    }
-    return limits;
-}
-
-std::string aoiValue(const Config& config, std::string_view key) {
-    return config.value("aoiSettings", key);
-}
 
 // Python's float modulo: the result has the sign of the divisor.
 double floorMod(double a, double b) {
@@ -48,13 +26,6 @@ double hlsPart(double m1, double m2, double hue) {
     if (hue < 0.5) return m2;
     if (hue < kTwoThirds) return m1 + (m2 - m1) * (kTwoThirds - hue) * 6.0;
     return m1;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 Column& column(Table& table, const std::string& name, std::string_view sourceName,
@@ -90,65 +61,6 @@ std::uint32_t numberValues(std::size_t rows, KeyOf keyOf, std::vector<std::uint3
 }
 
 }  // namespace
-
-ViewSettings readViewSettings(const Config& config) {
-    ViewSettings view;
-    view.title = config.value("generalSettings", "title");
-    view.xLim = readLimits(config, "xLim");
-    view.yLim = readLimits(config, "yLim");
-    view.axesShown = toWholeNumber(config.value("generalSettings", "axis"), "axis") >= 1;
-    return view;
-}
-
-std::vector<AoiRadius> readAoiRadii(const Config& config) {
-    const std::vector<double> degrees = config.getRadiusAOI();
-    const double distance = toDecimalNumber(aoiValue(config, "distanceAOI"), "distanceAOI") * 10.0;
-    std::vector<AoiRadius> radii;
-    for (const double d : degrees) {
-        const double pixels = degToPx(d, distance);
-        if (!std::isfinite(pixels) || !(pixels > 0.0)) {
-            throw ConfigError(
-                "the AOI radius " + shortestDouble(d) + " degrees at the viewing distance " +
-                shortestDouble(distance / 10.0) + " cm is not a positive number of pixels");
-        }
-        radii.push_back({d, pixels});
-    }
-    return radii;
-}
-
-LrvtStyle readLrvtStyle(const Config& config) {
-    LrvtStyle style;
-    style.lineWidth = toDecimalNumber(aoiValue(config, "lineWidth"), "lineWidth");
-    if (!std::isfinite(style.lineWidth) || style.lineWidth < 0.0) {
-        throw ConfigError("lineWidth " + shortestDouble(style.lineWidth) +
-                          " is not a line width of 0 or more pixels");
-    }
-    const long long size = toWholeNumber(aoiValue(config, "centerSize"), "centerSize");
-    if (size < 0 || size > 10000) {
-        throw ConfigError("centerSize " + std::to_string(size) +
-                          " is not a marker size between 0 and 10000");
-    }
-    style.centerSize = static_cast<int>(size);
-    style.boundaryColor = aoiValue(config, "color");
-    style.centerColor = aoiValue(config, "colorCenterpoints");
-    return style;
-}
-
-std::array<int, 3> hex_to_rgb(std::string_view color, std::string_view what) {
-    std::array<int, 3> rgb{};
-    bool ok = color.size() == 7;
-    for (std::size_t i = 0; ok && i < 3; ++i) {
-        const int hi = hexDigit(color[1 + 2 * i]);
-        const int lo = hexDigit(color[2 + 2 * i]);
-        ok = hi >= 0 && lo >= 0;
-        rgb[i] = hi * 16 + lo;
-    }
-    if (!ok) {
-        throw ConfigError(std::string(what) + " " + inQuotes(color) +
-                          " is not a colour of the form #rrggbb");
-    }
-    return rgb;
-}
 
 Hls rgbToHls(const Rgb& c) {
     const double maxc = std::max({c.r, c.g, c.b});
@@ -191,41 +103,16 @@ std::vector<Rgb> hueSteps(const Rgb& base, std::size_t n) {
     return colors;
 }
 
-GazeSettings readGazeSettings(const Config& config) {
-    const auto value = [&](std::string_view key) { return config.value("dataSettings", key); };
-    GazeSettings s;
-    s.alpha = toDecimalNumber(value("alpha"), "alpha");
-    if (!(s.alpha >= 0.0 && s.alpha <= 1.0)) {
-        throw ConfigError("alpha " + inQuotes(value("alpha")) +
-                          " is not a transparency from 0 (invisible) to 1 (opaque)");
-    }
-    s.area = toDecimalNumber(value("size"), "size");
-    if (!(s.area >= 0.0) || !std::isfinite(s.area)) {
-        throw ConfigError("size " + inQuotes(value("size")) +
-                          " is not a marker area of 0 or more square points");
-    }
-    const std::array<int, 3> rgb = hex_to_rgb(value("color"));
-    s.color = {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};
-    s.delimiter = gazeDelimiter(config);
-    s.xColumn = value("xColumn");
-    s.yColumn = value("yColumn");
-    s.originColumn = value("originColumn");
-    return s;
-}
-
-char gazeDelimiter(const Config& config) {
-    try {
-        return parseDelimiter(config.value("dataSettings", "delimiter"));
-    } catch (const TableError& e) {
-        throw ConfigError(e.what());
-    }
-}
-
 Table readGazeTable(const std::filesystem::path& file, char delimiter) {
     Table table = readTable(file, delimiter);
-    if (table.columns.size() != 1) return table;
+    checkGazeHeader(table, file, delimiter);
+    return table;
+}
+
+void checkGazeHeader(const Table& table, const std::filesystem::path& file, char delimiter) {
+    if (table.columns.size() != 1) return;
     const std::string& header = table.columns[0].name;
-    if (header.find(delimiter) != std::string::npos) return table;  // quoted
+    if (header.find(delimiter) != std::string::npos) return;  // quoted
     static constexpr struct {
         char delimiter;
         const char* looks;
@@ -241,7 +128,6 @@ Table readGazeTable(const std::filesystem::path& file, char delimiter) {
         throw TableError(pathText(file.filename()) + " has no " + shown +
                          " in its header line; it looks " + other.looks);
     }
-    return table;
 }
 
 GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,

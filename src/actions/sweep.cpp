@@ -1,13 +1,14 @@
-#include "summary/sweep.h"
+#include "actions/sweep.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
+#include "actions/readers.h"
 #include "common/memory.h"
 #include "common/numfmt.h"
+#include "common/parallel.h"
 #include "common/text.h"
-#include "summary/parallel.h"
 
 namespace tivara {
 
@@ -42,7 +43,7 @@ RandomEngine sweepEngine(std::optional<std::uint64_t> seed, std::size_t accuracy
 PlannedSweep planSweep(const SweepPlan& plan) {
     PlannedSweep sweep;
     sweep.plan = plan;
-    sweep.distribution = plan.settings.value("simulationSettings", "distribution");
+    sweep.distribution = settingText(plan.settings, "simulationSettings", "distribution");
     // The simulations that run at once share the memory budget.
     const std::uint64_t atOnce = std::clamp<std::uint64_t>(
         plan.jobs, 1, std::max<std::uint64_t>(1, plan.accuracies.size() * plan.precisions.size()));
@@ -55,7 +56,7 @@ PlannedSweep planSweep(const SweepPlan& plan) {
             sim.config.set("simulationSettings", "accuracy", shortestDouble(plan.accuracies[i]));
             sim.config.set("simulationSettings", "precision", shortestDouble(plan.precisions[j]));
             sim.config.set("aoiSettings", "radius", radiusText(plan.radii));
-            sim.settings = readSettings(sim.config);
+            sim.settings = readSimulationSettings(sim.config).settings;
             checkSettings(sim.settings, sweep.distribution);
             try {
                 checkMemory(sim.settings, plan.targets.rows.size(), memoryBudget() / atOnce);

@@ -1,6 +1,8 @@
 #pragma once
 // A sweep: one simulation per accuracy and precision over the same target
-// points and AOI radii, run side by side on a few threads.
+// points and AOI radii, run side by side on a few threads. Each simulation's
+// snapshot cfg.ini is the plan's settings with its accuracy, precision and
+// radii.
 
 #include <cstddef>
 #include <cstdint>

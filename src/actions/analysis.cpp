@@ -1,0 +1,26 @@
+#include "actions/analysis.h"
+
+#include "actions/readers.h"
+
+namespace tivara {
+
+LandmarkProvider faceEllipseOF(LandmarkProgram program, std::vector<std::string>* warnings) {
+    return [program = std::move(program), warnings]() -> FaceEllipse {
+        if (program.openFace.empty()) throw LandmarkProgramNotStarted(program.openFace);
+        if (program.image.empty()) throw LandmarkError("no face image is set (image in settings)");
+        Landmarks found = runLandmarkProgram(program);
+        if (warnings) {
+            warnings->insert(warnings->end(), found.warnings.begin(), found.warnings.end());
+        }
+        return found.ellipse;
+    };
+}
+
+AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
+                                 const ConfigStore& store, const LandmarkProvider& landmarks,
+                                 bool alwaysNewFolder) {
+    return analyzeGazePoints(gazeTable, targetPoints, readAnalysisSettings(store.config),
+                             store.outputDir(), landmarks, alwaysNewFolder);
+}
+
+}  // namespace tivara

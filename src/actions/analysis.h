@@ -1,0 +1,28 @@
+#pragma once
+// The classification analysis from the settings store, for the window and
+// the command line.
+
+#include <string>
+#include <vector>
+
+#include "analysis/analyzeAccPrec_ET.h"
+#include "config/settings.h"
+#include "geometry/landmarks.h"
+
+namespace tivara {
+
+// The face ellipse from the landmark program run on the program's image. An
+// empty program path counts as one that cannot be started
+// (LandmarkProgramNotStarted); an empty image throws LandmarkError. The
+// landmark file's warnings (several faces, low confidence) are added to
+// `warnings` when given.
+LandmarkProvider faceEllipseOF(LandmarkProgram program,
+                               std::vector<std::string>* warnings = nullptr);
+
+// The analysis with the settings of `store` (readAnalysisSettings, read when
+// it starts) into the store's output folder.
+AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
+                                 const ConfigStore& store, const LandmarkProvider& landmarks,
+                                 bool alwaysNewFolder = false);
+
+}  // namespace tivara

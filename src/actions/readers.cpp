@@ -1,0 +1,177 @@
+#include "actions/readers.h"
+
+#include <cmath>
+
+#include "common/numfmt.h"
+#include "common/table.h"
+#include "common/text.h"
+#include "geometry/voronoi_functions.h"
+
+namespace tivara {
+
+namespace {
+
+constexpr std::string_view kSimulation = "simulationSettings";
+
+std::optional<AxisLimits> readLimits(const Config& config, std::string_view key) {
+    const std::string text = settingText(config, "generalSettings", key);
+    if (text.empty()) return std::nullopt;
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
+        throw ConfigError(std::string(key) + " " + inQuotes(text) +
+                          " is not two whole numbers separated by \",\" (start, end)");
+    }
+    const AxisLimits limits{toWholeNumber(std::string_view(text).substr(0, comma), key),
+                            toWholeNumber(std::string_view(text).substr(comma + 1), key)};
+    if (limits.start == limits.end) {
+        throw ConfigError(std::string(key) + " " + inQuotes(text) +
+                          " has the same start and end: the axis would show nothing");
+    }
+    return limits;
+}
+
+LrvtStyle readLrvtStyle(const Config& config) {
+    LrvtStyle style;
+    style.lineWidth = decimalSetting(config, "aoiSettings", "lineWidth");
+    if (!std::isfinite(style.lineWidth) || style.lineWidth < 0.0) {
+        throw ConfigError("lineWidth " + shortestDouble(style.lineWidth) +
+                          " is not a line width of 0 or more pixels");
+    }
+    const long long size = wholeSetting(config, "aoiSettings", "centerSize");
+    if (size < 0 || size > 10000) {
+        throw ConfigError("centerSize " + std::to_string(size) +
+                          " is not a marker size between 0 and 10000");
+    }
+    style.centerSize = static_cast<int>(size);
+    style.boundaryColor = settingText(config, "aoiSettings", "color");
+    style.centerColor = settingText(config, "aoiSettings", "colorCenterpoints");
+    return style;
+}
+
+std::vector<AoiRadius> readAoiRadii(const Config& config) {
+    const std::vector<double> degrees = radiiSetting(config, "aoiSettings", "radius");
+    const double distance = distanceSetting(config, "aoiSettings", "distanceAOI");
+    std::vector<AoiRadius> radii;
+    for (const double d : degrees) {
+        const double pixels = degToPx(d, distance);
+        if (!std::isfinite(pixels) || !(pixels > 0.0)) {
+            throw ConfigError(
+                "the AOI radius " + shortestDouble(d) + " degrees at the viewing distance " +
+                shortestDouble(distance / 10.0) + " cm is not a positive number of pixels");
+        }
+        radii.push_back({d, pixels});
+    }
+    return radii;
+}
+
+// The check boxes of one holder, each read as `reading` has it.
+LandmarkChoice choiceOf(const vCfg& holder, FlagReading reading) {
+    return {flagSet(holder.lefteye, reading), flagSet(holder.righteye, reading),
+            flagSet(holder.nose, reading), flagSet(holder.mouth, reading),
+            flagSet(holder.forehead, reading)};
+}
+
+}  // namespace
+
+SimulationSettings readSimulationSettings(const Config& c) {
+    SimulationSettings read;
+    Settings& cfg = read.settings;
+    cfg.size = wholeSetting(c, kSimulation, "sampleSize");
+    cfg.runs = wholeSetting(c, kSimulation, "runsPerSample");
+    cfg.accuracy = decimalSetting(c, kSimulation, "accuracy");
+    cfg.precision = decimalSetting(c, kSimulation, "precision");
+    cfg.fps = wholeSetting(c, kSimulation, "fps");
+    cfg.duration = wholeSetting(c, kSimulation, "durationSeconds");
+    cfg.distance = distanceSetting(c, kSimulation, "distanceSim");
+    cfg.skew = decimalSetting(c, kSimulation, "skew");
+    cfg.sd = decimalSetting(c, kSimulation, "sd");
+    cfg.LRVTrad = radiiSetting(c, "aoiSettings", "radius");
+    read.distribution = settingText(c, kSimulation, "distribution");
+    return read;
+}
+
+DistributionProvider liveDistribution(const Config& config) {
+    return [&config] { return settingText(config, kSimulation, "distribution"); };
+}
+
+ViewSettings readViewSettings(const Config& config) {
+    ViewSettings view;
+    view.title = settingText(config, "generalSettings", "title");
+    view.xLim = readLimits(config, "xLim");
+    view.yLim = readLimits(config, "yLim");
+    view.axesShown = wholeSetting(config, "generalSettings", "axis") >= 1;
+    return view;
+}
+
+AoiDrawingSettings readAoiDrawingSettings(const Config& config, std::optional<double> radiusPx) {
+    AoiDrawingSettings read;
+    if (radiusPx) {
+        read.radii.push_back({std::nullopt, *radiusPx});
+    } else {
+        read.radii = readAoiRadii(config);
+    }
+    read.style = readLrvtStyle(config);
+    read.ellipseColor = settingText(config, "aoiSettings", "colorEllipse");
+    return read;
+}
+
+GazeSettings readGazeSettings(const Config& config) {
+    const auto text = [&](std::string_view key) {
+        return settingText(config, "dataSettings", key);
+    };
+    GazeSettings s;
+    s.alpha = decimalSetting(config, "dataSettings", "alpha");
+    if (!(s.alpha >= 0.0 && s.alpha <= 1.0)) {
+        throw ConfigError("alpha " + inQuotes(text("alpha")) +
+                          " is not a transparency from 0 (invisible) to 1 (opaque)");
+    }
+    s.area = decimalSetting(config, "dataSettings", "size");
+    if (!(s.area >= 0.0) || !std::isfinite(s.area)) {
+        throw ConfigError("size " + inQuotes(text("size")) +
+                          " is not a marker area of 0 or more square points");
+    }
+    const std::array<int, 3> rgb = colourSetting(config, "dataSettings", "color");
+    s.color = {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};
+    s.delimiter = gazeDelimiter(config);
+    s.xColumn = text("xColumn");
+    s.yColumn = text("yColumn");
+    s.originColumn = text("originColumn");
+    return s;
+}
+
+char gazeDelimiter(const Config& config) {
+    try {
+        return parseDelimiter(settingText(config, "dataSettings", "delimiter"));
+    } catch (const TableError& e) {
+        throw ConfigError(e.what());
+    }
+}
+
+AnalysisSettings readAnalysisSettings(const Config& config) {
+    AnalysisSettings s;
+    s.xColumn = settingText(config, "dataSettings", "xColumn");
+    s.yColumn = settingText(config, "dataSettings", "yColumn");
+    s.originColumn = settingText(config, "dataSettings", "originColumn");
+    s.radiusAnalyze = radiusSetting(config, "analyzeSettings", "radiusAnalyze");
+    s.distance = distanceSetting(config, "aoiSettings", "distanceAOI");
+    return s;
+}
+
+LandmarkSettings readLandmarkSettings(const ConfigStore& store) {
+    LandmarkSettings s;
+    s.program.openFace = settingText(store.config, "settings", "openFace");
+    s.program.image = settingText(store.config, "settings", "image");
+    s.program.timeoutSeconds = decimalSetting(store.config, "settings", "landmarkTimeout");
+    if (!(s.program.timeoutSeconds > 0)) {
+        throw ConfigError("landmarkTimeout " +
+                          inQuotes(settingText(store.config, "settings", "landmarkTimeout")) +
+                          " is not a time limit: it must be a number of seconds above 0");
+    }
+    s.aoiLandmarks = choiceOf(store.aoiCfg, FlagReading::SetUnlessZero);
+    s.aoiLandmarks.forehead = false;
+    s.aoiEllipse = flagSet(store.aoiCfg.ellipse, FlagReading::SetUnlessZero);
+    s.simulationLandmarks = choiceOf(store.simCfg, FlagReading::SetWhenOne);
+    return s;
+}
+
+}  // namespace tivara

@@ -1,0 +1,85 @@
+#pragma once
+// One typed reader per action: what an action reads of the settings, read
+// once when it starts and converted through the key table's conversions. The
+// core takes the values; only the actions and the shells see the store.
+//
+// Each reader throws ConfigError naming the key for a value that does not
+// convert.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analyzeAccPrec_ET.h"
+#include "config/settings.h"
+#include "geometry/landmarks.h"
+#include "lrvt/style.h"
+#include "plot/figure_data.h"
+#include "plot/gaze_data.h"
+#include "simulation/simulateAccPrec_ET.h"
+
+namespace tivara {
+
+// A simulation: the record of simulationSettings and the AOI radii, and the
+// accuracy distribution's name as it stands now.
+struct SimulationSettings {
+    Settings settings;
+    std::string distribution;
+};
+SimulationSettings readSimulationSettings(const Config& config);
+
+// The distribution's name as stored at the moment it is asked: the window's
+// simulations ask it at every draw, so a dialog left open may change it
+// between participants. `config` must outlive the provider.
+DistributionProvider liveDistribution(const Config& config);
+
+// General settings: title, xLim, yLim and axis of generalSettings. Limits are
+// empty or two whole numbers separated by "," (blanks around each allowed);
+// `axis` below 1 hides the axes.
+ViewSettings readViewSettings(const Config& config);
+
+// One AOI radius: degrees and the pixels degToPx gives for them.
+struct AoiRadius {
+    std::optional<double> degrees;  // none when given in pixels
+    double pixels = 0.0;
+};
+
+// An AOI drawing: the radii at the viewing distance distanceAOI, the line and
+// marker style (color, colorCenterpoints, lineWidth, centerSize) and the face
+// ellipse's colour (colorEllipse) of aoiSettings.
+struct AoiDrawingSettings {
+    std::vector<AoiRadius> radii;  // in stored order
+    LrvtStyle style;
+    std::string ellipseColor;
+};
+// `radiusPx`, when given, is the one radius, in pixels, in place of the
+// configured radii and viewing distance (which are then not read). A line
+// width below 0, a marker size outside 0 ... 10000 or a radius that is no
+// positive number of pixels is refused.
+AoiDrawingSettings readAoiDrawingSettings(const Config& config,
+                                          std::optional<double> radiusPx = std::nullopt);
+
+// The gaze data plot: alpha, size and color of dataSettings (refused before
+// anything else is read), then the delimiter and the column names.
+GazeSettings readGazeSettings(const Config& config);
+// The delimiter of gaze data files: `delimiter` of dataSettings, where the text
+// "\t" stands for a tab.
+char gazeDelimiter(const Config& config);
+
+// The classification analysis: the column names of dataSettings, radiusAnalyze
+// (an AOI radius) and the viewing distance distanceAOI of aoiSettings.
+AnalysisSettings readAnalysisSettings(const Config& config);
+
+// The landmark program and the landmarks' check boxes. The two holders read
+// their flags each in its own way (FlagReading): "OpenFace AOIs" drops a
+// landmark or the ellipse only for "0" and never uses the forehead; the
+// simulation keeps a landmark only for "1".
+struct LandmarkSettings {
+    LandmarkProgram program;  // openFace, image, landmarkTimeout (a number of seconds above 0)
+    LandmarkChoice aoiLandmarks;
+    bool aoiEllipse = true;
+    LandmarkChoice simulationLandmarks;
+};
+LandmarkSettings readLandmarkSettings(const ConfigStore& store);
+
+}  // namespace tivara
