@@ -1,7 +1,8 @@
 #pragma once
 // Simulated gaze data: virtual participants, runs, classification, output files.
-// It takes the settings as values; reading them from the settings store is the
-// actions' part (actions/).
+// The draws are in draws.cpp, one run in run.cpp, the files in result_files.cpp
+// and the driver in simulateAccPrec_ET.cpp. It takes the settings as values;
+// reading them from the settings store is the actions' part (actions/).
 //
 // Units: accuracies, precisions and AOI radii in degrees of visual angle;
 // positions in image pixels; viewing distances in millimetres; directions in
