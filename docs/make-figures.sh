@@ -35,16 +35,16 @@ CFG
 }
 quiet() { "$@" 2> >(grep -v "lacks .* settings" >&2); }
 
-# The four face landmarks and the face ellipse, as "OpenFace AOIs" finds them.
 settings "AOIs at 1° and 2°" "#ffd700" "1;2"
-ellipse=$(quiet "$cli" landmarks --out landmarks.csv | awk '{print $2 "," $3 "," $4 "," $5}')
-head -n 5 landmarks.csv > four.csv  # without the forehead
-
 quiet "$cli" figure --targets "$here/tests/fixtures/lrvt/face_targets.csv" \
     --out "$here/docs/figure-aois-1-2deg.png"
 
+# The four face landmarks with the face ellipse, as "OpenFace AOIs" draws them; the
+# snapshot it prints holds the landmarks as target points.
 settings "OpenFace AOIs with the face ellipse" "#ffd700" "2"
-quiet "$cli" figure --targets four.csv --ellipse "$ellipse" --out "$here/docs/figure-openface-ellipse.png"
+snapshot=$(quiet "$cli" aois --openface face.png --output snapshots \
+    --png "$here/docs/figure-openface-ellipse.png")
+cp "$snapshot/targetpoints.csv" four.csv
 
 # One virtual participant's samples, coloured by the AOI they were aimed at.
 "$cli" simulate --targets four.csv --seed 7 --output sim > /dev/null 2>&1

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/aois.h"
 #include "actions/readers.h"
 #include "cli/commands.h"
 #include "cli/common.h"
@@ -29,9 +30,12 @@ namespace fs = std::filesystem;
 
 struct AoisOptions {
     std::optional<fs::path> config;
-    fs::path targets;
+    std::optional<fs::path> targets;
+    std::optional<std::string> openFaceImage;
     std::optional<double> radiusPx;
     std::optional<fs::path> json, svg, png;
+    fs::path output = "output";
+    std::optional<double> landmarkTimeout;
 };
 
 struct RadiusDrawing {
@@ -149,12 +153,40 @@ std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRad
     return out;
 }
 
-void runAois(const AoisOptions& options) {
-    // No output folder: aois writes only the files it is asked for.
-    std::unique_ptr<ConfigStore> store = loadSettings(options.config, fs::path("."));
+// "OpenFace AOIs": the landmarks ticked in [aoiSettings] from the landmark
+// program run on `image`, which is recorded in the settings as "Open Image..."
+// records it, so that the snapshot names it and the figure shows it.
+OpenFaceAois landmarkAois(ConfigStore& store, const AoisOptions& options) {
+    useLandmarkTimeout(store, options.landmarkTimeout);
+    store.config.set("settings", "image", escapePercent(*options.openFaceImage));
+    const LandmarkSettings landmarks = readLandmarkSettings(store);
+    checkAoiLandmarksTicked(landmarks);
+    OpenFaceAois found = openFaceAois(landmarks);
+    printWarnings(found.warnings);
+    return found;
+}
 
-    const std::vector<Point> points = readTargetPoints(options.targets).xy();
+void runAois(const AoisOptions& options) {
+    // From a target point file aois writes only the files it is asked for; from
+    // the landmarks it writes the snapshot the window writes, under --output.
+    std::unique_ptr<ConfigStore> store =
+        loadSettings(options.config, options.openFaceImage ? options.output : fs::path("."));
+
+    std::vector<Point> points;
+    if (options.targets) points = readTargetPoints(*options.targets).xy();
     const AoiDrawingSettings settings = readAoiDrawingSettings(store->config, options.radiusPx);
+    std::optional<EllipseOverlay> ellipse;
+    std::optional<fs::path> snapshot;
+    if (options.openFaceImage) {
+        const OpenFaceAois found = landmarkAois(*store, options);
+        points = found.points;
+        if (found.ellipse) {
+            ellipse =
+                EllipseOverlay{found.faceEllipse, settings.ellipseColor, settings.style.lineWidth};
+        }
+        snapshot = saveSession(*store, TargetPoints::fromPoints(points));
+    }
+
     std::vector<RadiusDrawing> drawings;
     for (const AoiRadius& r : settings.radii) {
         RadiusDrawing& d = drawings.emplace_back(RadiusDrawing{r.degrees, r.pixels, {}});
@@ -172,6 +204,7 @@ void runAois(const AoisOptions& options) {
         request.view = readViewSettings(store->config);
         request.requireImage = false;
         for (const RadiusDrawing& d : drawings) request.drawings.push_back(d.drawing);
+        request.ellipse = ellipse;
         for (const auto* out : {&options.svg, &options.png}) {
             if (!*out) continue;
             FigureRequest one = request;
@@ -179,6 +212,7 @@ void runAois(const AoisOptions& options) {
             writeFigureFile(std::move(one));
         }
     }
+    if (snapshot) std::cout << snapshot->string() << std::endl;
 }
 
 }  // namespace
@@ -187,13 +221,27 @@ void addAoisCommand(CLI::App& app) {
     auto options = std::make_shared<AoisOptions>();
     CLI::App* cmd = app.add_subcommand(
         "aois",
-        "Draw the LRVT outlines of the AOIs around target points, for every configured radius "
-        "or one radius in pixels, as JSON primitives, an SVG or a PNG figure");
+        "Draw the LRVT outlines of the AOIs around target points (of a file, or the face "
+        "landmarks as \"OpenFace AOIs\" finds them), for every configured radius or one radius "
+        "in pixels, as JSON primitives, an SVG or a PNG figure");
 
-    cmd->add_option("--targets", options->targets, "target point file (header row, x,y rows)")
-        ->type_name("FILE")
-        ->required();
+    CLI::Option_group* source =
+        cmd->add_option_group("target points", "where the target points come from (one of)");
+    source->add_option("--targets", options->targets, "target point file (header row, x,y rows)")
+        ->type_name("FILE");
+    CLI::Option* openFace =
+        source
+            ->add_option("--openface", options->openFaceImage,
+                         "as \"OpenFace AOIs\" draws them: the landmarks ticked in "
+                         "[aoiSettings] (leftEye, rightEye, nose, mouth) from the configured "
+                         "landmark program run on IMAGE, with the face ellipse when ellipse is "
+                         "ticked; writes the snapshot (cfg.ini, targetpoints.csv) in a new "
+                         "time-stamped folder under --output and prints that folder")
+            ->type_name("IMAGE");
+    source->require_option(1);
     addConfigOption(*cmd, options->config);
+    addOutputOption(*cmd, options->output)->needs(openFace);
+    addLandmarkTimeoutOption(*cmd, options->landmarkTimeout)->needs(openFace);
     cmd->add_option("--radius-px", options->radiusPx,
                     "one AOI radius in pixels, in place of the configured radii and viewing "
                     "distance")

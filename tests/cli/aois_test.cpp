@@ -243,6 +243,96 @@ TEST_F(AoisCli, FiguresOverTheImageOrAWhiteCanvas) {
     EXPECT_LT(white.width(), 350);  // the drawing, its axes and the heading "Title"
 }
 
+// As "OpenFace AOIs" draws them: the landmarks ticked in [aoiSettings] in their
+// order, the face ellipse when ticked, and the snapshot the window writes.
+class AoisOpenFaceCli : public AoisCli {
+  protected:
+    void SetUp() override {
+        AoisCli::SetUp();
+        fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir / "face.png");
+    }
+    // The settings with the stand-in landmark program, no axes and no heading,
+    // so that figure pixel (c, r) is image pixel (c, r); `aoi` replaces values
+    // of [aoiSettings].
+    void writeSettings(std::vector<std::pair<std::string, std::string>> aoi) {
+        aoi.push_back({"colorEllipse", "#0000ff"});
+        aoi.push_back({"lineWidth", "3"});
+        Config config = Config::parse(settings(aoi));
+        config.set("settings", "openFace",
+                   (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg").string());
+        config.set("generalSettings", "axis", "0");
+        config.set("generalSettings", "title", "");
+        writeAll(dir / "lm.ini", config.toIni("\n"));
+    }
+    CommandRun run() {
+        return runCli(dir, {"aois", "--openface", "face.png", "--config", "lm.ini", "--json",
+                            "out.json", "--png", "out.png"});
+    }
+    // Whether the face ellipse passes through its left end, (98.8, 257), in blue.
+    bool ellipseDrawn() const {
+        QImage png;
+        if (!png.load(QString::fromStdString((dir / "out.png").string()))) return false;
+        const QColor c = png.pixelColor(99, 257);
+        return c.blue() > 150 && c.red() < 100 && c.green() < 100;
+    }
+};
+
+TEST_F(AoisOpenFaceCli, TheTickedLandmarksWithTheEllipseAndTheSnapshot) {
+    writeSettings({{"nose", "0"}});
+    const CommandRun r = run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The snapshot's folder, printed last: the settings used and the points drawn.
+    ASSERT_EQ(lineCount(r.out), 1u) << r.out;
+    const fs::path snapshot = dir / r.out.substr(0, r.out.size() - 1);
+    EXPECT_EQ(snapshot.parent_path(), dir / "output");
+    EXPECT_EQ(readAll(snapshot / "targetpoints.csv"),
+              "X,Y\n155.5,229.5\n290.0,234.5\n222.0,340.0\n");  // left eye, right eye, mouth
+    const Config stored = Config::readFile(snapshot / "cfg.ini");
+    EXPECT_EQ(stored.value("settings", "image"), "face.png");
+    EXPECT_EQ(stored.value("aoiSettings", "nose"), "0");
+
+    Drawing expected;
+    drawLRVTfromPoints(expected, std::vector<Point>{{155.5, 229.5}, {290, 234.5}, {222, 340}},
+                       degToPx(2.0, 1310.0),
+                       LrvtStyle{.boundaryColor = "#000000",
+                                 .centerColor = "#000000",
+                                 .lineWidth = 3.0,
+                                 .centerSize = 5});
+    expectSameDrawing(json::parse(readAll(dir / "out.json"))["primitives"], expected);
+    EXPECT_TRUE(ellipseDrawn());
+}
+
+TEST_F(AoisOpenFaceCli, TheEllipseUntickedOrEveryLandmarkUnticked) {
+    writeSettings({{"ellipse", "0"}});
+    CommandRun r = run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(ellipseDrawn());
+    // The forehead is no AOI of "OpenFace AOIs": with it alone there is nothing to draw,
+    // and the landmark program does not run.
+    fs::remove_all(dir / "processed");
+    fs::remove_all(dir / "output");
+    fs::remove(dir / "out.json");
+    writeSettings({{"leftEye", "0"}, {"rightEye", "0"}, {"nose", "0"}, {"mouth", "0"}});
+    r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("nothing to draw"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "processed"));
+    EXPECT_FALSE(fs::exists(dir / "out.json"));
+    EXPECT_TRUE(test::folderNames(dir / "output").empty());
+}
+
+TEST_F(AoisOpenFaceCli, ALandmarkProgramThatCannotStartWritesNothing) {
+    writeAll(dir / "lm.ini", "[settings]\nopenface = ./no-such-program\n");
+    const CommandRun r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the landmark program \"./no-such-program\" could not be started"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.json"));
+    EXPECT_TRUE(test::folderNames(dir / "output").empty());
+}
+
 // The figure module is loaded only when a command draws.
 TEST_F(AoisCli, JsonNeedsNoFigureModule) {
     const fs::path alone = dir / "alone";
