@@ -13,7 +13,7 @@
 #include "actions/readers.h"
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "cli/figure_module.h"
+#include "cli/figure_loader.h"
 #include "common/numfmt.h"
 #include "common/replace_file.h"
 #include "common/text.h"

@@ -14,7 +14,7 @@
 #include "cli/analyze.h"
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "cli/figure_module.h"
+#include "cli/figure_loader.h"
 #include "common/text.h"
 #include "config/targetpoints.h"
 #include "lrvt/voronoiLR.h"

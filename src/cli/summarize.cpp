@@ -11,7 +11,7 @@
 #include "actions/summarize.h"
 #include "cli/commands.h"
 #include "cli/common.h"
-#include "cli/figure_module.h"
+#include "cli/figure_loader.h"
 #include "common/numfmt.h"
 #include "common/parallel.h"
 #include "common/text.h"

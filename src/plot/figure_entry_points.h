@@ -1,7 +1,9 @@
 #pragma once
-// The figure module: the plot library with Qt Gui and Widgets in a shared
-// library that tivara-cli loads only when a command draws, so that every other
-// command starts without them. It lies beside tivara-cli.
+// The entry points of the figure module, as the module defines them and the
+// loader of tivara-cli (cli/figure_loader.h) looks them up. The module is the
+// plot library with Qt Gui and Widgets in a shared library that tivara-cli loads
+// only when a command draws, so that every other command starts without them.
+// It lies beside tivara-cli.
 
 #include "plot/figure_data.h"
 #include "plot/summary_figure_data.h"

@@ -1,10 +1,10 @@
-// The entry points of the figure module (plot/figure_module.h).
+// The entry points of the figure module, which tivara-cli loads when it draws.
 
 #include <QApplication>
 #include <QtGlobal>
 
 #include "plot/compose.h"
-#include "plot/figure_module.h"
+#include "plot/figure_entry_points.h"
 #include "plot/summary_figures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/figure_module.h"
+#include "cli/figure_loader.h"
 
 #include <QLibrary>
 #include <QString>
@@ -7,7 +7,7 @@
 
 #include "cli/common.h"
 #include "common/text.h"
-#include "plot/figure_module.h"
+#include "plot/figure_entry_points.h"
 
 #ifdef _WIN32
 #include <windows.h>
