@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "checks.h"
+#include "fuzz/checks.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #pragma once
-// Small pieces of text for messages and for reading settings and fields. Inline,
-// so that libraries which link nothing of common (the figure module) use them too.
+// Small pieces of text for messages and for reading settings and fields.
 
 #include <filesystem>
 #include <string>
@@ -13,12 +12,7 @@ namespace tivara {
 inline constexpr std::string_view kSpaceAndTab = " \t";
 
 // The text without the `blanks` around it.
-inline std::string_view trim(std::string_view text, std::string_view blanks = kSpaceAndTab) {
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
+std::string_view trim(std::string_view text, std::string_view blanks = kSpaceAndTab);
 
 // The text with the letters A to Z in lower case; other bytes stay.
 inline std::string asciiLower(std::string_view text) {
@@ -30,19 +24,9 @@ inline std::string asciiLower(std::string_view text) {
 }
 
 // A path as UTF-8 text for messages, in the platform's own form.
-inline std::string pathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string pathText(const std::filesystem::path& path);
 
 // The text in double quotes, as messages show names and values.
-inline std::string inQuotes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    out += text;
-    out += '"';
-    return out;
-}
+std::string inQuotes(std::string_view text);
 
 }  // namespace tivara

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "checks.h"
+#include "fuzz/checks.h"
 #include "test_files.h"
 
 namespace tivara {
