@@ -135,3 +135,27 @@ function(tivara_program name)
   _tivara_absolute_sources(sources ${ARG_SOURCES})
   _tivara_record(${name} "${sources}" "" "${ARG_LINKS}")
 endfunction()
+
+# tivara_add_include_test(SHELLS <folder>...): the ctest test include_rules:
+# cmake/check_includes.cmake over src/ and fuzz/ with the targets recorded above.
+# SHELLS are the folders of src/ that no other folder includes. Call it after
+# the last library and program.
+function(tivara_add_include_test)
+  cmake_parse_arguments(ARG "" "" "SHELLS" ${ARGN})
+  get_property(targets GLOBAL PROPERTY TIVARA_TARGETS)
+  # Bracket arguments: the values stay as they are, whatever a path holds.
+  set(text "# Made by CMake from the targets of the project, for check_includes.cmake.\n")
+  string(APPEND text "set(TIVARA_SOURCE_DIR [==[${PROJECT_SOURCE_DIR}]==])\n")
+  string(APPEND text "set(TIVARA_SHELLS [==[${ARG_SHELLS}]==])\n")
+  string(APPEND text "set(TIVARA_TARGETS [==[${targets}]==])\n")
+  foreach(target IN LISTS targets)
+    foreach(what SOURCES HEADERS LINKS)
+      get_property(value GLOBAL PROPERTY "TIVARA_${target}_${what}")
+      string(APPEND text "set(TIVARA_${target}_${what} [==[${value}]==])\n")
+    endforeach()
+  endforeach()
+  set(rules "${PROJECT_BINARY_DIR}/include_rules.cmake")
+  _tivara_write_if_changed("${rules}" "${text}")
+  add_test(NAME include_rules
+    COMMAND ${CMAKE_COMMAND} -DRULES=${rules} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake)
+endfunction()

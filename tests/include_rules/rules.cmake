@@ -1,0 +1,18 @@
+# The rules of a small tree whose files break each include rule once; what
+# tivara_add_include_test writes for the project, by hand.
+set(here "${CMAKE_CURRENT_LIST_DIR}")
+set(TIVARA_SOURCE_DIR "${here}")
+set(TIVARA_SHELLS "app;cli")
+set(TIVARA_TARGETS "low;mid;top;app")
+set(TIVARA_low_SOURCES "${here}/src/low/low.cpp;${here}/src/low/low.h")
+set(TIVARA_low_HEADERS "low/low.h")
+set(TIVARA_low_LINKS "")
+set(TIVARA_mid_SOURCES "${here}/src/mid/mid.cpp;${here}/src/mid/mid.h")
+set(TIVARA_mid_HEADERS "mid/mid.h")
+set(TIVARA_mid_LINKS "low")
+set(TIVARA_top_SOURCES "${here}/src/top/top.cpp")
+set(TIVARA_top_HEADERS "")
+set(TIVARA_top_LINKS "mid")
+set(TIVARA_app_SOURCES "${here}/src/app/window.cpp;${here}/src/app/window.h")
+set(TIVARA_app_HEADERS "app/window.h")
+set(TIVARA_app_LINKS "mid;low")

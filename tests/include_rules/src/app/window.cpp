@@ -1,0 +1,3 @@
+#include "app/window.h"
+#include "low/low.h"
+#include "cli/main.h"

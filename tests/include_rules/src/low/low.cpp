@@ -1,0 +1,4 @@
+#include "low/low.h"
+#include <vector>
+#include <QString>
+#include "app/window.h"

@@ -1,0 +1,5 @@
+#include "mid/mid.h"
+#include "low/low.h"
+#include "../low/low.h"
+#include "mid.h"
+#include "mid/gone.h"
