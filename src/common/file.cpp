@@ -36,6 +36,21 @@ std::string kindOf(fs::file_type type) {
 
 }  // namespace
 
+FileHandle openFile(const fs::path& file, const char* mode) {
+#ifdef _WIN32
+    const std::string narrow(mode);
+    const std::wstring wide(narrow.begin(), narrow.end());
+    return FileHandle(_wfopen(file.c_str(), wide.c_str()));
+#else
+    return FileHandle(std::fopen(file.c_str(), mode));
+#endif
+}
+
+bool closeFile(FileHandle& file) {
+    if (!file) return true;
+    return std::fclose(file.release()) == 0;
+}
+
 std::string readRegularFile(const fs::path& file, std::uintmax_t limit, std::string_view what) {
     const std::string named = std::string(what) + " " + pathText(file);
     std::error_code ec;

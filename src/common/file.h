@@ -29,23 +29,11 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // std::fopen by path ("rb", "wb", "w"); on Windows the wide-character call keeps
 // every character of the name. Empty when it cannot be opened (errno says why).
-// Inline, as the two below, for the figure module, which links nothing of common.
-inline FileHandle openFile(const std::filesystem::path& file, const char* mode) {
-#ifdef _WIN32
-    const std::string narrow(mode);
-    const std::wstring wide(narrow.begin(), narrow.end());
-    return FileHandle(_wfopen(file.c_str(), wide.c_str()));
-#else
-    return FileHandle(std::fopen(file.c_str(), mode));
-#endif
-}
+FileHandle openFile(const std::filesystem::path& file, const char* mode);
 
 // Closes the stream now; false when closing failed (errno says why), as when the
 // last buffered bytes could not be written.
-inline bool closeFile(FileHandle& file) {
-    if (!file) return true;
-    return std::fclose(file.release()) == 0;
-}
+bool closeFile(FileHandle& file);
 
 // The bytes of `file`, which must be a regular file after links are followed
 // and hold at most `limit` bytes: a device, a FIFO or a socket is never opened

@@ -11,8 +11,14 @@ namespace tivara {
 // around a number are those of common/number.h).
 inline constexpr std::string_view kSpaceAndTab = " \t";
 
-// The text without the `blanks` around it.
-std::string_view trim(std::string_view text, std::string_view blanks = kSpaceAndTab);
+// The text without the `blanks` around it. Inline: the readers call it for
+// every line and field.
+inline std::string_view trim(std::string_view text, std::string_view blanks = kSpaceAndTab) {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
 
 // The text with the letters A to Z in lower case; other bytes stay.
 inline std::string asciiLower(std::string_view text) {

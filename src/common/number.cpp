@@ -1,0 +1,124 @@
+#include "common/number.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "common/text.h"
+
+namespace tivara {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool equalsNoCase(std::string_view a, std::string_view lowerB) {
+    if (a.size() != lowerB.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerB[i]) return false;
+    }
+    return true;
+}
+
+double valueOf(const char* first, const char* last, bool& outOfRange) {
+    double value = 0.0;
+    const auto r = std::from_chars(first, last, value);
+    outOfRange = r.ec == std::errc::result_out_of_range;
+    return outOfRange ? outOfRangeValue(first, last) : value;
+}
+
+}  // namespace
+
+// The value of a number whose digits lie beyond or below the doubles: infinity
+// when its first significant digit stands above the point, else zero (as for
+// digits that are all zeros, whatever the exponent).
+double outOfRangeValue(const char* first, const char* last) {
+    const bool negative = *first == '-';
+    const char* p = negative ? first + 1 : first;
+    long long order = 0;  // decimal position of the first significant digit
+    bool seenSignificant = false;
+    bool afterPoint = false;
+    for (; p < last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+        } else if (!seenSignificant) {
+            if (*p != '0') {
+                seenSignificant = true;
+                if (!afterPoint) order = 1;
+            } else if (afterPoint) {
+                --order;
+            }
+        } else if (!afterPoint) {
+            ++order;
+        }
+    }
+    long long exponent = 0;
+    if (p < last) {
+        ++p;
+        const bool expNegative = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        for (; p < last; ++p) {
+            exponent = std::min(exponent * 10 + (*p - '0'), 100000LL);
+        }
+        if (expNegative) exponent = -exponent;
+    }
+    const double magnitude =
+        seenSignificant && order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
+Number readNumber(std::string_view text) {
+    Number out;
+    const std::string_view s = trim(text, kNumberBlanks);
+    if (s.empty()) return out;
+    std::size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
+    const std::string_view body = s.substr(i);
+    if (equalsNoCase(body, "inf") || equalsNoCase(body, "infinity")) {
+        out.kind = NumberKind::Decimal;
+        out.value = s[0] == '-' ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity();
+        return out;
+    }
+    std::size_t digits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    bool whole = true;
+    if (i < s.size() && s[i] == '.') {
+        whole = false;
+        ++i;
+        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return out;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        whole = false;
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        while (i < s.size() && isDigit(s[i])) ++i, ++expDigits;
+        if (expDigits == 0) return out;
+    }
+    if (i != s.size()) return out;
+
+    // std::from_chars takes no "+".
+    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+    const char* last = s.data() + s.size();
+    out.whole = whole;
+    if (whole) {
+        std::int64_t n = 0;
+        const auto r = std::from_chars(first, last, n);
+        if (r.ec == std::errc() && r.ptr == last) {
+            out.kind = NumberKind::Integer;
+            out.integer = n;
+            out.value = n == 0 && s[0] == '-' ? -0.0 : static_cast<double>(n);
+            return out;
+        }
+    }
+    out.kind = NumberKind::Decimal;
+    out.value = valueOf(first, last, out.outOfRange);
+    return out;
+}
+
+}  // namespace tivara
