@@ -21,13 +21,7 @@ inline std::string_view trim(std::string_view text, std::string_view blanks = kS
 }
 
 // The text with the letters A to Z in lower case; other bytes stay.
-inline std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+std::string asciiLower(std::string_view text);
 
 // A path as UTF-8 text for messages, in the platform's own form.
 std::string pathText(const std::filesystem::path& path);
