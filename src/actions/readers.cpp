@@ -48,16 +48,16 @@ LrvtStyle readLrvtStyle(const Config& config) {
     return style;
 }
 
-std::vector<AoiRadius> readAoiRadii(const Config& config) {
+std::vector<AoiRadius> readAoiRadii(const Config& config, const DegreeScale& scale) {
     const std::vector<double> degrees = radiiSetting(config, "aoiSettings", "radius");
-    const double distance = distanceSetting(config, "aoiSettings", "distanceAOI");
     std::vector<AoiRadius> radii;
     for (const double d : degrees) {
-        const double pixels = degToPx(d, distance);
+        const double pixels = degToPx(d, scale.viewing);
         if (!std::isfinite(pixels) || !(pixels > 0.0)) {
-            throw ConfigError(
-                "the AOI radius " + shortestDouble(d) + " degrees at the viewing distance " +
-                shortestDouble(distance / 10.0) + " cm is not a positive number of pixels");
+            throw ConfigError("the AOI radius " + shortestDouble(d) +
+                              " degrees at the viewing distance " +
+                              shortestDouble(scale.viewing.distance / 10.0) +
+                              " cm is not a positive number of pixels");
         }
         radii.push_back({d, pixels});
     }
@@ -73,7 +73,7 @@ LandmarkChoice choiceOf(const vCfg& holder, FlagReading reading) {
 
 }  // namespace
 
-SimulationSettings readSimulationSettings(const Config& c) {
+SimulationSettings readSimulationSettings(const Config& c, std::optional<double> imageWidthPx) {
     SimulationSettings read;
     Settings& cfg = read.settings;
     cfg.size = wholeSetting(c, kSimulation, "sampleSize");
@@ -87,6 +87,8 @@ SimulationSettings readSimulationSettings(const Config& c) {
     cfg.sd = decimalSetting(c, kSimulation, "sd");
     cfg.LRVTrad = radiiSetting(c, "aoiSettings", "radius");
     read.distribution = settingText(c, kSimulation, "distribution");
+    read.scale = readDegreeScale(c, kSimulation, "distanceSim", imageWidthPx);
+    cfg.pxPerMm = read.scale.viewing.pxPerMm;
     return read;
 }
 
@@ -108,7 +110,8 @@ AoiDrawingSettings readAoiDrawingSettings(const Config& config, std::optional<do
     if (radiusPx) {
         read.radii.push_back({std::nullopt, *radiusPx});
     } else {
-        read.radii = readAoiRadii(config);
+        read.scale = aoiDegreeScale(config);
+        read.radii = readAoiRadii(config, *read.scale);
     }
     read.style = readLrvtStyle(config);
     read.ellipseColor = settingText(config, "aoiSettings", "colorEllipse");
@@ -153,8 +156,14 @@ AnalysisSettings readAnalysisSettings(const Config& config) {
     s.yColumn = settingText(config, "dataSettings", "yColumn");
     s.originColumn = settingText(config, "dataSettings", "originColumn");
     s.radiusAnalyze = radiusSetting(config, "analyzeSettings", "radiusAnalyze");
-    s.distance = distanceSetting(config, "aoiSettings", "distanceAOI");
+    const DegreeScale scale = aoiDegreeScale(config);
+    s.distance = scale.viewing.distance;
+    s.pxPerMm = scale.viewing.pxPerMm;
     return s;
+}
+
+DegreeScale aoiDegreeScale(const Config& config) {
+    return readDegreeScale(config, "aoiSettings", "distanceAOI");
 }
 
 LandmarkSettings readLandmarkSettings(const ConfigStore& store) {

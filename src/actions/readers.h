@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/display.h"
 #include "analysis/analyzeAccPrec_ET.h"
 #include "config/settings.h"
 #include "geometry/landmarks.h"
@@ -20,13 +21,16 @@
 
 namespace tivara {
 
-// A simulation: the record of simulationSettings and the AOI radii, and the
-// accuracy distribution's name as it stands now.
+// A simulation: the record of simulationSettings and the AOI radii, the
+// accuracy distribution's name as it stands now, and how degrees become pixels
+// at distanceSim (settings.pxPerMm from it). `imageWidthPx` as readDegreeScale.
 struct SimulationSettings {
     Settings settings;
     std::string distribution;
+    DegreeScale scale;
 };
-SimulationSettings readSimulationSettings(const Config& config);
+SimulationSettings readSimulationSettings(const Config& config,
+                                          std::optional<double> imageWidthPx = std::nullopt);
 
 // The distribution's name as stored at the moment it is asked: the window's
 // simulations ask it at every draw, so a dialog left open may change it
@@ -44,13 +48,15 @@ struct AoiRadius {
     double pixels = 0.0;
 };
 
-// An AOI drawing: the radii at the viewing distance distanceAOI, the line and
-// marker style (color, colorCenterpoints, lineWidth, centerSize) and the face
-// ellipse's colour (colorEllipse) of aoiSettings.
+// An AOI drawing: the radii at the viewing distance distanceAOI (and the
+// display settings), the line and marker style (color, colorCenterpoints,
+// lineWidth, centerSize) and the face ellipse's colour (colorEllipse) of
+// aoiSettings.
 struct AoiDrawingSettings {
     std::vector<AoiRadius> radii;  // in stored order
     LrvtStyle style;
     std::string ellipseColor;
+    std::optional<DegreeScale> scale;  // none for a radius given in pixels
 };
 // `radiusPx`, when given, is the one radius, in pixels, in place of the
 // configured radii and viewing distance (which are then not read). A line
@@ -67,8 +73,13 @@ GazeSettings readGazeSettings(const Config& config);
 char gazeDelimiter(const Config& config);
 
 // The classification analysis: the column names of dataSettings, radiusAnalyze
-// (an AOI radius) and the viewing distance distanceAOI of aoiSettings.
+// (an AOI radius) and the viewing distance distanceAOI of aoiSettings with the
+// display settings.
 AnalysisSettings readAnalysisSettings(const Config& config);
+
+// How the AOI drawing and the analysis turn degrees into pixels: at
+// distanceAOI, with the display settings.
+DegreeScale aoiDegreeScale(const Config& config);
 
 // The landmark program and the landmarks' check boxes. The two holders read
 // their flags each in its own way (FlagReading): "OpenFace AOIs" drops a

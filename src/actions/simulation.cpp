@@ -29,6 +29,7 @@ SimulationResult simulateWithSnapshot(ConfigStore& store, const SimulationCall& 
     try {
         request.targets = points.xy();
         read = readSimulationSettings(store.config);
+        writeDisplayRecord(request.snapshotDir, read.scale);
     } catch (...) {
         SimulationResult written;
         written.snapshotDir = request.snapshotDir;

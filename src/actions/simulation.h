@@ -37,7 +37,8 @@ LandmarkTargets getLandmarkTargets(const LandmarkSettings& settings);
 
 // Entry points. Each reads the settings from `store` when it starts, writes
 // the snapshot (a new time-stamped folder with cfg.ini and targetpoints.csv),
-// reads the simulation settings and runs the driver. Failures before the
+// reads the simulation settings (with the display settings set, display.csv
+// joins the snapshot) and runs the driver. Failures before the
 // snapshot throw with the reader's message (TableError, LandmarkError,
 // ConfigError, FileError, SimulationError, MemoryError) and write nothing;
 // later ones throw SimulationError naming what was written. Files written

@@ -5,14 +5,15 @@
 
 namespace tivara {
 
-SimulationFolder readSimulationFolder(const std::filesystem::path& dir) {
-    Settings settings;
+SimulationFolder readSimulationFolder(const std::filesystem::path& dir, DegreeScale* scale) {
+    SimulationSettings read;
     try {
-        settings = readSimulationSettings(Config::readFile(dir / "cfg.ini")).settings;
+        read = readSimulationSettings(Config::readFile(dir / "cfg.ini"), recordedImageWidth(dir));
     } catch (const std::exception& e) {
         throw SummaryError("cannot summarize " + pathText(dir) + ": " + e.what());
     }
-    return readSimulationFolder(dir, settings);
+    if (scale) *scale = read.scale;
+    return readSimulationFolder(dir, read.settings);
 }
 
 }  // namespace tivara

@@ -4,13 +4,17 @@
 
 #include <filesystem>
 
+#include "actions/display.h"
 #include "summary/summary.h"
 
 namespace tivara {
 
-// readSimulationFolder with the simulation settings of dir/cfg.ini. Throws
+// readSimulationFolder with the simulation settings of dir/cfg.ini, degrees
+// turned into pixels as the simulation turned them (the image's width from its
+// display.csv when it holds one); `scale`, when given, receives how. Throws
 // SummaryError naming the folder, also for a cfg.ini that cannot be read or
 // whose settings do not convert.
-SimulationFolder readSimulationFolder(const std::filesystem::path& dir);
+SimulationFolder readSimulationFolder(const std::filesystem::path& dir,
+                                      DegreeScale* scale = nullptr);
 
 }  // namespace tivara

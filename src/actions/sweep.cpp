@@ -56,7 +56,9 @@ PlannedSweep planSweep(const SweepPlan& plan) {
             sim.config.set("simulationSettings", "accuracy", shortestDouble(plan.accuracies[i]));
             sim.config.set("simulationSettings", "precision", shortestDouble(plan.precisions[j]));
             sim.config.set("aoiSettings", "radius", radiusText(plan.radii));
-            sim.settings = readSimulationSettings(sim.config).settings;
+            SimulationSettings read = readSimulationSettings(sim.config);
+            sim.settings = std::move(read.settings);
+            sim.scale = read.scale;
             checkSettings(sim.settings, sweep.distribution);
             try {
                 checkMemory(sim.settings, plan.targets.rows.size(), memoryBudget() / atOnce);
@@ -92,6 +94,7 @@ SweepResult runSweep(const PlannedSweep& sweep, const fs::path& sweepDir,
                                   (ec ? ec.message() : std::string("it exists already")));
         }
         writeSnapshot(dirs[k], planned[k].config, plan.targets);
+        writeDisplayRecord(dirs[k], planned[k].scale);
     }
     result.simulationDirs = dirs;
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/display.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
 #include "geometry/landmarks.h"
@@ -59,6 +60,7 @@ struct PlannedSweep {
         std::size_t accuracyIndex = 0, precisionIndex = 0;
         Config config;  // as its snapshot's cfg.ini holds it
         Settings settings;
+        DegreeScale scale;
     };
     SweepPlan plan;
     std::string distribution;
@@ -68,7 +70,8 @@ struct PlannedSweep {
 // Throws ConfigError or SimulationError for settings a simulation refuses.
 PlannedSweep planSweep(const SweepPlan& plan);
 
-// Writes each simulation's snapshot into sweepDir/<sweepSimulationName> and
+// Writes each simulation's snapshot (with display.csv when the display
+// settings are set) into sweepDir/<sweepSimulationName> and
 // runs the simulations, the longest first, on plan.jobs threads. A simulation
 // that fails stops the others after their current participant; its
 // SimulationError names it and what it wrote.

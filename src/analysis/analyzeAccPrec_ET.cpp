@@ -250,7 +250,8 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
                                  const AnalysisSettings& settings,
                                  const std::filesystem::path& outputDir,
                                  const LandmarkProvider& landmarks, bool alwaysNewFolder) {
-    const double radiusPx = degToPx(settings.radiusAnalyze, settings.distance);
+    const double radiusPx =
+        degToPx(settings.radiusAnalyze, ViewingScale{settings.distance, settings.pxPerMm});
 
     const GazeColumns columns = requireColumns(gazeTable, settings);
     std::vector<double> xText, yText;

@@ -47,6 +47,7 @@ struct AnalysisSettings {
     std::string xColumn, yColumn, originColumn;  // columns of the gaze table
     double radiusAnalyze = 0.0;                  // AOI radius, degrees, above 0 and below 180
     double distance = 0.0;                       // viewing distance, mm, above 0
+    std::optional<double> pxPerMm;  // the display settings' image pixels per mm; none: fitted
 };
 
 // Yields the face ellipse, or throws: LandmarkProgramNotStarted when the

@@ -31,13 +31,16 @@ struct AnalyzeOptions {
     EllipseChoice ellipse;
     std::filesystem::path output = "output";
     std::optional<double> landmarkTimeout;
+    DisplayOptions display;
 };
 
 void runAnalyze(const AnalyzeOptions& options) {
     auto store = loadSettings(options.config, options.output);
     useLandmarkTimeout(*store, options.landmarkTimeout);
+    useDisplayOptions(*store, options.display);
     const Table gaze = readGazeFile(*store, options.gaze);
     printAnalysis(analyzeGazeTable(*store, gaze, options.targets, options.ellipse));
+    printDegreeScale(aoiDegreeScale(store->config));
 }
 
 }  // namespace
@@ -124,6 +127,7 @@ void addAnalyzeCommand(CLI::App& app) {
     ellipse->excludes(noEllipse);
     addOutputOption(*sub, options->output);
     addLandmarkTimeoutOption(*sub, options->landmarkTimeout);
+    addDisplayOptions(*sub, options->display);
     sub->callback([options] { runAnalyze(*options); });
 }
 

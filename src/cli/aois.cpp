@@ -36,6 +36,7 @@ struct AoisOptions {
     std::optional<fs::path> json, svg, png;
     fs::path output = "output";
     std::optional<double> landmarkTimeout;
+    DisplayOptions display;
 };
 
 struct RadiusDrawing {
@@ -154,11 +155,9 @@ std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRad
 }
 
 // "OpenFace AOIs": the landmarks ticked in [aoiSettings] from the landmark
-// program run on `image`, which is recorded in the settings as "Open Image..."
-// records it, so that the snapshot names it and the figure shows it.
+// program run on the configured image (--openface IMAGE).
 OpenFaceAois landmarkAois(ConfigStore& store, const AoisOptions& options) {
     useLandmarkTimeout(store, options.landmarkTimeout);
-    store.config.set("settings", "image", escapePercent(*options.openFaceImage));
     const LandmarkSettings landmarks = readLandmarkSettings(store);
     checkAoiLandmarksTicked(landmarks);
     OpenFaceAois found = openFaceAois(landmarks);
@@ -171,6 +170,12 @@ void runAois(const AoisOptions& options) {
     // the landmarks it writes the snapshot the window writes, under --output.
     std::unique_ptr<ConfigStore> store =
         loadSettings(options.config, options.openFaceImage ? options.output : fs::path("."));
+    useDisplayOptions(*store, options.display);
+    // Recorded as "Open Image..." records it, so that the snapshot names it, the
+    // figure shows it and the display settings take its width.
+    if (options.openFaceImage) {
+        store->config.set("settings", "image", escapePercent(*options.openFaceImage));
+    }
 
     std::vector<Point> points;
     if (options.targets) points = readTargetPoints(*options.targets).xy();
@@ -185,7 +190,9 @@ void runAois(const AoisOptions& options) {
                 EllipseOverlay{found.faceEllipse, settings.ellipseColor, settings.style.lineWidth};
         }
         snapshot = saveSession(*store, TargetPoints::fromPoints(points));
+        if (settings.scale) writeDisplayRecord(*snapshot, *settings.scale);
     }
+    if (settings.scale) printDegreeScale(*settings.scale);
 
     std::vector<RadiusDrawing> drawings;
     for (const AoiRadius& r : settings.radii) {
@@ -242,6 +249,7 @@ void addAoisCommand(CLI::App& app) {
     addConfigOption(*cmd, options->config);
     addOutputOption(*cmd, options->output)->needs(openFace);
     addLandmarkTimeoutOption(*cmd, options->landmarkTimeout)->needs(openFace);
+    addDisplayOptions(*cmd, options->display);
     cmd->add_option("--radius-px", options->radiusPx,
                     "one AOI radius in pixels, in place of the configured radii and viewing "
                     "distance")

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/numfmt.h"
+#include "common/table.h"
 #include "common/text.h"
 #include "config/paths.h"
 
@@ -27,7 +28,9 @@ std::unique_ptr<ConfigStore> loadSettings(const std::optional<fs::path>& configF
 
     const auto missing = config.missingDefaults();
     for (const auto& d : missing) config.set(d.section, d.key, std::string(d.value));
-    config.addLaterDefaults();
+    // A key added later whose default is empty means nothing until it is set:
+    // left out, a file without it gives the snapshots it gave before.
+    config.addLaterDefaults(/*emptyOnes=*/false);
     if (fromFile && !missing.empty()) {
         std::string names;
         for (const auto& d : missing) {
@@ -101,6 +104,66 @@ CLI::Option* addLandmarkTimeoutOption(CLI::App& command, std::optional<double>& 
 
 void useLandmarkTimeout(ConfigStore& store, const std::optional<double>& seconds) {
     if (seconds) store.config.set("settings", "landmarkTimeout", shortestDouble(*seconds));
+}
+
+namespace {
+
+// A number as settings are read (common/number.h), finite, and above 0 unless
+// it is a position.
+bool displayNumber(const std::string& text, bool position) {
+    const std::optional<double> value = parseNumberField(text);
+    return value && std::isfinite(*value) && (position || *value > 0.0);
+}
+
+void checkDisplayNumbers(const std::vector<std::string>& values, std::size_t positions,
+                         const std::string& problem) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!displayNumber(values[i], i < positions)) {
+            throw CommandFailed(problem + ", not " + inQuotes(values[i]), 2);
+        }
+    }
+}
+
+}  // namespace
+
+void addDisplayOptions(CLI::App& command, DisplayOptions& options) {
+    command
+        .add_option("--display", options.display,
+                    "the screen for this run: its width and height in millimetres and in pixels "
+                    "(replaces [display]; with --image-rect or the image's place in the settings)")
+        ->option_text("W_MM,H_MM,W_PX,H_PX")
+        ->expected(4)
+        ->delimiter(',');
+    command
+        .add_option("--image-rect", options.imageRect,
+                    "where the face image is shown on that screen: its top-left corner and its "
+                    "width, in screen pixels (its height follows the image)")
+        ->option_text("X,Y,W")
+        ->expected(3)
+        ->delimiter(',');
+}
+
+void useDisplayOptions(ConfigStore& store, const DisplayOptions& options) {
+    if (options.display.empty() && options.imageRect.empty()) return;
+    checkDisplayNumbers(options.display, 0,
+                        "--display needs four numbers above 0: W_MM,H_MM,W_PX,H_PX");
+    checkDisplayNumbers(options.imageRect, 2,
+                        "--image-rect needs X,Y,W: two numbers and a width above 0");
+    // Every key first, in table order, so that the section reads as a fresh one does.
+    for (const std::string_view key : kDisplayKeys) {
+        if (!store.config.has("display", key)) store.config.set("display", key, "");
+    }
+    const auto put = [&](std::size_t first, const std::vector<std::string>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            store.config.set("display", kDisplayKeys[first + i], std::string(trim(values[i])));
+        }
+    };
+    put(0, options.display);
+    put(4, options.imageRect);
+}
+
+void printDegreeScale(const DegreeScale& scale) {
+    std::cerr << "tivara-cli: " << degreeScaleText(scale) << std::endl;
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {

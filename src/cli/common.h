@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/display.h"
 #include "config/settings.h"
 
 namespace CLI {
@@ -56,7 +57,22 @@ CLI::Option* addLandmarkTimeoutOption(CLI::App& command, std::optional<double>& 
 // snapshot's cfg.ini records them too.
 void useLandmarkTimeout(ConfigStore& store, const std::optional<double>& seconds);
 
+// --display W_MM,H_MM,W_PX,H_PX and --image-rect X,Y,W: the display settings
+// for one run, as the user wrote the numbers.
+struct DisplayOptions {
+    std::vector<std::string> display;
+    std::vector<std::string> imageRect;
+};
+void addDisplayOptions(CLI::App& command, DisplayOptions& options);
+// Given, they replace the keys of [display] in memory (the section written
+// whole, in table order), so that the snapshot's cfg.ini records them.
+void useDisplayOptions(ConfigStore& store, const DisplayOptions& options);
+
 // Each as "tivara-cli: warning: <line>" on standard error.
 void printWarnings(const std::vector<std::string>& warnings);
+
+// How degrees became pixels, "tivara-cli: 1° = 28.97 px (fitted curve at
+// 131 cm)", on standard error: standard output stays what scripts read.
+void printDegreeScale(const DegreeScale& scale);
 
 }  // namespace tivara::cli

@@ -38,6 +38,7 @@ struct FigureOptions {
     double scale = 1.0;
     fs::path out;
     std::optional<double> landmarkTimeout;
+    DisplayOptions display;
 };
 
 void runFigure(const FigureOptions& options) {
@@ -45,10 +46,12 @@ void runFigure(const FigureOptions& options) {
     // made and the working folder stands in.
     auto store = loadSettings(options.config, options.chart ? options.output : fs::current_path());
     useLandmarkTimeout(*store, options.landmarkTimeout);
+    useDisplayOptions(*store, options.display);
+    // The image shown is the one whose width the display settings need.
+    if (options.image) store->config.set("settings", "image", escapePercent(*options.image));
     const Config& config = store->config;
     FigureRequest request;
-    const std::string image =
-        options.image ? *options.image : settingText(config, "settings", "image");
+    const std::string image = settingText(config, "settings", "image");
     if (image.empty()) {
         throw CommandFailed(
             "no face image: give --image or image in [settings] of the settings file");
@@ -90,6 +93,7 @@ void runFigure(const FigureOptions& options) {
         request.gaze =
             gazeLayerFromTable(std::move(gaze), settings, pathText(options.gaze->filename()));
     }
+    if (options.targets || options.chart) printDegreeScale(aoiDegreeScale(config));
     request.scale = options.scale;
     request.output = options.out;
     writeFigureFile(std::move(request));
@@ -158,6 +162,7 @@ void addFigureCommand(CLI::App& app) {
         ->excludes(ellipse);
     addOutputOption(*sub, options->output)->needs(chart);
     addLandmarkTimeoutOption(*sub, options->landmarkTimeout)->needs(chart);
+    addDisplayOptions(*sub, options->display);
     sub->add_option("--scale", options->scale,
                     "enlarge raster figures by this factor, lines and text included (default 1)")
         ->type_name("S")

@@ -35,6 +35,7 @@ struct SimulateOptions {
     bool seeded = false;
     std::string tag;
     std::optional<double> landmarkTimeout;
+    DisplayOptions display;
 };
 
 // "x,y;x,y;...": points in image pixels. The empty text gives no points.
@@ -84,6 +85,7 @@ void runSimulate(const SimulateOptions& options) {
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
     store->setFolderTag(options.tag);
     useLandmarkTimeout(*store, options.landmarkTimeout);
+    useDisplayOptions(*store, options.display);
     RandomEngine rng = makeEngine(options);
     const ProgressCallback progress = [&line](const ProgressStep& step) {
         if (step.finished) {
@@ -115,6 +117,7 @@ void runSimulate(const SimulateOptions& options) {
     line.close();
     printWarnings(result.warnings);
     if (result.stopped) throw CommandFailed(stoppedMessage(result), kInterruptedStatus);
+    printDegreeScale(readDegreeScale(store->config, "simulationSettings", "distanceSim"));
     std::cout << result.resultDir.string() << std::endl;
 }
 
@@ -153,6 +156,7 @@ void addSimulateCommand(CLI::App& app) {
                      "program, filtered by the simulation flags of the settings");
     source->require_option(1);
     addLandmarkTimeoutOption(*cmd, options->landmarkTimeout);
+    addDisplayOptions(*cmd, options->display);
 
     addOutputOption(*cmd, options->output);
     addTagOption(*cmd, options->tag);

@@ -3,6 +3,7 @@
 #include "cli/summarize.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iostream>
@@ -23,12 +24,24 @@ namespace tivara::cli {
 
 namespace fs = std::filesystem;
 
-Summary summarizeSimulations(const std::vector<fs::path>& simulations, unsigned jobs) {
+StudySummary summarizeSimulations(const std::vector<fs::path>& simulations, unsigned jobs) {
+    StudySummary study;
     std::vector<SimulationFolder> folders;
-    for (const fs::path& dir : simulations) folders.push_back(readSimulationFolder(dir));
-    Summary summary = summarizeFolders(folders, jobs);
-    printWarnings(summary.warnings);
-    return summary;
+    for (const fs::path& dir : simulations) {
+        DegreeScale scale;
+        folders.push_back(readSimulationFolder(dir, &scale));
+        study.scales.emplace_back(pathText(dir), scale);
+    }
+    study.summary = summarizeFolders(folders, jobs);
+    printWarnings(study.summary.warnings);
+    std::vector<std::string> said;
+    for (const auto& [dir, scale] : study.scales) {
+        const std::string text = degreeScaleText(scale);
+        if (std::find(said.begin(), said.end(), text) != said.end()) continue;
+        said.push_back(text);
+        printDegreeScale(scale);
+    }
+    return study;
 }
 
 void addFigureFormatOptions(CLI::App& command, FigureFormat& format) {
@@ -138,13 +151,16 @@ void writeFigures(const Summary& summary, const fs::path& dir, FigureFormat form
 
 }  // namespace
 
-fs::path writeSummaryFolder(const Summary& summary, const fs::path& parent, FigureFormat format) {
+fs::path writeSummaryFolder(const StudySummary& study, const fs::path& parent,
+                            FigureFormat format) {
+    const Summary& summary = study.summary;
     const fs::path dir = parent / "Summary";
     std::error_code ec;
     fs::create_directory(dir, ec);
     if (ec) throw CommandFailed("cannot make the folder " + pathText(dir) + ": " + ec.message());
     writeSharesTable(dir / "shares.csv", summary);
     writeConfusionTable(dir / "confusion.csv", summary);
+    writeDisplayTable(dir / kDisplayRecordFile, study.scales);
     writeFigures(summary, dir, format);
     return dir;
 }
@@ -160,7 +176,7 @@ struct SummarizeOptions {
 
 void runSummarize(const SummarizeOptions& options) {
     // Everything is read before the output folder is made.
-    const Summary summary =
+    const StudySummary summary =
         summarizeSimulations(findSimulationFolders(options.folders), options.jobs);
     const fs::path stamped = makeTimeStampedFolder(options.output, /*alwaysNewFolder=*/true);
     std::cout << writeSummaryFolder(summary, stamped, options.format).string() << std::endl;

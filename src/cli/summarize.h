@@ -2,8 +2,11 @@
 // What `summarize` and `sweep` share: the Summary folder of finished simulations.
 
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "actions/display.h"
 #include "summary/summary.h"
 
 namespace CLI {
@@ -12,9 +15,17 @@ class App;
 
 namespace tivara::cli {
 
+// A summary and how each of its simulations turned degrees into pixels.
+struct StudySummary {
+    Summary summary;
+    std::vector<std::pair<std::string, DegreeScale>> scales;  // by folder, named as given
+};
+
 // Reads the simulation folders and summarizes them on `jobs` threads; the
-// warnings go to standard error. Throws SummaryError.
-Summary summarizeSimulations(const std::vector<std::filesystem::path>& simulations, unsigned jobs);
+// warnings and each different degree scale (once) go to standard error.
+// Throws SummaryError.
+StudySummary summarizeSimulations(const std::vector<std::filesystem::path>& simulations,
+                                  unsigned jobs);
 
 // The kind of file of the summary figures.
 enum class FigureFormat { Png, Svg, Pdf };
@@ -22,10 +33,11 @@ enum class FigureFormat { Png, Svg, Pdf };
 // --png, --svg, --pdf: one of them, PNG when none is given.
 void addFigureFormatOptions(CLI::App& command, FigureFormat& format);
 
-// Writes parent/Summary with shares.csv, confusion.csv, the shares figure and
-// one confusion heatmap of the gaze samples per accuracy (and precision) and
-// radius, and returns it.
-std::filesystem::path writeSummaryFolder(const Summary& summary,
+// Writes parent/Summary with shares.csv, confusion.csv, display.csv when a
+// simulation used the display settings, the shares figure and one confusion
+// heatmap of the gaze samples per accuracy (and precision) and radius, and
+// returns it.
+std::filesystem::path writeSummaryFolder(const StudySummary& study,
                                          const std::filesystem::path& parent, FigureFormat format);
 
 }  // namespace tivara::cli

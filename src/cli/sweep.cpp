@@ -40,6 +40,7 @@ struct SweepOptions {
     std::string tag;
     std::optional<double> landmarkTimeout;
     FigureFormat format = FigureFormat::Png;
+    DisplayOptions display;
 };
 
 // The target points and, in landmark mode, the face ellipse; recorded in the
@@ -68,6 +69,7 @@ std::vector<double> listOrSpec(const std::string& text, bool spec) {
 void runSweepCommand(const SweepOptions& options) {
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
     useLandmarkTimeout(*store, options.landmarkTimeout);
+    useDisplayOptions(*store, options.display);
     SweepPlan plan;
     chooseTargets(options, *store, plan);
     plan.accuracies = listOrSpec(options.accuracy, false);
@@ -103,7 +105,7 @@ void runSweepCommand(const SweepOptions& options) {
                             kInterruptedStatus);
     }
     std::cerr << "sweep: summarizing" << std::endl;
-    const Summary summary = summarizeSimulations(result.simulationDirs, options.jobs);
+    const StudySummary summary = summarizeSimulations(result.simulationDirs, options.jobs);
     std::cout << writeSummaryFolder(summary, sweepDir, options.format).string() << std::endl;
 }
 
@@ -169,6 +171,7 @@ void addSweepCommand(CLI::App& app) {
     addOutputOption(*cmd, options->output);
     addTagOption(*cmd, options->tag);
     addLandmarkTimeoutOption(*cmd, options->landmarkTimeout);
+    addDisplayOptions(*cmd, options->display);
     addFigureFormatOptions(*cmd, options->format);
     cmd->callback([options] { runSweepCommand(*options); });
 }

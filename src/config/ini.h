@@ -76,8 +76,9 @@ class Config {
     // order; those added later are not counted.
     std::vector<SettingKey> missingDefaults() const;
     // The keys added later that are missing, with their defaults, each after
-    // the keys of its section.
-    void addLaterDefaults();
+    // the keys of its section; without `emptyOnes`, only those whose default
+    // is not empty.
+    void addLaterDefaults(bool emptyOnes = true);
 
     // Every section and key of `other` added or replaced here; nothing else changes.
     void merge(const Config& other);

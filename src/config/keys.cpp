@@ -58,6 +58,14 @@ const std::vector<SettingKey>& settingKeys() {
         {"simulationSettings", "distribution", "Gamma", Choice},
         {"simulationSettings", "distanceSim", "131", Distance},
         {"analyzeSettings", "radiusAnalyze", "2.0", Radius},
+        // The researcher's display; all empty: the fitted curve of degToPx.
+        {"display", "screenWidthMm", "", DecimalNumber, true},
+        {"display", "screenHeightMm", "", DecimalNumber, true},
+        {"display", "screenWidthPx", "", DecimalNumber, true},
+        {"display", "screenHeightPx", "", DecimalNumber, true},
+        {"display", "imageX", "", DecimalNumber, true},
+        {"display", "imageY", "", DecimalNumber, true},
+        {"display", "imageWidth", "", DecimalNumber, true},
     };
     return table;
 }
@@ -115,9 +123,11 @@ std::vector<SettingKey> Config::missingDefaults() const {
     return missing;
 }
 
-void Config::addLaterDefaults() {
+void Config::addLaterDefaults(bool emptyOnes) {
     for (const SettingKey& d : settingKeys()) {
-        if (d.addedLater && !has(d.section, d.key)) set(d.section, d.key, std::string(d.value));
+        if (!d.addedLater || has(d.section, d.key)) continue;
+        if (!emptyOnes && d.value.empty()) continue;
+        set(d.section, d.key, std::string(d.value));
     }
 }
 

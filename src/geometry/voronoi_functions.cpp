@@ -10,14 +10,22 @@ double getMmToPxFactor(double distance) {
 }
 
 double degToPx(double degree, double distance) {
-    const double radians = degree * std::numbers::pi / 180.0;
-    const double mm = std::tan(radians) * distance;
-    return mm * getMmToPxFactor(distance);
+    return degToPx(degree, ViewingScale{distance, std::nullopt});
 }
 
 double pxToDeg(double pxDist, double distance) {
-    const double mm = pxDist / getMmToPxFactor(distance);
-    return std::atan(mm / distance) * 180.0 / std::numbers::pi;
+    return pxToDeg(pxDist, ViewingScale{distance, std::nullopt});
+}
+
+double degToPx(double degree, const ViewingScale& scale) {
+    const double radians = degree * std::numbers::pi / 180.0;
+    const double mm = std::tan(radians) * scale.distance;
+    return mm * scale.mmToPx();
+}
+
+double pxToDeg(double pxDist, const ViewingScale& scale) {
+    const double mm = pxDist / scale.mmToPx();
+    return std::atan(mm / scale.distance) * 180.0 / std::numbers::pi;
 }
 
 int inLRVT(std::span<const Point> vPoints, Point point, double maxDist) {

@@ -22,7 +22,7 @@ struct CloudMeasure {
 };
 
 CloudMeasure measureCloud(const double* xs, const double* ys, std::size_t samples, Point target,
-                          double distance) {
+                          const ViewingScale& viewing) {
     const double count = static_cast<double>(samples);
     double sumX = 0, sumY = 0;
     for (std::size_t s = 0; s < samples; ++s) {
@@ -41,8 +41,8 @@ CloudMeasure measureCloud(const double* xs, const double* ys, std::size_t sample
     }
     const double ox = m.meanX - target.x;
     const double oy = m.meanY - target.y;
-    m.accuracy = pxToDeg(std::sqrt(ox * ox + oy * oy), distance);
-    m.precision = pxToDeg(std::sqrt(ssX / count + ssY / count), distance);
+    m.accuracy = pxToDeg(std::sqrt(ox * ox + oy * oy), viewing);
+    m.precision = pxToDeg(std::sqrt(ssX / count + ssY / count), viewing);
     return m;
 }
 
@@ -51,7 +51,7 @@ struct CloudTarget {
     double accuracy = 0, precision = 0;  // degrees
     double offsetPx = 0;                 // the run accuracy in pixels
     double spreadPx = 0;                 // of each coordinate
-    double distance = 0;                 // mm
+    ViewingScale viewing;
     std::size_t samples = 0;
 };
 
@@ -69,7 +69,7 @@ CloudMeasure drawAcceptedCloud(RandomEngine& rng, std::normal_distribution<doubl
         for (std::size_t s = 0; s < want.samples; ++s) xs[s] = cx + want.spreadPx * normal(rng);
         for (std::size_t s = 0; s < want.samples; ++s) ys[s] = cy + want.spreadPx * normal(rng);
 
-        const CloudMeasure m = measureCloud(xs, ys, want.samples, target, want.distance);
+        const CloudMeasure m = measureCloud(xs, ys, want.samples, target, want.viewing);
         if (std::abs(m.accuracy - want.accuracy) <= kCloudTolerance &&
             std::abs(m.precision - want.precision) <= kCloudTolerance) {
             return m;
@@ -98,7 +98,7 @@ void classifySamples(RunResult& r, std::span<const Point> lm, const Settings& cf
     const std::span<const Point> aoiPoints = aoiTargets(lm);
     r.aoi.reserve(cfg.LRVTrad.size());
     for (double radius : cfg.LRVTrad) {
-        const double maxDist = degToPx(radius, cfg.distance);
+        const double maxDist = degToPx(radius, cfg.viewing());
         std::vector<std::int8_t> codes(count);
         for (std::size_t i = 0; i < count; ++i) {
             // Without the face ellipse every flag is 0, so every miss becomes -1.
@@ -138,9 +138,9 @@ RunResult simulateAccPrec(RandomEngine& rng, double runAccuracy, double runPreci
     CloudTarget want;
     want.accuracy = runAccuracy;
     want.precision = runPrecision;
-    want.offsetPx = degToPx(runAccuracy, cfg.distance);
-    want.spreadPx = degToPx(runPrecision, cfg.distance) / std::sqrt(2.0);
-    want.distance = cfg.distance;
+    want.viewing = cfg.viewing();
+    want.offsetPx = degToPx(runAccuracy, want.viewing);
+    want.spreadPx = degToPx(runPrecision, want.viewing) / std::sqrt(2.0);
     want.samples = S;
     std::normal_distribution<double> normal(0.0, 1.0);
 

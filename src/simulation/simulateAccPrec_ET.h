@@ -23,6 +23,7 @@
 
 #include "common/point.h"
 #include "geometry/landmarks.h"
+#include "geometry/voronoi_functions.h"
 
 namespace tivara {
 
@@ -54,11 +55,13 @@ struct Settings {
     long long fps = 0;            // gaze samples per second
     long long duration = 0;       // durationSeconds: length of one run
     double distance = 0.0;        // distanceSim × 10: viewing distance in mm
+    std::optional<double> pxPerMm;  // the display settings' image pixels per mm; none: fitted
     double skew = 0.0;            // skewness of the "Gamma" accuracy distribution
     double sd = 0.0;              // spread of the participants' accuracies, degrees
     std::vector<double> LRVTrad;  // AOI radii in degrees, in stored order
 
     long long samplesPerRun() const { return fps * duration; }
+    ViewingScale viewing() const { return {distance, pxPerMm}; }
 };
 
 // Refuses settings under which the simulation cannot end or makes no sense,

@@ -46,6 +46,7 @@ SimulationFolder readSimulationFolder(const fs::path& dir, const Settings& setti
         folder.accuracy = settings.accuracy;
         folder.precision = settings.precision;
         folder.distance = settings.distance;
+        folder.pxPerMm = settings.pxPerMm;
         for (double r : settings.LRVTrad) {
             if (std::find(folder.radii.begin(), folder.radii.end(), r) == folder.radii.end()) {
                 folder.radii.push_back(r);
@@ -146,7 +147,9 @@ std::vector<std::vector<Confusion>> classifyFixations(const SimulationFolder& fo
         folder.participants.size(),
         std::vector<Confusion>(folder.radii.size(), Confusion(targetCount)));
     std::vector<double> radiusPx;
-    for (double r : folder.radii) radiusPx.push_back(degToPx(r, folder.distance));
+    for (double r : folder.radii) {
+        radiusPx.push_back(degToPx(r, ViewingScale{folder.distance, folder.pxPerMm}));
+    }
     const std::span<const Point> aoiPoints = aoiTargets(folder.targets);
     std::vector<bool> hasFixation(folder.participants.size(), false);
 

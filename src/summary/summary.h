@@ -79,6 +79,7 @@ struct SimulationFolder {
     double precision = 0.0;
     std::vector<double> radii;  // degrees: cfg.ini's radius list, each radius once
     double distance = 0.0;      // viewing distance, mm
+    std::optional<double> pxPerMm;  // the display settings' image pixels per mm; none: fitted
     std::vector<Point> targets;
     std::optional<FaceEllipse> faceEllipse;
     struct Participant {

@@ -234,6 +234,15 @@ distancesim = 131
 [analyzeSettings]
 radiusanalyze = 2.0
 
+[display]
+screenwidthmm = 
+screenheightmm = 
+screenwidthpx = 
+screenheightpx = 
+imagex = 
+imagey = 
+imagewidth = 
+
 )";
 
 }  // namespace tivara::test
