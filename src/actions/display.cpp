@@ -6,12 +6,10 @@
 
 #include "common/file.h"
 #include "common/image_size.h"
-#include "common/number.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "config/keys.h"
-#include "config/values.h"
 
 namespace tivara {
 
@@ -47,11 +45,11 @@ std::string twoDecimals(double value) {
 }  // namespace
 
 std::optional<DisplayGeometry> readDisplayGeometry(const Config& config) {
-    std::array<std::string, kDisplayKeys.size()> texts;
+    std::array<std::optional<double>, kDisplayKeys.size()> values;
     std::vector<std::string_view> empty;
     for (std::size_t k = 0; k < kDisplayKeys.size(); ++k) {
-        texts[k] = settingText(config, kDisplay, kDisplayKeys[k]);
-        if (trim(texts[k], kNumberBlanks).empty()) empty.push_back(kDisplayKeys[k]);
+        values[k] = optionalDecimalSetting(config, kDisplay, kDisplayKeys[k]);
+        if (!values[k]) empty.push_back(kDisplayKeys[k]);
     }
     if (empty.size() == kDisplayKeys.size()) return std::nullopt;
     if (!empty.empty()) {
@@ -61,10 +59,11 @@ std::optional<DisplayGeometry> readDisplayGeometry(const Config& config) {
     }
     DisplayGeometry display;
     for (std::size_t k = 0; k < kDisplayKeys.size(); ++k) {
-        const double value = toDecimalNumber(texts[k], kDisplayKeys[k]);
+        const double value = *values[k];
         const bool position = kDisplayKeys[k] == "imageX" || kDisplayKeys[k] == "imageY";
         if (!position && !(value > 0.0)) {
-            throw ConfigError(std::string(kDisplayKeys[k]) + " " + inQuotes(texts[k]) +
+            throw ConfigError(std::string(kDisplayKeys[k]) + " " +
+                              inQuotes(settingText(config, kDisplay, kDisplayKeys[k])) +
                               " is not a size: it must be a number above 0");
         }
         member(display, k) = value;

@@ -101,6 +101,7 @@ void MainWindow::createBaseWindow() {
     QAction* saveAs = addEntry(file, "Save as...", "actionSaveAs");
     QAction* load = addEntry(file, "Load settings...", "actionLoadSettings");
     openDialog(addEntry(file, "General settings", "actionGeneralSettings"), settingsGUIgeneral);
+    openDialog(addEntry(file, "Display...", "actionDisplay"), settingsGUIdisplay);
 
     QMenu* generate = bar->addMenu("Generate gaze data");
     generate->setObjectName("menuGenerateGazeData");

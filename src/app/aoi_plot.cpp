@@ -47,9 +47,10 @@ bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse) {
     if (!imageReset(root)) return false;
     RedrawAtEnd redraw(root.fig());
     const ConfigStore& store = root.session().store;
-    saveSession(root.session().store, points);
+    const std::filesystem::path snapshot = saveSession(root.session().store, points);
     const std::vector<Point> xy = points.xy();
     const AoiDrawingSettings aoi = readAoiDrawingSettings(store.config);
+    if (aoi.scale) writeDisplayRecord(snapshot, *aoi.scale);
     const ViewSettings view = readViewSettings(store.config);
     std::optional<EllipseOverlay> overlay;
     if (ellipse) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/number.h"
 #include "common/text.h"
 #include "config/ini.h"
 #include "config/values.h"
@@ -59,13 +60,13 @@ const std::vector<SettingKey>& settingKeys() {
         {"simulationSettings", "distanceSim", "131", Distance},
         {"analyzeSettings", "radiusAnalyze", "2.0", Radius},
         // The researcher's display; all empty: the fitted curve of degToPx.
-        {"display", "screenWidthMm", "", DecimalNumber, true},
-        {"display", "screenHeightMm", "", DecimalNumber, true},
-        {"display", "screenWidthPx", "", DecimalNumber, true},
-        {"display", "screenHeightPx", "", DecimalNumber, true},
-        {"display", "imageX", "", DecimalNumber, true},
-        {"display", "imageY", "", DecimalNumber, true},
-        {"display", "imageWidth", "", DecimalNumber, true},
+        {"display", "screenWidthMm", "", OptionalNumber, true},
+        {"display", "screenHeightMm", "", OptionalNumber, true},
+        {"display", "screenWidthPx", "", OptionalNumber, true},
+        {"display", "screenHeightPx", "", OptionalNumber, true},
+        {"display", "imageX", "", OptionalNumber, true},
+        {"display", "imageY", "", OptionalNumber, true},
+        {"display", "imageWidth", "", OptionalNumber, true},
     };
     return table;
 }
@@ -169,6 +170,14 @@ long long wholeSetting(const Config& config, std::string_view section, std::stri
 double decimalSetting(const Config& config, std::string_view section, std::string_view key) {
     const SettingKey& row = rowOf(section, key, SettingKind::DecimalNumber);
     return toDecimalNumber(textOf(config, row), row.key);
+}
+
+std::optional<double> optionalDecimalSetting(const Config& config, std::string_view section,
+                                             std::string_view key) {
+    const SettingKey& row = rowOf(section, key, SettingKind::OptionalNumber);
+    const std::string text = textOf(config, row);
+    if (trim(text, kNumberBlanks).empty()) return std::nullopt;
+    return toDecimalNumber(text, row.key);
 }
 
 double distanceSetting(const Config& config, std::string_view section, std::string_view key) {

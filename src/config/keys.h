@@ -7,6 +7,7 @@
 // refused, the key takes its default, and it joins the file at the next save.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ enum class SettingKind {
     Text,           // as it stands: a heading, a column name
     WholeNumber,    // digits without a point (toWholeNumber)
     DecimalNumber,  // toDecimalNumber
+    OptionalNumber, // empty (blanks only), or a decimal number
     Distance,       // a viewing distance in centimetres, read in millimetres
     Radius,         // one AOI radius in degrees
     RadiusList,     // AOI radii in degrees separated by ";"
@@ -55,6 +57,9 @@ const SettingKey* findSettingKey(std::string_view section, std::string_view key)
 std::string settingText(const Config& config, std::string_view section, std::string_view key);
 long long wholeSetting(const Config& config, std::string_view section, std::string_view key);
 double decimalSetting(const Config& config, std::string_view section, std::string_view key);
+// Nothing for an empty text.
+std::optional<double> optionalDecimalSetting(const Config& config, std::string_view section,
+                                             std::string_view key);
 // Millimetres (toViewingDistanceMm).
 double distanceSetting(const Config& config, std::string_view section, std::string_view key);
 // Degrees (toAoiRadius, toAoiRadii).

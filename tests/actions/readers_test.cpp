@@ -218,6 +218,112 @@ TEST(AnalysisSettings, ColumnsRadiusAndDistance) {
     EXPECT_EQ(s.distance, 1310.0);
 }
 
+// The display of the checks: a 24-inch 16:9 monitor, 1920 × 1080 pixels and
+// 531.4 × 298.9 mm, at 65 cm, showing the 450 pixels wide sample face at its
+// own size.
+Config withMonitor() {
+    Config config = defaults();
+    config.set("aoiSettings", "distanceAOI", "65");
+    config.set("simulationSettings", "distanceSim", "65");
+    config.set("settings", "image", std::string(TIVARA_FIXTURES_DIR) + "/face.png");
+    const char* values[] = {"531.4", "298.9", "1920", "1080", "735", "285", "450"};
+    for (std::size_t k = 0; k < kDisplayKeys.size(); ++k) {
+        config.set("display", kDisplayKeys[k], values[k]);
+    }
+    return config;
+}
+
+// All empty, or left out as in a file of an earlier version: the fitted curve, bit for bit.
+TEST(DisplaySettings, EmptyOrMissingGiveTheFittedCurveExactly) {
+    Config empty = defaults();
+    Config missing = defaults();
+    missing.clearSection("display");
+    for (const Config* config : {&empty, &missing}) {
+        EXPECT_EQ(readDisplayGeometry(*config), std::nullopt);
+        const DegreeScale scale = aoiDegreeScale(*config);
+        EXPECT_EQ(scale.viewing.pxPerMm, std::nullopt);
+        EXPECT_EQ(scale.pixelsPerDegree(), degToPx(1.0, 1310.0));
+        EXPECT_EQ(readAoiDrawingSettings(*config).radii[0].pixels, degToPx(2.0, 1310.0));
+        EXPECT_EQ(readAnalysisSettings(*config).pxPerMm, std::nullopt);
+        EXPECT_EQ(readSimulationSettings(*config).settings.pxPerMm, std::nullopt);
+        EXPECT_EQ(degreeScaleText(scale), "1° = 28.97 px (fitted curve at 131 cm)");
+    }
+}
+
+TEST(DisplaySettings, TheMonitorAt65CmGivesAbout41PixelsPerDegree) {
+    const Config config = withMonitor();
+    const DegreeScale scale = aoiDegreeScale(config);
+    ASSERT_TRUE(scale.display);
+    EXPECT_EQ(scale.imageWidthPx, 450.0);
+    // By hand: 650 mm × tan 1° = 11.34579 mm over a pitch of (531.4 / 1920 +
+    // 298.9 / 1080) / 2 = 0.2767650 mm.
+    EXPECT_NEAR(scale.pixelsPerDegree(), 40.99431, 1e-5);
+    EXPECT_EQ(degreeScaleText(scale),
+              "1° = 40.99 px (display 531.4×298.9 mm, 1920×1080 px, image 450 px wide shown "
+              "450 px wide, 65 cm)");
+    for (const double degrees : {0.1, 1.0, 1.5, 2.0, 10.0}) {
+        EXPECT_DOUBLE_EQ(pxToDeg(degToPx(degrees, scale.viewing), scale.viewing), degrees);
+    }
+    // Every reader converts the same way: the AOI radius, the analysis and the simulation.
+    EXPECT_EQ(readAoiDrawingSettings(config).radii[0].pixels, degToPx(2.0, scale.viewing));
+    EXPECT_EQ(readAnalysisSettings(config).pxPerMm, scale.viewing.pxPerMm);
+    EXPECT_EQ(readSimulationSettings(config).settings.pxPerMm, scale.viewing.pxPerMm);
+
+    // The image shown twice as wide: each image pixel covers two screen pixels.
+    Config doubled = config;
+    doubled.set("display", "imageWidth", "900");
+    EXPECT_NEAR(aoiDegreeScale(doubled).pixelsPerDegree(), 40.99431 / 2, 1e-5);
+    // The place on the screen does not change the scale.
+    doubled.set("display", "imageX", "-40");
+    doubled.set("display", "imageY", "0");
+    EXPECT_NEAR(aoiDegreeScale(doubled).pixelsPerDegree(), 40.99431 / 2, 1e-5);
+}
+
+TEST(DisplaySettings, PartlySetOrNotAPositiveSizeIsRefusedNamingTheKeys) {
+    const struct {
+        std::vector<std::pair<const char*, const char*>> values;  // over the monitor's
+        const char* says;
+    } cases[] = {
+        {{{"imageWidth", ""}}, "only partly set: imageWidth is empty in [display]"},
+        {{{"imageX", ""}, {"imageY", " "}, {"imageWidth", ""}},
+         "imageX, imageY and imageWidth are empty"},
+        {{{"screenWidthMm", ""}, {"screenHeightPx", ""}}, "screenWidthMm and screenHeightPx are"},
+        {{{"screenWidthMm", "0"}}, "screenWidthMm \"0\" is not a size: it must be a number above 0"},
+        {{{"screenHeightPx", "-1080"}}, "screenHeightPx \"-1080\" is not a size"},
+        {{{"imageWidth", "wide"}}, "imageWidth"},
+        {{{"screenHeightMm", "29,9"}}, "screenHeightMm"},
+        {{{"imageX", "left"}}, "imageX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        Config config = withMonitor();
+        for (const auto& [key, value] : c.values) config.set("display", key, value);
+        const auto readers = {
+            std::function<void()>([&] { (void)readSimulationSettings(config); }),
+            std::function<void()>([&] { (void)readAoiDrawingSettings(config); }),
+            std::function<void()>([&] { (void)readAnalysisSettings(config); }),
+        };
+        for (const auto& read : readers) {
+            EXPECT_TRUE(mentions(thrownMessage<ConfigError>(read), c.says));
+        }
+    }
+}
+
+// The scale needs the image's width in pixels: from the configured image, or given.
+TEST(DisplaySettings, WithoutAnImageTheWidthIsAskedFor) {
+    Config config = withMonitor();
+    config.set("settings", "image", "");
+    EXPECT_TRUE(mentions(thrownMessage<ConfigError>([&] { (void)aoiDegreeScale(config); }),
+                         "need the face image's width in pixels, and no image is set"));
+    config.set("settings", "image", "no-such-face.png");
+    EXPECT_TRUE(mentions(thrownMessage<ConfigError>([&] { (void)aoiDegreeScale(config); }),
+                         "no-such-face.png\" does not exist"));
+    const SimulationSettings given = readSimulationSettings(config, 450.0);
+    EXPECT_NEAR(given.scale.pixelsPerDegree(), 40.99431, 1e-5);
+    // A radius given in pixels needs no conversion, so neither the image nor the display.
+    EXPECT_NO_THROW((void)readAoiDrawingSettings(config, 40.0));
+}
+
 TEST(LandmarkSettings, ProgramImageAndAPositiveTimeLimit) {
     ConfigStore store("cfg.ini", "output", false);
     store.config.installDefaults();

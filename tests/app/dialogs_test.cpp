@@ -795,3 +795,96 @@ TEST_F(DialogsTest, TipsOpenBesideTheButtonCornerAndAfterTheFieldsText) {
     d->close();
     settle();
 }
+
+// "File" → "Display...": the screen and the image's place on it. "OK" stores
+// the seven fields in order and saves; a form filled in part, or with a size
+// that is no number above 0, is refused before anything is stored.
+TEST_F(DialogsTest, DisplayStoresAllOrNoneAndRefusesAPartlyFilledForm) {
+    const std::vector<std::string> order = {"screenWidthMm", "screenHeightMm", "screenWidthPx",
+                                            "screenHeightPx", "imageX",        "imageY",
+                                            "imageWidth"};
+    SettingsDialog* d = open("actionDisplay", "settingsGUIdisplay");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Settings: Display");
+    EXPECT_EQ(d->parentWidget(), window.get());
+    EXPECT_FALSE(d->isModal());
+    EXPECT_EQ(d->size().height(), 460);
+    const QString m = "(0,10)";
+    const QStringList expected =
+        heading(0, "Settings: Display") +
+        form(1, "Screen width [mm]", "screenWidthMm", m,
+             "Specify width of the screen's visible picture...") +
+        form(2, "Screen height [mm]", "screenHeightMm", m,
+             "Specify height of the screen's visible picture...") +
+        form(3, "Screen width [px]", "screenWidthPx", m, "Specify horizontal screen resolution...") +
+        form(4, "Screen height [px]", "screenHeightPx", m, "Specify vertical screen resolution...") +
+        heading(5, "Face image on the screen") +
+        form(6, "Image left edge [px]", "imageX", m, "Specify screen x of the image's left edge...") +
+        form(7, "Image top edge [px]", "imageY", m, "Specify screen y of the image's top edge...") +
+        form(8, "Image width shown [px]", "imageWidth", m,
+             "Specify width of the image on the screen...") +
+        QStringList{"9:0 All fields empty: degrees by the fitted curve.(0,10) span 1x2"} +
+        buttons(10, "OK");
+    EXPECT_EQ(cells(d).join('\n').toStdString(), expected.join('\n').toStdString());
+
+    // The start-up save wrote the section empty: the form opens empty.
+    EXPECT_NE(cfgIni().find("[display]\nscreenwidthmm = \n"), std::string::npos);
+    std::vector<QLineEdit*> fields = fieldsOf(*d, order);
+    const char* monitor[] = {"531.4", "298.9", "1920", "1080", "735", "-12", "450"};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(fields[i]->text(), "");
+        fields[i]->setText(monitor[i]);
+    }
+    const QPointer<SettingsDialog> first(d);
+    button(d, "okButton")->click();
+    settle();
+    EXPECT_EQ(status(), "");
+    EXPECT_TRUE(first.isNull());
+    EXPECT_NE(cfgIni().find("[display]\nscreenwidthmm = 531.4\nscreenheightmm = 298.9\n"
+                            "screenwidthpx = 1920\nscreenheightpx = 1080\nimagex = 735\n"
+                            "imagey = -12\nimagewidth = 450\n"),
+              std::string::npos)
+        << cfgIni();
+
+    const struct {
+        std::vector<std::pair<const char*, const char*>> changes;
+        const char* status;
+    } refused[] = {
+        {{{"imageX", ""}, {"imageWidth", " "}},
+         "Display...: the display settings are only partly set: imageX and imageWidth are empty "
+         "in [display]; set all seven or none (none: the fitted curve)"},
+        {{{"screenHeightPx", "0"}},
+         "Display...: screenHeightPx \"0\" is not a size: it must be a number above 0"},
+        {{{"screenWidthMm", "24 inch"}}, "screenWidthMm \"24 inch\""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.status);
+        d = open("actionDisplay", "settingsGUIdisplay");
+        ASSERT_NE(d, nullptr);
+        fields = fieldsOf(*d, order);
+        for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(fields[i]->text(), monitor[i]);
+        for (const auto& [key, text] : c.changes) d->widget<QLineEdit>(key)->setText(text);
+        const std::string before = memory();
+        const std::string saved = cfgIni();
+        testing::internal::CaptureStderr();
+        button(d, "okButton")->click();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(status().startsWith("Display...: ")) << status().toStdString();
+        EXPECT_TRUE(status().contains(c.status)) << status().toStdString();
+        EXPECT_NE(err.find(status().toStdString()), std::string::npos) << err;
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(memory(), before);
+        EXPECT_EQ(cfgIni(), saved);
+        d->close();
+        settle();
+    }
+
+    // All emptied: back to the fitted curve.
+    d = open("actionDisplay", "settingsGUIdisplay");
+    ASSERT_NE(d, nullptr);
+    for (QLineEdit* field : fieldsOf(*d, order)) field->setText("");
+    button(d, "okButton")->click();
+    settle();
+    EXPECT_EQ(status(), "");
+    EXPECT_NE(cfgIni().find("[display]\nscreenwidthmm = \nscreenheightmm = \n"), std::string::npos);
+}

@@ -42,7 +42,8 @@ TEST_F(MainWindowTest, MenuBarToolbarAndStatusBarAreAsTheUserSeesThem) {
         QStringList entries;
     } menus[] = {
         {"menuFile",
-         {"Open Image...", "Save", "Save as...", "Load settings...", "General settings"}},
+         {"Open Image...", "Save", "Save as...", "Load settings...", "General settings",
+          "Display..."}},
         {"menuGenerateGazeData",
          {"Manual target points", "OpenFace target points", "Load target points..."}},
         {"menuPlotAOIs", {"Manual AOIs", "OpenFace AOIs", "Load target points..."}},

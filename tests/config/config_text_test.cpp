@@ -273,7 +273,7 @@ TEST(Config, GetSearchesTheSectionsInTheFixedOrder) {
     EXPECT_EQ(config.get("title"), "100%");
 }
 
-TEST(Config, DefaultsReplaceTheSevenSectionsInPlace) {
+TEST(Config, DefaultsReplaceTheirSectionsInPlace) {
     Config config = Config::parse(
         "[first]\nx = 1\n[aoiSettings]\nradius = 9\ncustom = 1\n[settings]\nimage = a.png\n");
     ASSERT_FALSE(config.hasAllDefaultKeys());
@@ -285,7 +285,8 @@ TEST(Config, DefaultsReplaceTheSevenSectionsInPlace) {
     for (const auto& s : config.sections()) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"first", "aoiSettings", "settings",
                                                "generalSettings", "dataSettings", "simulation",
-                                               "simulationSettings", "analyzeSettings"}));
+                                               "simulationSettings", "analyzeSettings",
+                                               "display"}));
     EXPECT_EQ(config.raw("aoiSettings", "radius"), "2");
     EXPECT_FALSE(config.has("aoiSettings", "custom"));
     EXPECT_EQ(config.raw("settings", "image"), "");

@@ -31,6 +31,9 @@ TEST(SettingKeys, EveryDefaultReadsAsItsKind) {
             case SettingKind::DecimalNumber:
                 EXPECT_NO_THROW(decimalSetting(config, s, k));
                 break;
+            case SettingKind::OptionalNumber:
+                EXPECT_NO_THROW(optionalDecimalSetting(config, s, k));
+                break;
             case SettingKind::Distance:
                 EXPECT_NO_THROW(distanceSetting(config, s, k));
                 break;

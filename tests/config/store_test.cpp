@@ -47,7 +47,7 @@ TEST_F(Store, FirstStartLeavesTheDefaultFileByteForByte) {
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(readAll(cfg), withLineEnds(kDefaultCfgIni));
     EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"cfg.ini"});  // no backup, no temp
-    EXPECT_EQ(store.config.sections().size(), 7u);
+    EXPECT_EQ(store.config.sections().size(), 8u);
 }
 
 TEST_F(Store, AFileLackingOneKeyIsResetKeptAsBackupAndReported) {
@@ -126,6 +126,25 @@ TEST_F(Store, ASettingAddedLaterIsFilledInWithoutAReset) {
     EXPECT_EQ(readAll(bak), text);
     EXPECT_EQ(store.config.raw("settings", "image"), "mine.png");
     EXPECT_EQ(store.config.raw("settings", "landmarkTimeout"), "120");
+}
+
+// Files of an earlier version lack [display]: its keys are added empty at the
+// end, nothing is reset and nothing else changes.
+TEST_F(Store, TheDisplaySectionAddedLaterComesEmpty) {
+    const std::string full = withLineEnds(kDefaultCfgIni);
+    const std::size_t display = full.find("[display]");
+    ASSERT_NE(display, std::string::npos);
+    std::string text = full.substr(0, display);
+    text.replace(text.find("distanceaoi = 131"), 17, "distanceaoi = 65");
+    writeAll(cfg, text);
+    const auto messages = store.startUp();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(mentions(messages[0], "reset")) << messages[0];
+    EXPECT_EQ(readAll(bak), text);
+    std::string expected = full;
+    expected.replace(expected.find("distanceaoi = 131"), 17, "distanceaoi = 65");
+    EXPECT_EQ(readAll(cfg), expected);
+    EXPECT_EQ(store.config.raw("display", "screenWidthMm"), "");
 }
 
 // An older backup, and a folder of the backup's name, are never replaced; the

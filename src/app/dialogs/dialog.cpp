@@ -101,11 +101,18 @@ QPushButton* createButton(SettingsDialog& dialog, const QString& text,
     return button;
 }
 
-void createForm(SettingsDialog& dialog, const std::vector<FormRow>& rows, int padx, int pady) {
+void createForm(SettingsDialog& dialog, const std::vector<FormRow>& rows, int padx, int pady,
+                const std::string& section) {
+    const ConfigStore& store = dialog.root().session().store;
     for (const FormRow& r : rows) {
-        QLineEdit* field = createEntry(
-            dialog, r.label, r.row, 1,
-            QString::fromStdString(dialog.root().session().store.get(r.key)), padx, pady);
+        std::string shown;
+        if (section.empty()) {
+            shown = store.get(r.key);
+        } else if (store.config.has(section, r.key)) {
+            shown = store.config.value(section, r.key);
+        }
+        QLineEdit* field = createEntry(dialog, r.label, r.row, 1, QString::fromStdString(shown),
+                                       padx, pady);
         field->setObjectName(QString::fromStdString(r.key));
         CreateToolTip(field, r.tip);
     }

@@ -83,8 +83,9 @@ struct FormRow {
     std::string key;
     QString tip;
 };
-// Form rows filled through `get`, each with its tip.
-void createForm(SettingsDialog& dialog, const std::vector<FormRow>& rows, int padx, int pady);
+// Form rows filled through `get`, or from `section` when given, each with its tip.
+void createForm(SettingsDialog& dialog, const std::vector<FormRow>& rows, int padx, int pady,
+                const std::string& section = {});
 
 // The entry fields named by `keys`, in that order (the store list of a dialog).
 std::vector<QLineEdit*> fieldsOf(const SettingsDialog& dialog,

@@ -1,5 +1,5 @@
 #pragma once
-// The nine settings dialogs and the "Required input" prompt. Each function
+// The settings dialogs and the "Required input" prompt. Each function
 // builds its dialog over the main window with the stored values and shows it;
 // several dialogs, also two copies of one, may be open at once.
 
@@ -10,6 +10,8 @@ class SettingsDialog;
 
 // "File" → "General settings".
 SettingsDialog* settingsGUIgeneral(MainWindow& root);
+// "File" → "Display...": the screen and where the face image is shown on it.
+SettingsDialog* settingsGUIdisplay(MainWindow& root);
 // "Plot gaze data".
 SettingsDialog* settingsGUIplotData(MainWindow& root);
 // "Analyze classification".
