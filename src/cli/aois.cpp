@@ -192,7 +192,6 @@ void runAois(const AoisOptions& options) {
         snapshot = saveSession(*store, TargetPoints::fromPoints(points));
         if (settings.scale) writeDisplayRecord(*snapshot, *settings.scale);
     }
-    if (settings.scale) printDegreeScale(*settings.scale);
 
     std::vector<RadiusDrawing> drawings;
     for (const AoiRadius& r : settings.radii) {
@@ -219,6 +218,8 @@ void runAois(const AoisOptions& options) {
             writeFigureFile(std::move(one));
         }
     }
+    // Once everything is written: a failure stays one line.
+    if (settings.scale) printDegreeScale(*settings.scale);
     if (snapshot) std::cout << snapshot->string() << std::endl;
 }
 

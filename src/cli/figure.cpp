@@ -93,10 +93,12 @@ void runFigure(const FigureOptions& options) {
         request.gaze =
             gazeLayerFromTable(std::move(gaze), settings, pathText(options.gaze->filename()));
     }
-    if (options.targets || options.chart) printDegreeScale(aoiDegreeScale(config));
+    std::optional<DegreeScale> degrees;
+    if (options.targets || options.chart) degrees = aoiDegreeScale(config);
     request.scale = options.scale;
     request.output = options.out;
     writeFigureFile(std::move(request));
+    if (degrees) printDegreeScale(*degrees);
 }
 
 }  // namespace

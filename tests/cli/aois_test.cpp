@@ -144,7 +144,7 @@ TEST_F(AoisCli, ConfiguredRadiiColoursAndSizesFromTheSettingsFile) {
     const CommandRun r =
         runCli(dir, {"aois", "--targets", "three.csv", "--config", "my.ini", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "tivara-cli: 1° = 29.04 px (fitted curve at 60 cm)\n");
     EXPECT_EQ(readAll(dir / "my.ini"), ini);  // read, never rewritten
     const json doc = json::parse(readAll(dir / "out.json"));
     ASSERT_EQ(doc["radii"].size(), 2u);
@@ -170,9 +170,10 @@ TEST_F(AoisCli, CfgIniInTheWorkingFolderAndMissingKeysWarnedOnce) {
     const CommandRun r = runCli(dir, {"aois", "--targets", "three.csv", "--json", "out.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readAll(dir / "cfg.ini"), before);
-    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_EQ(lineCount(r.err), 2u) << r.err;  // the warning, and the scale used
     EXPECT_NE(r.err.find("warning"), std::string::npos);
     EXPECT_NE(r.err.find("distanceAOI"), std::string::npos);
+    EXPECT_NE(r.err.find("(fitted curve at 131 cm)"), std::string::npos);
     const json doc = json::parse(readAll(dir / "out.json"));
     EXPECT_EQ(doc["primitives"][1]["color"], "#0000ff");
     EXPECT_EQ(doc["primitives"][1]["width"].get<double>(), 1.0);  // the default

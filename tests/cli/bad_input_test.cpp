@@ -198,7 +198,7 @@ TEST_F(BadInput, AGazeColumnWithoutNumbersIsSaidBeforeTheShares) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
               "tivara-cli: warning: the x column \"X\" of gaze.csv holds no number, so no sample "
-              "can be classified\n");
+              "can be classified\ntivara-cli: 1° = 28.97 px (fitted curve at 131 cm)\n");
     EXPECT_TRUE(mentions(r.out, "not classified 100.0%"));
 }
 

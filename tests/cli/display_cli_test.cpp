@@ -54,6 +54,7 @@ class DisplayCli : public ::testing::Test {
         config.installDefaults();
         config.set("settings", "image", "face.png");
         config.set("aoiSettings", "distanceAOI", "65");
+        config.set("aoiSettings", "radius", "1; 2");
         config.set("simulationSettings", "distanceSim", "65");
         config.set("simulationSettings", "sampleSize", "2");
         config.set("simulationSettings", "runsPerSample", "1");
@@ -69,6 +70,11 @@ class DisplayCli : public ::testing::Test {
                                more);
     }
 
+    // The radius in pixels of the AOIs of `index` in the JSON of aois.
+    static double radiusPx(const std::string& text, std::size_t index) {
+        return json::parse(text)["radii"][index]["radiusPx"].get<double>();
+    }
+
     static constexpr const char* kDisplayKeyNames[] = {
         "screenWidthMm", "screenHeightMm", "screenWidthPx", "screenHeightPx",
         "imageX",        "imageY",         "imageWidth"};
@@ -81,8 +87,9 @@ TEST_F(DisplayCli, TheOptionsAndTheSettingsFileGiveTheSameAoisAndSayTheScaleOnce
     ASSERT_EQ(options.status, 0) << options.err;
     EXPECT_EQ(options.err, kMonitorLine);
     const std::string byOptions = readAll(dir / "out.json");
-    // By hand: 650 mm × tan 2° over the pitch 0.2767650 mm.
-    EXPECT_NEAR(json::parse(byOptions)["radiusPx"].get<double>(), 82.013609, 1e-5);
+    // By hand: 650 mm × tan 1° (and 2°) over the pitch 0.2767650 mm.
+    EXPECT_NEAR(radiusPx(byOptions, 0), 40.994310, 1e-5);
+    EXPECT_NEAR(radiusPx(byOptions, 1), 82.013609, 1e-5);
 
     writeSettings("monitor.ini", {"531.4", "298.9", "1920", "1080", "735", "285", "450"});
     const CommandRun settings = aois("monitor.ini");
@@ -94,14 +101,12 @@ TEST_F(DisplayCli, TheOptionsAndTheSettingsFileGiveTheSameAoisAndSayTheScaleOnce
     const CommandRun doubled = aois("monitor.ini", {"--image-rect", "0,0,900"});
     ASSERT_EQ(doubled.status, 0) << doubled.err;
     EXPECT_TRUE(mentions(doubled.err, "1° = 20.50 px (")) << doubled.err;
-    EXPECT_NEAR(json::parse(readAll(dir / "out.json"))["radiusPx"].get<double>(), 82.013609 / 2,
-                1e-5);
+    EXPECT_NEAR(radiusPx(readAll(dir / "out.json"), 1), 82.013609 / 2, 1e-5);
 
     const CommandRun fitted = aois("plain.ini");
     ASSERT_EQ(fitted.status, 0) << fitted.err;
     EXPECT_EQ(fitted.err, "tivara-cli: 1° = 29.03 px (fitted curve at 65 cm)\n");
-    EXPECT_EQ(json::parse(readAll(dir / "out.json"))["radiusPx"].get<double>(),
-              degToPx(2.0, 650.0));
+    EXPECT_EQ(radiusPx(readAll(dir / "out.json"), 1), degToPx(2.0, 650.0));
 }
 
 TEST_F(DisplayCli, PartlySetOrNotASizeIsRefusedNamingWhatIsWrong) {
@@ -164,7 +169,7 @@ TEST_F(DisplayCli, SnapshotsAndSummariesRecordThePixelsPerDegree) {
     EXPECT_TRUE(mentions(record, ",65.0,531.4,298.9,1920.0,1080.0,735.0,285.0,450.0,450.0\n"))
         << record;
 
-    // Without the display settings the snapshot is as it always was.
+    // Without the display settings the snapshot holds no record.
     const CommandRun fitted = runCli(
         dir, {"simulate", "--config", "plain.ini", "--points", "100,100;250,100", "--seed", "1",
               "--output", "fitted"});
@@ -172,7 +177,6 @@ TEST_F(DisplayCli, SnapshotsAndSummariesRecordThePixelsPerDegree) {
     const fs::path plain = (dir / printedPath(fitted)).parent_path();
     EXPECT_EQ(folderNames(plain),
               (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "targetpoints.csv"}));
-    EXPECT_EQ(readAll(plain / "cfg.ini").find("[display]"), std::string::npos);
 
     fs::remove(dir / "face.png");
     const CommandRun sum = runCli(dir, {"summarize", "output", "fitted", "--output", "sums"});

@@ -56,7 +56,7 @@ class FigureCli : public ::testing::Test {
 TEST_F(FigureCli, AoisOverTheImageAtOneFigurePixelPerImagePixel) {
     const CommandRun r = runCli(dir, {"figure", "--targets", "one.csv", "--out", "aois.png"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "tivara-cli: 1° = 28.97 px (fitted curve at 131 cm)\n");
     const QImage shot = load(dir / "aois.png");
     ASSERT_EQ(shot.size(), QSize(450, 510));
     // The circle of 2 degrees at 131 cm passes right of its centre; the "+" sits on it.
