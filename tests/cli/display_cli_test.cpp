@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/display.h"
 #include "cli_test_util.h"
 #include "config/settings.h"
 #include "geometry/voronoi_functions.h"
@@ -59,7 +60,7 @@ class DisplayCli : public ::testing::Test {
         config.set("simulationSettings", "sampleSize", "2");
         config.set("simulationSettings", "runsPerSample", "1");
         for (std::size_t k = 0; k < display.size(); ++k) {
-            config.set("display", kDisplayKeyNames[k], display[k]);
+            config.set("display", kDisplayKeys[k], display[k]);
         }
         writeAll(dir / name, config.toIni("\n"));
     }
@@ -75,9 +76,6 @@ class DisplayCli : public ::testing::Test {
         return json::parse(text)["radii"][index]["radiusPx"].get<double>();
     }
 
-    static constexpr const char* kDisplayKeyNames[] = {
-        "screenWidthMm", "screenHeightMm", "screenWidthPx", "screenHeightPx",
-        "imageX",        "imageY",         "imageWidth"};
     test::TempDir work;
     const fs::path dir = work.path();
 };
