@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "common/number.h"
+#include "common/numfmt.h"
 #include "common/replace_file.h"
 #include "common/table.h"
 #include "common/text.h"
@@ -13,11 +15,21 @@ namespace tivara {
 
 namespace fs = std::filesystem;
 
-TargetPoints TargetPoints::fromPoints(const std::vector<Point>& points) {
+TargetPoints TargetPoints::fromPoints(const std::vector<Point>& points,
+                                      std::vector<std::string> names) {
     TargetPoints out;
     out.rows.reserve(points.size());
     for (const Point& p : points) out.rows.push_back({p.x, p.y});
+    if (!names.empty()) {
+        names.resize(points.size());
+        out.names = std::move(names);
+    }
     return out;
+}
+
+const std::string& TargetPoints::name(std::size_t row) const {
+    static const std::string none;
+    return row < names.size() ? names[row] : none;
 }
 
 std::string TargetPoints::describe(std::size_t row) const {
@@ -41,6 +53,44 @@ std::vector<Point> TargetPoints::xy() const {
     return points;
 }
 
+namespace {
+
+// Text that names a point: neither a number nor a missing value.
+bool isName(std::string_view field) {
+    const std::string_view t = trim(field, kNumberBlanks);
+    return !t.empty() && t != "NA" && t != "NaN" && t != "nan" && !readNumber(t).isNumber();
+}
+
+// The names of the third column, blanks trimmed, missing ones empty; numbers
+// in their shortest form (a column of numbers holds names only in a file whose
+// first row names a point).
+std::vector<std::string> namesOf(const Column& column, std::size_t rows) {
+    std::vector<std::string> names(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (column.kind == ColumnKind::Text) {
+            if (!column.isMissing(r)) names[r] = trim(column.texts[r]);
+        } else if (column.kind == ColumnKind::Integer) {
+            names[r] = std::to_string(column.integers[r]);
+        } else if (!std::isnan(column.numbers[r])) {
+            names[r] = shortestNumber(column.numbers[r]);
+        }
+    }
+    return names;
+}
+
+// A first row x,y,name read as the header: its three names.
+bool headerIsAPoint(const Table& table) {
+    if (table.columns.size() != 3) return false;
+    const auto isNumber = [](const std::string& name) {
+        const Number n = readNumber(trim(name, kNumberBlanks));
+        return n.isNumber() && std::isfinite(n.value);
+    };
+    return isNumber(table.columns[0].name) && isNumber(table.columns[1].name) &&
+           isName(table.columns[2].name);
+}
+
+}  // namespace
+
 TargetPoints readTargetPoints(const fs::path& file) {
     const Table table = readTable(file, ',');
     TargetPoints points;
@@ -48,9 +98,17 @@ TargetPoints readTargetPoints(const fs::path& file) {
     points.source = pathText(file);
     points.lines.reserve(table.rows);
     for (std::size_t r = 0; r < table.rows; ++r) points.lines.push_back(table.lineOf(r));
-    points.rows.assign(table.rows, std::vector<double>(table.columns.size()));
+    const bool headless = headerIsAPoint(table);
+    const bool named =
+        headless || (table.columns.size() == 3 && table.columns[2].kind == ColumnKind::Text);
+    const std::size_t fields = named ? 2 : table.columns.size();
+    points.rows.assign(table.rows, std::vector<double>(fields));
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         const Column& column = table.columns[c];
+        if (c >= 2 && named) {
+            points.names = namesOf(column, table.rows);
+            continue;
+        }
         if (c >= 2) {
             // Only x and y count; a further column may hold labels or nothing at all.
             if (column.kind != ColumnKind::Integer) points.integral = false;
@@ -75,6 +133,17 @@ TargetPoints readTargetPoints(const fs::path& file) {
             points.rows[r][c] = *v;
         }
     }
+    if (headless) {
+        // The first line is the first point. A file starts with it unless blank
+        // lines come first, which no such file has been seen to hold.
+        const auto& h = table.columns;
+        const Number x = readNumber(trim(h[0].name, kNumberBlanks));
+        const Number y = readNumber(trim(h[1].name, kNumberBlanks));
+        if (x.kind != NumberKind::Integer || y.kind != NumberKind::Integer) points.integral = false;
+        points.rows.insert(points.rows.begin(), {x.value, y.value});
+        points.names.insert(points.names.begin(), std::string(trim(h[2].name)));
+        points.lines.insert(points.lines.begin(), 1);
+    }
     return points;
 }
 
@@ -88,15 +157,20 @@ void writeTargetPoints(const fs::path& file, const TargetPoints& points) {
     // [-2^63, 2^63): the doubles that convert to a 64-bit integer unchanged.
     constexpr double kInt64Bound = 9223372036854775808.0;
     TableWriter writer(file);
-    writer.header({"X", "Y"});
-    for (const auto& row : points.rows) {
-        for (double v : row) {
+    if (points.named()) {
+        writer.header({"X", "Y", "Name"});
+    } else {
+        writer.header({"X", "Y"});
+    }
+    for (std::size_t i = 0; i < points.rows.size(); ++i) {
+        for (double v : points.rows[i]) {
             if (points.integral && v >= -kInt64Bound && v < kInt64Bound) {
                 writer.integer(static_cast<std::int64_t>(v));
             } else {
                 writer.number(v);
             }
         }
+        if (points.named()) writer.text(points.name(i));
         writer.endRow();
     }
     writer.commit();

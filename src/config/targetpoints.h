@@ -11,17 +11,33 @@ namespace tivara {
 
 class ConfigStore;
 
-// The rows of a target point file, every field of every row, as numbers.
-// `integral` is true when every value of the file was a whole number written
-// without a point; the snapshot then writes them without a point too.
+// The rows of a target point file, every field of every row, as numbers, and
+// the names of the AOIs when the file gives them. `integral` is true when
+// every value of the file was a whole number written without a point; the
+// snapshot then writes them without a point too.
+//
+// Names: a file of exactly three columns whose third holds text (a field that
+// is neither a number nor missing) names its points there, x,y,name; its rows
+// are then the pairs x, y. Such a file may lack the header: a first row whose
+// first two fields are numbers and whose third is such text is a point. Every
+// other file reads as it always did: the first row is a header and every field
+// is a value (a third column of numbers or gaps makes rows of three).
 struct TargetPoints {
     std::vector<std::vector<double>> rows;
+    // Empty, or one per row: the name of AOI k at position k - 1, blanks
+    // around it trimmed; empty text where a row has none.
+    std::vector<std::string> names;
     bool integral = false;
     // Read from a file: its path as messages show it, and the line of each row.
     std::string source;
     std::vector<std::size_t> lines;
 
-    static TargetPoints fromPoints(const std::vector<Point>& points);  // floating point
+    // Floating point; `names` empty or one per point.
+    static TargetPoints fromPoints(const std::vector<Point>& points,
+                                   std::vector<std::string> names = {});
+    bool named() const { return !names.empty(); }
+    // The name of the point at `row` (from 0); empty when it has none.
+    const std::string& name(std::size_t row) const;
     // The first two fields of every row; throws ConfigError for a row with
     // fewer, naming the file and line when read from one.
     std::vector<Point> xy() const;
@@ -31,7 +47,8 @@ struct TargetPoints {
 
 // Reads a comma-separated file with a header row; throws TableError.
 TargetPoints readTargetPoints(const std::filesystem::path& file);
-// Writes header "X,Y" and one line per point; throws ConfigError when a row is
+// Writes header "X,Y" and one line per point, or "X,Y,Name" and the names as
+// a third field when the points are named; throws ConfigError when a row is
 // not a pair (nothing is written then) and TableError when the file cannot be
 // written. Whole numbers are written without a point as long as they fit a
 // 64-bit integer, beyond that as the doubles they are.

@@ -84,12 +84,6 @@ TEST(TargetPoints, ReaderReturnsEveryField) {
     EXPECT_FALSE(points.integral);
     EXPECT_EQ(points.xy(), (std::vector<Point>{{1, 2}, {4, 5.5}}));
 
-    // Only x and y must be numbers: a label column, even with gaps, is read as not-a-number.
-    writeAll(dir / "labels.csv", "X,Y,Label\n1,2,nose\n3,4,\n");
-    const TargetPoints labelled = readTargetPoints(dir / "labels.csv");
-    ASSERT_EQ(labelled.rows.size(), 2u);
-    EXPECT_TRUE(std::isnan(labelled.rows[0][2]) && std::isnan(labelled.rows[1][2]));
-    EXPECT_EQ(labelled.xy(), (std::vector<Point>{{1, 2}, {3, 4}}));
 
     // Messages name the file and the line, blank lines counted.
     writeAll(dir / "one.csv", "X\n\n1\n");
@@ -99,6 +93,63 @@ TEST(TargetPoints, ReaderReturnsEveryField) {
     EXPECT_TRUE(
         mentions(thrownMessage<ConfigError>([&] { writeTargetPoints(dir / "p.csv", points); }),
                  "three.csv, line 2: target point 1 has 3 values"));
+}
+
+TEST(TargetPoints, NamesFromAThirdColumnOfTextWithOrWithoutAHeader) {
+    TempDir dir;
+    const std::vector<Point> xy = {{1, 2}, {3, 4.5}};
+    const struct {
+        const char* text;
+        std::vector<std::string> names;
+        std::vector<std::size_t> lines;
+    } named[] = {
+        {"X,Y,Name\n1,2,LeftEye\n3,4.5, Nose \n", {"LeftEye", "Nose"}, {2, 3}},
+        {"1,2,LeftEye\n3,4.5,Nose\n", {"LeftEye", "Nose"}, {1, 2}},
+        // A gap is a point without a name; a number among names is a name.
+        {"x,y,aoi\n1,2,\n3,4.5,7\n5,6,mouth\n", {"", "7", "mouth"}, {2, 3, 4}},
+        {"1,2,LeftEye\n", {"LeftEye"}, {1}},
+        {"1,2,\"Nose, tip\"\n3,4.5,NA\n", {"Nose, tip", ""}, {1, 2}},
+    };
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.text);
+        writeAll(dir / "named.csv", c.text);
+        const TargetPoints points = readTargetPoints(dir / "named.csv");
+        EXPECT_EQ(points.names, c.names);
+        EXPECT_EQ(points.lines, c.lines);
+        for (const auto& row : points.rows) EXPECT_EQ(row.size(), 2u);
+        const std::vector<Point> read = points.xy();
+        for (std::size_t i = 0; i < std::min(read.size(), xy.size()); ++i) EXPECT_EQ(read[i], xy[i]);
+    }
+
+    // Files without names keep their meaning: a first row is a header however it
+    // looks, and a third column of numbers makes rows of three.
+    const struct {
+        const char* text;
+        std::size_t rows, fields;
+    } unnamed[] = {
+        {"1,2\n3,4\n", 1, 2},
+        {"1,2,3\n4,5,6\n", 1, 3},
+        {"X,Y,Z\n1,2,3\n", 1, 3},
+    };
+    for (const auto& c : unnamed) {
+        SCOPED_TRACE(c.text);
+        writeAll(dir / "plain.csv", c.text);
+        const TargetPoints points = readTargetPoints(dir / "plain.csv");
+        EXPECT_EQ(points.rows.size(), c.rows);
+        ASSERT_FALSE(points.rows.empty());
+        EXPECT_EQ(points.rows[0].size(), c.fields);
+        EXPECT_FALSE(points.named());
+    }
+
+    // The snapshot keeps the names under "Name"; unnamed points keep "X,Y".
+    writeAll(dir / "named.csv", "1,2,LeftEye\n3.5,4,\"Nose, tip\"\n");
+    writeTargetPoints(dir / "snap.csv", readTargetPoints(dir / "named.csv"));
+    EXPECT_EQ(readAll(dir / "snap.csv"),
+              withLineEnds("X,Y,Name\n1.0,2.0,LeftEye\n3.5,4.0,\"Nose, tip\"\n"));
+    EXPECT_EQ(readTargetPoints(dir / "snap.csv").names,
+              (std::vector<std::string>{"LeftEye", "Nose, tip"}));
+    writeTargetPoints(dir / "snap.csv", TargetPoints::fromPoints({{1, 2}}, {"Mouth"}));
+    EXPECT_EQ(readAll(dir / "snap.csv"), withLineEnds("X,Y,Name\n1.0,2.0,Mouth\n"));
 }
 
 TEST(TargetPoints, BadFilesAreRefusedNamingTheLine) {
