@@ -1,13 +1,16 @@
 #include "actions/analysis.h"
 
 #include "actions/readers.h"
+#include "geometry/landmark_csv.h"
 
 namespace tivara {
 
 LandmarkProvider faceEllipseOF(LandmarkProgram program, std::vector<std::string>* warnings) {
     return [program = std::move(program), warnings]() -> FaceEllipse {
         if (program.openFace.empty()) throw LandmarkProgramNotStarted(program.openFace);
-        if (program.image.empty()) throw LandmarkError("no face image is set (image in settings)");
+        if (program.image.empty() && !isLandmarkCsv(program.openFace)) {
+            throw LandmarkError("no face image is set (image in settings)");
+        }
         Landmarks found = runLandmarkProgram(program);
         if (warnings) {
             warnings->insert(warnings->end(), found.warnings.begin(), found.warnings.end());

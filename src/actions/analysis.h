@@ -11,9 +11,10 @@
 
 namespace tivara {
 
-// The face ellipse from the landmark program run on the program's image. An
-// empty program path counts as one that cannot be started
-// (LandmarkProgramNotStarted); an empty image throws LandmarkError. The
+// The face ellipse from the landmark program run on the program's image, or
+// from the landmark file it names. An empty program path counts as one that
+// cannot be started (LandmarkProgramNotStarted); an empty image throws
+// LandmarkError unless a landmark file is named. The
 // landmark file's warnings (several faces, low confidence) are added to
 // `warnings` when given.
 LandmarkProvider faceEllipseOF(LandmarkProgram program,

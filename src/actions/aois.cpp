@@ -14,8 +14,26 @@ void checkAoiLandmarksTicked(const LandmarkSettings& settings) {
 
 OpenFaceAois openFaceAois(const LandmarkSettings& settings) {
     Landmarks found = runLandmarkProgram(settings.program);
-    return {chosenLandmarks(faceTargets(found), settings.aoiLandmarks), found.ellipse,
-            settings.aoiEllipse, std::move(found.warnings)};
+    return {chosenLandmarks(faceTargets(found), settings.aoiLandmarks),
+            chosenLandmarkNames(settings.aoiLandmarks), found.ellipse, settings.aoiEllipse,
+            std::move(found.warnings)};
+}
+
+std::size_t writeAoiPolygons(const std::filesystem::path& file, const AoiSet& aois,
+                             double tolerancePx) {
+    (void)aoiFileFormat(file);
+    std::vector<AoiRecord> records;
+    for (const AoiRadius& radius : aois.radii) {
+        const std::vector<AoiRecord> one =
+            aoiRecords(aoiPolygons(aois.points, radius.pixels, tolerancePx), aois.names,
+                       radius.degrees);
+        records.insert(records.end(), one.begin(), one.end());
+    }
+    AoiCollectionInfo info;
+    info.tolerancePx = tolerancePx;
+    info.viewingDistanceCm = aois.viewingDistanceCm;
+    writeAoiFile(file, records, info);
+    return records.size();
 }
 
 }  // namespace tivara

@@ -2,6 +2,8 @@
 // "OpenFace AOIs" for the window and the command line: the landmarks ticked
 // for AOIs and the face ellipse, from the landmark program.
 
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "actions/readers.h"
 #include "common/point.h"
 #include "geometry/landmarks.h"
+#include "lrvt/aoi_files.h"
 
 namespace tivara {
 
@@ -18,12 +21,32 @@ void checkAoiLandmarksTicked(const LandmarkSettings& settings);
 
 struct OpenFaceAois {
     std::vector<Point> points;          // the ticked ones of left eye, right eye, nose, mouth
+    std::vector<std::string> names;     // theirs: LeftEye, RightEye, Nose, Mouth
     FaceEllipse faceEllipse;            // as found, ticked or not
     bool ellipse = true;                // the face ellipse is drawn
     std::vector<std::string> warnings;  // several faces, low confidence
 };
-// Runs the landmark program (runLandmarkProgram, which throws) and keeps the
-// landmarks ticked for AOIs, in their fixed order.
+// Runs the landmark program, or reads the landmark file it names
+// (runLandmarkProgram, which throws), and keeps the landmarks ticked for AOIs,
+// in their fixed order.
 OpenFaceAois openFaceAois(const LandmarkSettings& settings);
+
+// The AOIs of one drawing, for the files of other programs: the target points
+// with their names and the radii they were drawn at.
+struct AoiSet {
+    std::vector<Point> points;
+    std::vector<std::string> names;  // empty, or the name of point k at k - 1
+    std::vector<AoiRadius> radii;
+    std::optional<double> viewingDistanceCm;  // none when the radius was given in pixels
+};
+
+// Writes one polygon per AOI and radius (radius after radius, each in AOI
+// order) into `file`, in the format its ending asks for (lrvt/aoi_files.h),
+// with arcs within `tolerancePx` of the circle. Returns the number of polygons
+// written. Throws AoiPolygonError for an unknown ending or a tolerance it
+// refuses (nothing is written then), FileError or TableError when the file
+// cannot be written.
+std::size_t writeAoiPolygons(const std::filesystem::path& file, const AoiSet& aois,
+                             double tolerancePx = kArcTolerance);
 
 }  // namespace tivara

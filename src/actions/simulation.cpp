@@ -54,7 +54,8 @@ LandmarkTargets getLandmarkTargets(const LandmarkSettings& settings) {
     Landmarks landmarks = runLandmarkProgram(settings.program);
     AOIs aois(landmarks.points);
     aois.setFH(landmarks.forehead);
-    return {getLMtoSimulate(aois, settings.simulationLandmarks), landmarks.ellipse,
+    return {getLMtoSimulate(aois, settings.simulationLandmarks),
+            chosenLandmarkNames(settings.simulationLandmarks), landmarks.ellipse,
             std::move(landmarks.warnings)};
 }
 
@@ -80,6 +81,7 @@ SimulationResult startAccPrecTargets(ConfigStore& store, const SimulationCall& c
 
 SimulationResult startAccPrecOF(ConfigStore& store, const SimulationCall& call) {
     const LandmarkTargets targets = getLandmarkTargets(readLandmarkSettings(store));
+    // The snapshot stays X,Y: the names follow from the check boxes in its cfg.ini.
     SimulationResult result = simulateWithSnapshot(
         store, call, TargetPoints::fromPoints(targets.points), targets.ellipse);
     result.warnings = targets.warnings;

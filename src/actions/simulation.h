@@ -30,6 +30,7 @@ struct SimulationCall {
 // LandmarkProgramNotStarted and LandmarkError as runLandmarkProgram does.
 struct LandmarkTargets {
     std::vector<Point> points;
+    std::vector<std::string> names;  // LeftEye, RightEye, Nose, Mouth, Forehead
     FaceEllipse ellipse;
     std::vector<std::string> warnings;  // several faces, low confidence
 };

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "app/dialogs/dialogs.h"
+#include "app/plots.h"
 #include "app/questions.h"
 #include "plot/compose.h"
 #include "plot/qtpath.h"
@@ -55,6 +56,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
       picking_(fig_, session_.drawing),
       actions_(*this) {
     createBaseWindow();
+    connect(&fig_, &Figure::cleared, this, [this] { session_.drawing.lastAois.reset(); });
 }
 
 void MainWindow::createBaseWindow() {
@@ -99,6 +101,8 @@ void MainWindow::createBaseWindow() {
     QAction* open = addEntry(file, "Open Image...", "actionOpenImage");
     QAction* save = addEntry(file, "Save", "actionSave");
     QAction* saveAs = addEntry(file, "Save as...", "actionSaveAs");
+    // Beside the figure's saves: it saves what the figure shows, as shapes.
+    QAction* saveAois = addEntry(file, "Save AOIs...", "actionSaveAOIs");
     QAction* load = addEntry(file, "Load settings...", "actionLoadSettings");
     openDialog(addEntry(file, "General settings", "actionGeneralSettings"), settingsGUIgeneral);
     openDialog(addEntry(file, "Display...", "actionDisplay"), settingsGUIdisplay);
@@ -132,6 +136,8 @@ void MainWindow::createBaseWindow() {
     connect(save, &QAction::triggered, this, [this] { guard("Save", [this] { saveFile(); }); });
     connect(saveAs, &QAction::triggered, this,
             [this] { guard("Save as...", [this] { saveAsFile(); }); });
+    connect(saveAois, &QAction::triggered, this,
+            [this] { guard("Save AOIs...", [this] { saveAOIs(*this); }); });
     connect(load, &QAction::triggered, this,
             [this] { guard("Load settings...", [this] { loadConfigFile(); }); });
 

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QImage>
 #include <filesystem>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include "actions/readers.h"
 #include "app/Tivara.h"
 #include "app/plots.h"
+#include "app/questions.h"
 #include "config/targetpoints.h"
 #include "lrvt/voronoiLR.h"
 #include "plot/parts.h"
@@ -43,11 +45,12 @@ bool imageReset(MainWindow& root) {
     return true;
 }
 
-bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse) {
+bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse,
+                 std::span<const std::string> names) {
     if (!imageReset(root)) return false;
     RedrawAtEnd redraw(root.fig());
     const ConfigStore& store = root.session().store;
-    const std::filesystem::path snapshot = saveSession(root.session().store, points);
+    const fs::path snapshot = saveSession(root.session().store, points);
     const std::vector<Point> xy = points.xy();
     const AoiDrawingSettings aoi = readAoiDrawingSettings(store.config);
     if (aoi.scale) writeDisplayRecord(snapshot, *aoi.scale);
@@ -61,6 +64,10 @@ bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse) {
     for (const AoiRadius& radius : aoi.radii) {
         showAOIs(root, xy, radius.pixels, view, aoi.style, overlay);
     }
+    std::vector<std::string> aoiNames =
+        names.empty() ? points.names : std::vector<std::string>(names.begin(), names.end());
+    root.session().drawing.lastAois =
+        LastAoiPlot{AoiSet{xy, std::move(aoiNames), aoi.radii, aoi.viewingDistanceCm}, snapshot};
     return true;
 }
 
@@ -99,8 +106,42 @@ void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe) {
     }
     const OpenFaceAois found = openFaceAois(settings);
     root.session().drawing.faceEllipse = found.faceEllipse;
-    drawAOIsAll(root, TargetPoints::fromPoints(found.points), found.ellipse);
+    // The snapshot stays X,Y: the names follow from the check boxes in its cfg.ini.
+    drawAOIsAll(root, TargetPoints::fromPoints(found.points), found.ellipse, found.names);
     root.reportWarnings("OpenFace AOIs", found.warnings);
+}
+
+void saveAOIs(MainWindow& root) {
+    if (!root.session().drawing.lastAois) {
+        throw std::runtime_error(
+            "there are no AOIs to save: draw them first with a \"Plot AOIs\" entry");
+    }
+    // A copy: what the plot area shows may change while the question is open.
+    const LastAoiPlot last = *root.session().drawing.lastAois;
+    const FileQuestion question{"Save AOIs",
+                                toQString(last.snapshot),
+                                {{"GeoJSON", {"*.geojson"}},
+                                 {"WKT", {"*.wkt"}},
+                                 {"CSV", {"*.csv"}},
+                                 {"Vertices CSV", {"*.vertices.csv"}},
+                                 {"EyeLink interest areas", {"*.ias"}}},
+                                "geojson",
+                                true};
+    const std::optional<QString> answer = root.session().ask.saveFile(&root, question);
+    if (!answer) return;
+    QString path = *answer;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".geojson";
+    const AoiSet& aois = last.aois;
+    const std::size_t written = writeAoiPolygons(toPath(path), aois);
+    const std::size_t radii = aois.radii.size();
+    root.report(QString("Save AOIs...: %1 AOI%2 (%3 target point%4 at %5 radi%6) written to \"%7\"")
+                    .arg(written)
+                    .arg(written == 1 ? "" : "s")
+                    .arg(aois.points.size())
+                    .arg(aois.points.size() == 1 ? "" : "s")
+                    .arg(radii)
+                    .arg(radii == 1 ? "us" : "i")
+                    .arg(path));
 }
 
 bool manualTargetPoints(MainWindow& root, Picking::Completion completion) {

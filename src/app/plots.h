@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "app/dialogs/pickers.h"
@@ -36,8 +37,11 @@ bool imageReset(MainWindow& root);
 // The image reset, the snapshot, then one drawing per configured radius over
 // the one image, with the face ellipse of the last "OpenFace AOIs" when
 // `ellipse` is set. The settings are read once, after the snapshot. False
-// when no image could be had (nothing else happened).
-bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse);
+// when no image could be had (nothing else happened). Once every radius is
+// drawn, its AOIs are kept for "Save AOIs...", named by `names` where given
+// (the landmarks', which their snapshot does not hold), else by the points'.
+bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse,
+                 std::span<const std::string> names = {});
 // One drawing for one radius in pixels over what the plot area shows, with
 // the view and the style given and the face ellipse when one is given.
 // Prints the drawing's warnings on standard output.
@@ -50,6 +54,13 @@ void targetAOIs(MainWindow& root, const FileQuestionFn& getTargetFile);
 // "Plot AOIs" → "OpenFace AOIs". `selectPathExe` asks for the landmark program
 // (storing it) and gives its path, or empty text when cancelled.
 void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe);
+
+// "File" → "Save AOIs...": asks for a file name and writes the AOIs of the last
+// AOI plot there as polygons (lrvt/aoi_files.h; the type follows the name's
+// ending, ".geojson" added to a name without one), then says in the status
+// bar what was written. Throws when there is no AOI plot or the file cannot
+// be written.
+void saveAOIs(MainWindow& root);
 
 // The image reset, then picking mode with the completion. False when no image
 // could be had; picking mode is then not entered.

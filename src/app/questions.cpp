@@ -20,6 +20,17 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileQuestion& questi
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
     if (!question.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(question.defaultSuffix);
+    if (question.suffixFromType) {
+        const std::vector<FileFilter> filters = question.filters;
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, filters](const QString& chosen) {
+                             for (const FileFilter& f : filters) {
+                                 if (filterString({f}) != chosen || f.patterns.isEmpty()) continue;
+                                 const QString pattern = f.patterns.constFirst();
+                                 if (pattern.startsWith("*.")) dialog.setDefaultSuffix(pattern.mid(2));
+                             }
+                         });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }

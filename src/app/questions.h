@@ -24,6 +24,9 @@ struct FileQuestion {
     QString initialDir;  // empty: the dialog's own default
     std::vector<FileFilter> filters;
     QString defaultSuffix;  // without the dot; added to a name typed without one (save only)
+    // Save only: the file type chosen in the dialog gives the suffix added, its
+    // first pattern's ending ("*.vertices.csv": "vertices.csv").
+    bool suffixFromType = false;
 };
 
 // The filter line of a Qt file dialog: "Image files (*.jpg *.png);;All files (*)".

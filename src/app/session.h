@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "actions/aois.h"
 #include "common/point.h"
 #include "config/settings.h"
 #include "geometry/landmarks.h"
@@ -24,6 +25,12 @@ class UserQuestions;
 // plot area was cleared), taking clicks, or completed.
 enum class PickState { Idle, Picking, Completed };
 
+// The AOIs of the last AOI plot, for "Save AOIs...", and the folder of its snapshot.
+struct LastAoiPlot {
+    AoiSet aois;
+    std::filesystem::path snapshot;
+};
+
 // The shell's drawing state; empty at start.
 struct DrawingState {
     PickState pickState = PickState::Idle;
@@ -34,6 +41,8 @@ struct DrawingState {
     // the plot area is cleared.
     QPointer<QCPAbstractPlottable> fileGazeData;
     QPointer<QCPAxisRect> ins;
+    // Set when an AOI plot has drawn every radius; gone when the plot area is cleared.
+    std::optional<LastAoiPlot> lastAois;
 };
 
 struct Session {

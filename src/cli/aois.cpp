@@ -1,9 +1,7 @@
 // tivara-cli aois: the LRVT drawing of target points as JSON primitives or a figure.
 
 #include <CLI/CLI.hpp>
-#include <cmath>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +17,7 @@
 #include "common/text.h"
 #include "config/settings.h"
 #include "config/targetpoints.h"
+#include "lrvt/aoi_files.h"
 #include "lrvt/voronoiLR.h"
 #include "plot/figure_data.h"
 
@@ -32,11 +31,16 @@ struct AoisOptions {
     std::optional<fs::path> config;
     std::optional<fs::path> targets;
     std::optional<std::string> openFaceImage;
+    std::optional<std::string> openFaceCsv;
+    LandmarkFrameOptions frames;
     std::optional<double> radiusPx;
-    std::optional<fs::path> json, svg, png;
+    std::optional<fs::path> json, svg, png, polygons;
+    double tolerance = kArcTolerance;
     fs::path output = "output";
     std::optional<double> landmarkTimeout;
     DisplayOptions display;
+
+    bool fromLandmarks() const { return openFaceImage || openFaceCsv; }
 };
 
 struct RadiusDrawing {
@@ -155,10 +159,12 @@ std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRad
 }
 
 // "OpenFace AOIs": the landmarks ticked in [aoiSettings] from the landmark
-// program run on the configured image (--openface IMAGE).
+// program run on the configured image (--openface IMAGE), or from the landmark
+// file given (--openface-csv, recorded in runAois).
 OpenFaceAois landmarkAois(ConfigStore& store, const AoisOptions& options) {
     useLandmarkTimeout(store, options.landmarkTimeout);
-    const LandmarkSettings landmarks = readLandmarkSettings(store);
+    LandmarkSettings landmarks = readLandmarkSettings(store);
+    useLandmarkFrames(landmarks.program, options.frames);
     checkAoiLandmarksTicked(landmarks);
     OpenFaceAois found = openFaceAois(landmarks);
     printWarnings(found.warnings);
@@ -169,22 +175,32 @@ void runAois(const AoisOptions& options) {
     // From a target point file aois writes only the files it is asked for; from
     // the landmarks it writes the snapshot the window writes, under --output.
     std::unique_ptr<ConfigStore> store =
-        loadSettings(options.config, options.openFaceImage ? options.output : fs::path("."));
+        loadSettings(options.config, options.fromLandmarks() ? options.output : fs::path("."));
     useDisplayOptions(*store, options.display);
-    // Recorded as "Open Image..." records it, so that the snapshot names it, the
-    // figure shows it and the display settings take its width.
+    // Recorded as "Open Image..." and the program's picker record them, so that
+    // the snapshot names them, the figure shows the image and the display
+    // settings take its width.
     if (options.openFaceImage) {
         store->config.set("settings", "image", escapePercent(*options.openFaceImage));
     }
+    if (options.openFaceCsv) {
+        store->config.set("settings", "openFace", escapePercent(*options.openFaceCsv));
+    }
 
     std::vector<Point> points;
-    if (options.targets) points = readTargetPoints(*options.targets).xy();
+    std::vector<std::string> names;
+    if (options.targets) {
+        const TargetPoints read = readTargetPoints(*options.targets);
+        points = read.xy();
+        names = read.names;
+    }
     const AoiDrawingSettings settings = readAoiDrawingSettings(store->config, options.radiusPx);
     std::optional<EllipseOverlay> ellipse;
     std::optional<fs::path> snapshot;
-    if (options.openFaceImage) {
+    if (options.fromLandmarks()) {
         const OpenFaceAois found = landmarkAois(*store, options);
         points = found.points;
+        names = found.names;
         if (found.ellipse) {
             ellipse =
                 EllipseOverlay{found.faceEllipse, settings.ellipseColor, settings.style.lineWidth};
@@ -200,6 +216,11 @@ void runAois(const AoisOptions& options) {
         for (const std::string& warning : d.drawing.warnings) std::cout << warning << std::endl;
     }
 
+    if (options.polygons) {
+        writeAoiPolygons(*options.polygons,
+                         AoiSet{points, names, settings.radii, settings.viewingDistanceCm},
+                         options.tolerance);
+    }
     if (options.json) {
         replaceFile(*options.json, drawingsJson(drawings, drawings.size() == 1));
     }
@@ -231,12 +252,19 @@ void addAoisCommand(CLI::App& app) {
         "aois",
         "Draw the LRVT outlines of the AOIs around target points (of a file, or the face "
         "landmarks as \"OpenFace AOIs\" finds them), for every configured radius or one radius "
-        "in pixels, as JSON primitives, an SVG or a PNG figure");
+        "in pixels, as JSON primitives, an SVG or a PNG figure, and write them as closed "
+        "polygons for other programs");
 
-    CLI::Option_group* source =
-        cmd->add_option_group("target points", "where the target points come from (one of)");
-    source->add_option("--targets", options->targets, "target point file (header row, x,y rows)")
-        ->type_name("FILE");
+    CLI::Option_group* source = cmd->add_option_group(
+        "target points",
+        "where the target points come from: --targets, or the landmarks (--openface, "
+        "--openface-csv or both)");
+    CLI::Option* targets =
+        source
+            ->add_option("--targets", options->targets,
+                         "target point file (x,y rows with a header row, or x,y,name rows with "
+                         "or without one)")
+            ->type_name("FILE");
     CLI::Option* openFace =
         source
             ->add_option("--openface", options->openFaceImage,
@@ -246,25 +274,26 @@ void addAoisCommand(CLI::App& app) {
                          "ticked; writes the snapshot (cfg.ini, targetpoints.csv) in a new "
                          "time-stamped folder under --output and prints that folder")
             ->type_name("IMAGE");
-    source->require_option(1);
+    CLI::Option* openFaceCsv =
+        source
+            ->add_option("--openface-csv", options->openFaceCsv,
+                         "as --openface, with the landmarks read from this OpenFace landmark "
+                         "CSV (FaceLandmarkImg or FeatureExtraction output) instead of running "
+                         "the landmark program; the image is IMAGE of --openface, or image in "
+                         "[settings]")
+            ->type_name("FILE");
+    targets->excludes(openFace)->excludes(openFaceCsv);
+    source->require_option(1, 2);
     addConfigOption(*cmd, options->config);
-    addOutputOption(*cmd, options->output)->needs(openFace);
+    CLI::Option* output = addOutputOption(*cmd, options->output);
     addLandmarkTimeoutOption(*cmd, options->landmarkTimeout)->needs(openFace);
     addDisplayOptions(*cmd, options->display);
+    addLandmarkFrameOptions(*cmd, options->frames);
     cmd->add_option("--radius-px", options->radiusPx,
                     "one AOI radius in pixels, in place of the configured radii and viewing "
                     "distance")
         ->type_name("R")
-        ->check(
-            [](const std::string& text) -> std::string {
-                double value = std::numeric_limits<double>::quiet_NaN();
-                if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) ||
-                    !(value > 0.0)) {
-                    return "the radius must be a positive number of pixels, not " + inQuotes(text);
-                }
-                return {};
-            },
-            "POSITIVE");
+        ->check(positiveNumber("the radius must be a positive number of pixels"), "POSITIVE");
     cmd->add_option("--json", options->json,
                     "write the drawing as JSON: {\"primitives\": [...]} for one radius, "
                     "{\"radii\": [...]} for several")
@@ -274,10 +303,43 @@ void addAoisCommand(CLI::App& app) {
                     "canvas, with the heading, limits and axes of [generalSettings]) as SVG")
         ->type_name("OUT");
     cmd->add_option("--png", options->png, "write that figure as PNG")->type_name("OUT");
+    CLI::Option* polygons =
+        cmd->add_option("--polygons", options->polygons,
+                        "write one closed polygon per AOI and radius, with its number, name, "
+                        "centre and radius in pixels and degrees, in image pixels (y downward): "
+                        ".geojson (a FeatureCollection), .wkt (one line each), .csv (one row "
+                        "each, the polygon as WKT), .vertices.csv (one row per vertex) or .ias "
+                        "(EyeLink interest areas)")
+            ->type_name("FILE")
+            ->check(
+                [](const std::string& text) -> std::string {
+                    try {
+                        (void)aoiFileFormat(fs::path(text));
+                    } catch (const AoiPolygonError& e) {
+                        return e.what();
+                    }
+                    return {};
+                },
+                "KNOWN ENDING");
+    cmd->add_option("--tolerance", options->tolerance,
+                    "the largest distance in pixels of a polygon's arcs from the true circle "
+                    "(default 0.1)")
+        ->type_name("PX")
+        ->check(positiveNumber("the tolerance must be a positive number of pixels"), "POSITIVE")
+        ->needs(polygons);
 
-    cmd->callback([options] {
-        if (!options->json && !options->svg && !options->png) {
-            throw CLI::ValidationError("aois", "nothing to write: give --json, --svg or --png");
+    cmd->callback([options, output] {
+        if (!options->json && !options->svg && !options->png && !options->polygons) {
+            throw CLI::ValidationError("aois",
+                                       "nothing to write: give --json, --svg, --png or --polygons");
+        }
+        if (options->targets && options->frames.given()) {
+            throw CLI::ValidationError(
+                "aois", "--frame and --min-confidence choose the frames of a landmark CSV; "
+                        "they do not go with --targets");
+        }
+        if (!options->fromLandmarks() && output->count() > 0) {
+            throw CLI::ValidationError("aois", "--output needs --openface or --openface-csv");
         }
         runAois(*options);
     });

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "common/table.h"
 #include "common/text.h"
 #include "config/paths.h"
+#include "geometry/landmark_csv.h"
 
 namespace tivara::cli {
 
@@ -91,15 +93,7 @@ CLI::Option* addLandmarkTimeoutOption(CLI::App& command, std::optional<double>& 
                     "seconds the landmark program may run before it is stopped (default: "
                     "landmarkTimeout of [settings], 120)")
         ->type_name("SECONDS")
-        ->check(
-            [](const std::string& text) -> std::string {
-                double value = 0.0;
-                if (CLI::detail::lexical_cast(text, value) && std::isfinite(value) && value > 0) {
-                    return {};
-                }
-                return "the time limit must be a number of seconds above 0, not " + inQuotes(text);
-            },
-            "SECONDS>0");
+        ->check(positiveNumber("the time limit must be a number of seconds above 0"), "SECONDS>0");
 }
 
 void useLandmarkTimeout(ConfigStore& store, const std::optional<double>& seconds) {
@@ -164,6 +158,48 @@ void useDisplayOptions(ConfigStore& store, const DisplayOptions& options) {
 
 void printDegreeScale(const DegreeScale& scale) {
     std::cerr << "tivara-cli: " << degreeScaleText(scale) << std::endl;
+}
+
+void addLandmarkFrameOptions(CLI::App& command, LandmarkFrameOptions& options) {
+    command
+        .add_option("--frame", options.frame,
+                    "of a landmark CSV of a video (FeatureExtraction output): the landmarks of "
+                    "frame N (its \"frame\" column) instead of the median over frames")
+        ->type_name("N");
+    command
+        .add_option("--min-confidence", options.minConfidence,
+                    "of a landmark CSV of a video: the median takes the frames whose confidence "
+                    "is at least C (default 0.8)")
+        ->type_name("C")
+        ->check(
+            [](const std::string& text) -> std::string {
+                double value = 0.0;
+                if (CLI::detail::lexical_cast(text, value) && std::isfinite(value)) return {};
+                return "the least confidence must be a number, not " + inQuotes(text);
+            },
+            "NUMBER");
+}
+
+void useLandmarkFrames(LandmarkProgram& program, const LandmarkFrameOptions& options) {
+    if (!options.given()) return;
+    if (!isLandmarkCsv(program.openFace)) {
+        throw CommandFailed("--frame and --min-confidence choose the frames of a landmark CSV, "
+                            "but the landmarks come from the landmark program " +
+                                inQuotes(program.openFace) + " (openFace in [settings])",
+                            2);
+    }
+    program.frames.frame = options.frame;
+    if (options.minConfidence) program.frames.minConfidence = *options.minConfidence;
+}
+
+std::function<std::string(const std::string&)> positiveNumber(std::string what) {
+    return [what = std::move(what)](const std::string& text) -> std::string {
+        double value = std::numeric_limits<double>::quiet_NaN();
+        if (CLI::detail::lexical_cast(text, value) && std::isfinite(value) && value > 0.0) {
+            return {};
+        }
+        return what + ", not " + inQuotes(text);
+    };
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {

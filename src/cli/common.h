@@ -2,6 +2,7 @@
 // What every subcommand of tivara-cli shares: settings, output folder, failures.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "actions/display.h"
 #include "config/settings.h"
+#include "geometry/landmarks.h"
 
 namespace CLI {
 class App;
@@ -67,6 +69,21 @@ void addDisplayOptions(CLI::App& command, DisplayOptions& options);
 // Given, they replace the keys of [display] in memory (the section written
 // whole, in table order), so that the snapshot's cfg.ini records them.
 void useDisplayOptions(ConfigStore& store, const DisplayOptions& options);
+
+// --frame N and --min-confidence C, for the subcommands that read a landmark CSV.
+struct LandmarkFrameOptions {
+    std::optional<long long> frame;
+    std::optional<double> minConfidence;
+
+    bool given() const { return frame || minConfidence; }
+};
+void addLandmarkFrameOptions(CLI::App& command, LandmarkFrameOptions& options);
+// Given, the options choose the frames of `program`'s landmark CSV; they are
+// refused (status 2) when it names a landmark program instead.
+void useLandmarkFrames(LandmarkProgram& program, const LandmarkFrameOptions& options);
+
+// A check of CLI11 that the text is a positive finite number; `what` leads its message.
+std::function<std::string(const std::string&)> positiveNumber(std::string what);
 
 // Each as "tivara-cli: warning: <line>" on standard error.
 void printWarnings(const std::vector<std::string>& warnings);

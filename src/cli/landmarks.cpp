@@ -16,6 +16,7 @@
 #include "common/numfmt.h"
 #include "common/text.h"
 #include "config/targetpoints.h"
+#include "geometry/landmark_csv.h"
 #include "geometry/landmarks.h"
 
 namespace tivara::cli {
@@ -25,6 +26,8 @@ namespace {
 struct LandmarksOptions {
     std::optional<std::filesystem::path> config;
     std::optional<std::string> image;
+    std::optional<std::string> csv;
+    LandmarkFrameOptions frames;
     std::filesystem::path out = "targetpoints.csv";
     std::optional<double> landmarkTimeout;
 };
@@ -35,8 +38,11 @@ void runLandmarks(const LandmarksOptions& options) {
     useLandmarkTimeout(*store, options.landmarkTimeout);
     LandmarkProgram program = readLandmarkSettings(*store).program;
     if (options.image) program.image = *options.image;
+    if (options.csv) program.openFace = *options.csv;
+    useLandmarkFrames(program, options.frames);
     if (program.openFace.empty()) throw LandmarkProgramNotStarted(program.openFace);
-    if (program.image.empty())
+    // A landmark file needs no image; with one, landmarks outside it are warned about.
+    if (program.image.empty() && !isLandmarkCsv(program.openFace))
         throw CommandFailed(
             "no face image: give --image or image in [settings] of the settings "
             "file");
@@ -71,12 +77,18 @@ void addLandmarksCommand(CLI::App& app) {
     auto options = std::make_shared<LandmarksOptions>();
     CLI::App* sub = app.add_subcommand(
         "landmarks",
-        "Run the landmark program (openFace) once; write the four face target points and the "
-        "forehead point as a target point file and print the face ellipse as "
-        "\"ellipse CX CY RADX RADY\"");
+        "Run the landmark program (openFace) once, or read an OpenFace landmark CSV; write the "
+        "four face target points and the forehead point as a target point file and print the "
+        "face ellipse as \"ellipse CX CY RADX RADY\"");
     addConfigOption(*sub, options->config);
     sub->add_option("--image", options->image, "face image (default: image in [settings])")
         ->type_name("FILE");
+    sub->add_option("--csv", options->csv,
+                    "read the landmarks from this OpenFace landmark CSV (FaceLandmarkImg or "
+                    "FeatureExtraction output) instead of running the landmark program; an "
+                    "openFace ending in .csv does the same")
+        ->type_name("FILE");
+    addLandmarkFrameOptions(*sub, options->frames);
     sub->add_option("--out", options->out,
                     "target point file to write, replaced when present "
                     "(default: targetpoints.csv in the working folder)")

@@ -62,12 +62,33 @@ std::vector<std::string> faceWarnings(const Table& table, const std::string& fil
     return warnings;
 }
 
+// The landmarks with both coordinates that the geometry reads, by number;
+// without `value`, at (0, 0).
+std::vector<NumberedLandmark> usedLandmarks(const std::function<double(std::string_view)>& value) {
+    std::vector<NumberedLandmark> used;
+    for (const int k : {0, 8, 16, 30, 36, 39, 42, 45, 51}) {
+        const std::string n = std::to_string(k);
+        used.push_back({k, value ? Point{value("x_" + n), value("y_" + n)} : Point{}});
+    }
+    return used;
+}
+
 }  // namespace
 
-Landmarks landmarksFromTable(const Table& table, const std::string& file) {
-    if (table.rows == 0) throw LandmarkError("The landmark file " + file + " holds no face.");
-    auto v = [&](std::string_view column) { return firstValue(table, column, file); };
+const std::vector<std::string>& faceGeometryColumns() {
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> names;
+        for (const NumberedLandmark& l : usedLandmarks({})) {
+            names.push_back("x_" + std::to_string(l.number));
+            names.push_back("y_" + std::to_string(l.number));
+        }
+        names.push_back("y_33");
+        return names;
+    }();
+    return columns;
+}
 
+Landmarks faceGeometry(const std::function<double(std::string_view)>& v, const std::string& file) {
     Landmarks result;
     const Point leftEye{(v("x_36") + v("x_39")) / 2, (v("y_36") + v("y_39")) / 2};
     const Point rightEye{(v("x_42") + v("x_45")) / 2, (v("y_42") + v("y_45")) / 2};
@@ -97,6 +118,14 @@ Landmarks landmarksFromTable(const Table& table, const std::string& file) {
                             " gives target points or a face ellipse that are not finite numbers; "
                             "its landmarks are out of range.");
     }
+    result.used = usedLandmarks(v);
+    return result;
+}
+
+Landmarks landmarksFromTable(const Table& table, const std::string& file) {
+    if (table.rows == 0) throw LandmarkError("The landmark file " + file + " holds no face.");
+    Landmarks result =
+        faceGeometry([&](std::string_view column) { return firstValue(table, column, file); }, file);
     result.warnings = faceWarnings(table, file);
     return result;
 }
@@ -118,15 +147,32 @@ std::array<Point, 5> faceTargets(const Landmarks& landmarks) {
     return {p[0], p[1], p[2], p[3], landmarks.forehead};
 }
 
+namespace {
+
+std::array<bool, 5> chosenFlags(const LandmarkChoice& choice) {
+    return {choice.leftEye, choice.rightEye, choice.nose, choice.mouth, choice.forehead};
+}
+
+// The items of `all` whose place is chosen.
+template <class T, class U>
+std::vector<T> chosenOf(const std::array<U, 5>& all, const LandmarkChoice& choice) {
+    const std::array<bool, 5> chosen = chosenFlags(choice);
+    std::vector<T> out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (chosen[i]) out.emplace_back(all[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> chosenLandmarkNames(const LandmarkChoice& choice) {
+    return chosenOf<std::string>(kFaceTargetNames, choice);
+}
+
 std::vector<Point> chosenLandmarks(const std::array<Point, 5>& targets,
                                    const LandmarkChoice& choice) {
-    const bool chosen[] = {choice.leftEye, choice.rightEye, choice.nose, choice.mouth,
-                           choice.forehead};
-    std::vector<Point> points;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (chosen[i]) points.push_back(targets[i]);
-    }
-    return points;
+    return chosenOf<Point>(targets, choice);
 }
 
 }  // namespace tivara

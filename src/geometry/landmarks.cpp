@@ -13,10 +13,12 @@
 #include <system_error>
 #include <vector>
 
+#include "common/image_size.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "geometry/face_landmarks.h"
+#include "geometry/landmark_csv.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -111,6 +113,19 @@ std::string lastLineText(const LastLine& line) {
     return text.empty() ? "" : ": " + inQuotes(text);
 }
 
+// The warning of landmarks outside the image; none when its size cannot be read
+// (the action that draws it says so where it matters).
+std::string landmarksOutside(const Landmarks& found, const fs::path& image,
+                             const std::string& source) {
+    ImageSize size;
+    try {
+        size = readImageSize(image);
+    } catch (const FileError&) {
+        return {};
+    }
+    return landmarksOutsideImage(found, size.width, size.height, source, pathText(image));
+}
+
 }  // namespace
 
 LandmarkProgramNotStarted::LandmarkProgramNotStarted(std::string_view openFace)
@@ -194,9 +209,17 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
 }
 
 Landmarks runLandmarkProgram(const LandmarkProgram& program) {
+    const bool csv = isLandmarkCsv(program.openFace);
     std::optional<Landmarks> found =
-        getLandmarksOF(program.image, program.openFace, program.timeoutSeconds);
+        csv ? readLandmarkCsv(pathFromUtf8(program.openFace), program.frames)
+            : getLandmarksOF(program.image, program.openFace, program.timeoutSeconds);
     if (!found) throw LandmarkProgramNotStarted(program.openFace);
+    if (!program.image.empty()) {
+        const std::string source =
+            csv ? pathText(pathFromUtf8(program.openFace)) : std::string("the landmark program");
+        std::string outside = landmarksOutside(*found, pathFromUtf8(program.image), source);
+        if (!outside.empty()) found->warnings.push_back(std::move(outside));
+    }
     return std::move(*found);
 }
 

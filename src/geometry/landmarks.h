@@ -26,24 +26,46 @@ struct FaceEllipse {
     double radY = 0.0;  // vertical semi-axis
 };
 
+// A landmark of the 68-point scheme that the face geometry uses.
+struct NumberedLandmark {
+    int number = 0;  // 0 ... 67
+    Point position;  // image pixels
+};
+
 struct Landmarks {
     std::array<Point, 4> points;  // left eye, right eye, nose, mouth
     FaceEllipse ellipse;
     Point forehead;  // whole numbers
+    // The landmarks with both coordinates read (0, 8, 16, 30, 36, 39, 42, 45,
+    // 51), by number; landmark 33 gives only its y.
+    std::vector<NumberedLandmark> used;
     // What a researcher should know, one line each: several faces in the file
-    // (the first is used), a face of low confidence.
+    // (the first is used), a face of low confidence, the frames a video's
+    // landmarks were taken from, landmarks outside the image.
     std::vector<std::string> warnings;
 };
 
 // The default of landmarkTimeout: seconds the landmark program may run.
 inline constexpr double kDefaultLandmarkTimeout = 120.0;
 
+// The least confidence of the frames whose landmarks a video's landmark file
+// gives by default.
+inline constexpr double kDefaultMinConfidence = 0.8;
+
+// What to take from a landmark file of a video (one row per frame and face).
+struct LandmarkFrames {
+    std::optional<long long> frame;  // that frame; none: the median over frames
+    double minConfidence = kDefaultMinConfidence;  // for the median
+};
+
 // The landmark program and what it runs on: openFace, image and
-// landmarkTimeout of section settings.
+// landmarkTimeout of section settings. An openFace ending in ".csv" names a
+// landmark file made earlier, which is read instead (geometry/landmark_csv.h).
 struct LandmarkProgram {
     std::string openFace;  // the program's path; empty: none is set
     std::string image;     // the face image, as stored
     double timeoutSeconds = kDefaultLandmarkTimeout;
+    LandmarkFrames frames;  // for a landmark file of a video
 };
 
 // The landmark program could not be started at all (no such file, not
@@ -67,7 +89,10 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
                                         double timeoutSeconds = kDefaultLandmarkTimeout);
 
 // getLandmarksOF with the program's settings; throws LandmarkProgramNotStarted
-// where that gives nullopt, and LandmarkError as it does.
+// where that gives nullopt, and LandmarkError as it does. When openFace names a
+// landmark file (isLandmarkCsv), that file is read instead (readLandmarkCsv).
+// With an image set, landmarks that lie outside it add a warning; an image
+// whose size cannot be read (missing, neither PNG nor JPEG) adds none.
 Landmarks runLandmarkProgram(const LandmarkProgram& program);
 
 // The reflection of `point` through `fixedPoint`.
@@ -77,6 +102,10 @@ Point mirrorPointByPoint(Point point, Point fixedPoint);
 // mouth, forehead.
 std::array<Point, 5> faceTargets(const Landmarks& landmarks);
 
+// The names of the face target points, in that order.
+inline constexpr std::array<std::string_view, 5> kFaceTargetNames = {"LeftEye", "RightEye", "Nose",
+                                                                     "Mouth", "Forehead"};
+
 // Which face target points an action uses, in that order.
 struct LandmarkChoice {
     bool leftEye = true, rightEye = true, nose = true, mouth = true, forehead = true;
@@ -85,5 +114,7 @@ struct LandmarkChoice {
 // place among those chosen (without the left eye, the right eye is AOI 1).
 std::vector<Point> chosenLandmarks(const std::array<Point, 5>& targets,
                                    const LandmarkChoice& choice);
+// The names of the chosen points, in the same order.
+std::vector<std::string> chosenLandmarkNames(const LandmarkChoice& choice);
 
 }  // namespace tivara

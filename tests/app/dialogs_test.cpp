@@ -542,7 +542,7 @@ TEST_F(DialogsTest, PickersStoreAtOnceWhileThePathFieldKeepsItsText) {
     settle();
 }
 
-TEST_F(DialogsTest, TheProgramPickerTakesOnlyAnExecutableProgram) {
+TEST_F(DialogsTest, TheProgramPickerTakesAnExecutableProgramOrALandmarkCsv) {
     const fs::path program = dir() / "FaceLandmarkImg";
     writeAll(program, "#!/bin/sh\n");
     writeAll(dir() / "notes.txt", "not a program\n");
@@ -558,9 +558,23 @@ TEST_F(DialogsTest, TheProgramPickerTakesOnlyAnExecutableProgram) {
         button(d, "selectPathExe")->click();
         const FileQuestion& q = ask.asked().back().question;
         EXPECT_EQ(q.title, "Open OpenFace executable");
-        EXPECT_EQ(filterString(q.filters), "FaceLandmarkImg (FaceLandmarkImg);;All files (*)");
-        EXPECT_TRUE(status().contains("is not an executable program")) << status().toStdString();
+        EXPECT_EQ(filterString(q.filters),
+                  "FaceLandmarkImg (FaceLandmarkImg);;Landmark CSV (*.csv);;All files (*)");
+        EXPECT_TRUE(status().contains("is not an executable program nor a landmark CSV"))
+            << status().toStdString();
         EXPECT_EQ(stored("openFace"), "");
+
+        // A landmark CSV needs no execute permission, but must be a file.
+        ask.answerFile(qdir() + "/gone.csv");
+        button(d, "selectPathExe")->click();
+        EXPECT_TRUE(status().contains("\"" + qdir() + "/gone.csv\" is not a file"))
+            << status().toStdString();
+        EXPECT_EQ(stored("openFace"), "");
+        writeAll(dir() / "face.csv", "face,confidence\n");
+        ask.answerFile(qdir() + "/face.csv");
+        button(d, "selectPathExe")->click();
+        EXPECT_EQ(stored("openFace"), (qdir() + "/face.csv").toStdString());
+        start.store->config.set("settings", "openFace", "");
 
         fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
         ask.answerFile(qdir() + "/FaceLandmarkImg");

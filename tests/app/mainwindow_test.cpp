@@ -42,8 +42,8 @@ TEST_F(MainWindowTest, MenuBarToolbarAndStatusBarAreAsTheUserSeesThem) {
         QStringList entries;
     } menus[] = {
         {"menuFile",
-         {"Open Image...", "Save", "Save as...", "Load settings...", "General settings",
-          "Display..."}},
+         {"Open Image...", "Save", "Save as...", "Save AOIs...", "Load settings...",
+          "General settings", "Display..."}},
         {"menuGenerateGazeData",
          {"Manual target points", "OpenFace target points", "Load target points..."}},
         {"menuPlotAOIs", {"Manual AOIs", "OpenFace AOIs", "Load target points..."}},

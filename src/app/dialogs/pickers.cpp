@@ -7,6 +7,7 @@
 #include "app/questions.h"
 #include "common/table.h"
 #include "config/targetpoints.h"
+#include "geometry/landmark_csv.h"
 #include "plot/gaze_data.h"
 #include "plot/qtpath.h"
 
@@ -17,12 +18,15 @@ namespace {
 const std::vector<FileFilter> kDataFiles = {{"Data files", {"*.csv", "*.txt"}},
                                             {"All files", {"*"}}};
 
+// The landmark program, or a landmark file it wrote earlier.
 std::vector<FileFilter> programFilters() {
 #ifdef Q_OS_WIN
-    return {{"FaceLandmarkImg", {"*.exe"}}, {"all files", {"*"}}};
+    return {{"FaceLandmarkImg", {"*.exe"}}, {"Landmark CSV", {"*.csv"}}, {"all files", {"*"}}};
 #else
     // Programs have no extension here: offer the program by its name.
-    return {{"FaceLandmarkImg", {"FaceLandmarkImg"}}, {"All files", {"*"}}};
+    return {{"FaceLandmarkImg", {"FaceLandmarkImg"}},
+            {"Landmark CSV", {"*.csv"}},
+            {"All files", {"*"}}};
 #endif
 }
 
@@ -65,9 +69,11 @@ QString selectPathExe(MainWindow& root, QWidget* parent) {
         askFile(root, parent, "openFace", "Open OpenFace executable", programFilters());
     if (!path) return {};
     const QFileInfo info(*path);
-    if (!info.isFile() || !info.isExecutable()) {
-        root.report("Select OpenFace executable: \"" + *path +
-                    "\" is not an executable program; the stored path stays as it was");
+    const bool landmarkFile = isLandmarkCsv(path->toStdString());
+    if (!info.isFile() || (!landmarkFile && !info.isExecutable())) {
+        root.report("Select OpenFace executable: \"" + *path + "\" is " +
+                    (landmarkFile ? "not a file" : "not an executable program nor a landmark CSV") +
+                    "; the stored path stays as it was");
         return {};
     }
     root.storePath("openFace", *path);

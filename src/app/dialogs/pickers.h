@@ -25,8 +25,9 @@ void chooseColor(MainWindow& root, QWidget* parent, int number);
 // exactly, "%" included) and saves. Cancelled: nothing is stored.
 std::optional<QString> selectDataFile(MainWindow& root, QWidget* parent);      // gazeData
 std::optional<QString> selectTargetPoints(MainWindow& root, QWidget* parent);  // targetPoints
-// openFace: the landmark program. A chosen file that is not an executable
-// program is refused with a status-bar line and nothing is stored. Returns
+// openFace: the landmark program, or a landmark CSV it wrote earlier (a name
+// ending in ".csv"). A chosen file that is neither an executable program nor
+// such a file is refused with a status-bar line and nothing is stored. Returns
 // empty text when cancelled or refused.
 QString selectPathExe(MainWindow& root, QWidget* parent);
 
