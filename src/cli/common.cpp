@@ -182,11 +182,17 @@ void addLandmarkFrameOptions(CLI::App& command, LandmarkFrameOptions& options) {
 
 void useLandmarkFrames(LandmarkProgram& program, const LandmarkFrameOptions& options) {
     if (!options.given()) return;
+    if (program.openFace.empty()) {
+        throw CommandFailed(
+            "--frame and --min-confidence choose the frames of a landmark CSV, and none is given",
+            2);
+    }
     if (!isLandmarkCsv(program.openFace)) {
-        throw CommandFailed("--frame and --min-confidence choose the frames of a landmark CSV, "
-                            "but the landmarks come from the landmark program " +
-                                inQuotes(program.openFace) + " (openFace in [settings])",
-                            2);
+        throw CommandFailed(
+            "--frame and --min-confidence choose the frames of a landmark CSV, "
+            "but the landmarks come from the landmark program " +
+                inQuotes(program.openFace) + " (openFace in [settings])",
+            2);
     }
     program.frames.frame = options.frame;
     if (options.minConfidence) program.frames.minConfidence = *options.minConfidence;

@@ -91,8 +91,8 @@ Landmarks oneFrame(const Table& table, const FaceRows& face, long long frame,
         return numberAt(frameColumn, r) == static_cast<double>(frame);
     });
     if (at == face.rows.end()) {
-        throw LandmarkError("The landmark file " + file + " has no frame " +
-                            std::to_string(frame) + " of " + faceText(face.faceId) + ".");
+        throw LandmarkError("The landmark file " + file + " has no frame " + std::to_string(frame) +
+                            " of " + faceText(face.faceId) + ".");
     }
     const std::size_t row = *at;
     Landmarks found = faceGeometry(
@@ -109,8 +109,8 @@ Landmarks oneFrame(const Table& table, const FaceRows& face, long long frame,
         const double confidence = numberAt(*c, row);
         if (confidence < frames.minConfidence) {
             found.warnings.push_back("frame " + std::to_string(frame) + " of " + file +
-                                     " has confidence " + shortestNumber(confidence) +
-                                     ", below " + shortestNumber(frames.minConfidence));
+                                     " has confidence " + shortestNumber(confidence) + ", below " +
+                                     shortestNumber(frames.minConfidence));
         }
     }
     return found;
@@ -127,10 +127,10 @@ Landmarks medianOfFrames(const Table& table, const FaceRows& face, const Landmar
     std::vector<std::size_t> used;
     double best = -std::numeric_limits<double>::infinity();
     for (const std::size_t r : face.rows) {
+        if (success && numberAt(*success, r) == 0) continue;
         const double c = numberAt(confidence, r);
         if (c > best) best = c;
         if (!(c >= frames.minConfidence)) continue;
-        if (success && numberAt(*success, r) == 0) continue;
         const bool numbers = std::all_of(columns.begin(), columns.end(), [&](const Column* col) {
             return std::isfinite(numberAt(*col, r));
         });
@@ -142,7 +142,8 @@ Landmarks medianOfFrames(const Table& table, const FaceRows& face, const Landmar
                             faceText(face.faceId) + " with confidence at least " +
                             shortestNumber(frames.minConfidence) +
                             (success ? ", success and" : " and") +
-                            " a number for every landmark (the highest confidence is " + highest +
+                            " a number for every landmark (the highest confidence" +
+                            (success ? " of a successful frame" : "") + " is " + highest +
                             "); choose one frame or a lower least confidence.");
     }
 
@@ -152,13 +153,12 @@ Landmarks medianOfFrames(const Table& table, const FaceRows& face, const Landmar
         for (std::size_t k = 0; k < used.size(); ++k) values[k] = numberAt(*columns[i], used[k]);
         medians[names[i]] = median(values);
     }
-    Landmarks found = faceGeometry(
-        [&](std::string_view name) { return medians.find(name)->second; }, file);
-    found.warnings.push_back("the landmarks of " + file + " are the median of " +
-                             std::to_string(used.size()) + " of " +
-                             std::to_string(face.rows.size()) + " frames of " +
-                             faceText(face.faceId) + " (confidence at least " +
-                             shortestNumber(frames.minConfidence) + ")");
+    Landmarks found =
+        faceGeometry([&](std::string_view name) { return medians.find(name)->second; }, file);
+    found.warnings.push_back(
+        "the landmarks of " + file + " are the median of " + std::to_string(used.size()) + " of " +
+        std::to_string(face.rows.size()) + " frames of " + faceText(face.faceId) +
+        " (confidence at least " + shortestNumber(frames.minConfidence) + ")");
     return found;
 }
 
@@ -212,8 +212,8 @@ std::string landmarksOutsideImage(const Landmarks& landmarks, long long width, l
                    shortestNumber(p.x) + ", " + shortestNumber(p.y) + ")";
     }
     if (count == 0) return {};
-    const std::string size = std::to_string(width) + " × " +
-                             (height == 0 ? std::string("?") : std::to_string(height));
+    const std::string size =
+        std::to_string(width) + " × " + (height == 0 ? std::string("?") : std::to_string(height));
     return std::string(count == 1 ? "landmark " : "landmarks ") + outside + " of " +
            std::string(source) + (count == 1 ? " lies" : " lie") + " outside the image " +
            std::string(image) + " (" + size + " pixels): were they found on another image?";

@@ -7,11 +7,13 @@
 #include <QKeyEvent>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "actions/readers.h"
 #include "app/plots.h"
 #include "app_test_util.h"
+#include "plot/qtpath.h"
 
 namespace fs = std::filesystem;
 using namespace tivara;
@@ -335,6 +337,78 @@ TEST_F(PlotsTest, GazeDataPlottedTwiceLeavesOneLayerColouredBySource) {
     ASSERT_TRUE(imageReset(*window));
     EXPECT_EQ(count<GazeLayer>(), 0);
     EXPECT_EQ(drawing().fileGazeData, nullptr);
+}
+
+// "Save AOIs..." writes the AOIs of the last AOI plot through the save question.
+TEST_F(PlotsTest, SaveAoisWritesTheLastAoiPlotAsPolygons) {
+    testing::internal::CaptureStderr();
+    // No AOI plot yet: nothing is asked, and the status bar says why.
+    trigger("actionSaveAOIs");
+    EXPECT_TRUE(status().startsWith("Save AOIs...: there are no AOIs to save"))
+        << status().toStdString();
+    EXPECT_TRUE(ask.asked().empty());
+
+    writeAll(dir() / "targets.csv", "155.5,229.5,LeftEye\n290,234.5,RightEye\n225,300,Nose\n");
+    set("aoiSettings", "radius", "1;2");
+    const QString file = QString::fromStdString((dir() / "targets.csv").string());
+    targetAOIs(*window, [&] { return std::optional<QString>(file); });
+    ASSERT_EQ(snapshots().size(), 1u);
+
+    // A name without an ending gets ".geojson".
+    ask.answerFile(qdir() + "/aois");
+    trigger("actionSaveAOIs");
+    ASSERT_EQ(ask.asked().size(), 1u);
+    const FileQuestion& q = ask.asked().back().question;
+    EXPECT_EQ(ask.asked().back().kind, ScriptedQuestions::Kind::SaveFile);
+    EXPECT_EQ(q.title, "Save AOIs");
+    EXPECT_EQ(filterString(q.filters),
+              "GeoJSON (*.geojson);;WKT (*.wkt);;CSV (*.csv);;Vertices CSV (*.vertices.csv);;"
+              "EyeLink interest areas (*.ias)");
+    EXPECT_EQ(toPath(q.initialDir), start.store->outputDir() / snapshots()[0]);
+    EXPECT_EQ(status(), "Save AOIs...: 6 AOIs (3 target points at 2 radii) written to \"" + qdir() +
+                            "/aois.geojson\"");
+    const std::string geojson = readAll(dir() / "aois.geojson");
+    EXPECT_EQ(std::count(geojson.begin(), geojson.end(), '\n'), 6 + 4);  // and head and tail
+    for (const char* name :
+         {"\"LeftEye\"", "\"RightEye\"", "\"Nose\"", "\"viewing_distance_cm\": 131.0"}) {
+        EXPECT_NE(geojson.find(name), std::string::npos) << name;
+    }
+
+    // An ending that names no format: nothing is written.
+    ask.answerFile(qdir() + "/aois.txt");
+    trigger("actionSaveAOIs");
+    EXPECT_TRUE(status().contains(".geojson")) << status().toStdString();
+    EXPECT_FALSE(fs::exists(dir() / "aois.txt"));
+    // Cancelled: nothing happens.
+    ask.cancelNext();
+    trigger("actionSaveAOIs");
+    EXPECT_EQ(status(), "");
+
+    // The landmarks of "OpenFace AOIs" from a landmark CSV, named by their place.
+    {
+        const CwdGuard cwd(dir());
+        set("settings", "image", "face.png");
+        set("settings", "openFace",
+            (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "image.csv").string());
+        set("aoiSettings", "radius", "2");
+        start.store->aoiCfg.nose = "0";
+        ofAOIs(*window, [] { return QString(); });
+    }
+    ask.answerFile(qdir() + "/face.ias");
+    trigger("actionSaveAOIs");
+    const std::string ias = readAll(dir() / "face.ias");
+    EXPECT_EQ(std::count(ias.begin(), ias.end(), '\n'), 3) << ias;
+    for (const char* label : {"\tLeftEye\n", "\tRightEye\n", "\tMouth\n"}) {
+        EXPECT_NE(ias.find(label), std::string::npos) << label;
+    }
+
+    // Cleared by the next drawing's image reset: the AOIs go with it.
+    set("settings", "image", (dir() / "face.png").string());
+    ASSERT_TRUE(imageReset(*window));
+    trigger("actionSaveAOIs");
+    EXPECT_TRUE(status().contains("there are no AOIs to save")) << status().toStdString();
+    EXPECT_TRUE(ask.allAnswered());
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -84,7 +84,6 @@ TEST(TargetPoints, ReaderReturnsEveryField) {
     EXPECT_FALSE(points.integral);
     EXPECT_EQ(points.xy(), (std::vector<Point>{{1, 2}, {4, 5.5}}));
 
-
     // Messages name the file and the line, blank lines counted.
     writeAll(dir / "one.csv", "X\n\n1\n");
     const TargetPoints single = readTargetPoints(dir / "one.csv");
@@ -118,7 +117,8 @@ TEST(TargetPoints, NamesFromAThirdColumnOfTextWithOrWithoutAHeader) {
         EXPECT_EQ(points.lines, c.lines);
         for (const auto& row : points.rows) EXPECT_EQ(row.size(), 2u);
         const std::vector<Point> read = points.xy();
-        for (std::size_t i = 0; i < std::min(read.size(), xy.size()); ++i) EXPECT_EQ(read[i], xy[i]);
+        for (std::size_t i = 0; i < std::min(read.size(), xy.size()); ++i)
+            EXPECT_EQ(read[i], xy[i]);
     }
 
     // Files without names keep their meaning: a first row is a header however it

@@ -40,8 +40,8 @@ TEST(LandmarkCsv, RecognisedByItsEnding) {
     for (const char* yes : {"face.csv", "C:/runs/FACE.CSV", "a.b.Csv"}) {
         EXPECT_TRUE(isLandmarkCsv(yes)) << yes;
     }
-    for (const char* no : {"", "csv", "FaceLandmarkImg", "FaceLandmarkImg.exe", "face.csv.exe",
-                           "face.tsv"}) {
+    for (const char* no :
+         {"", "csv", "FaceLandmarkImg", "FaceLandmarkImg.exe", "face.csv.exe", "face.tsv"}) {
         EXPECT_FALSE(isLandmarkCsv(no)) << no;
     }
 }
@@ -101,6 +101,8 @@ TEST(LandmarkCsv, UnusableFilesAreFailuresNamingTheFile) {
     nine.frame = 9;
     LandmarkFrames strict;
     strict.minConfidence = 0.95;
+    LandmarkFrames stricter;
+    stricter.minConfidence = 0.99;
     struct Case {
         fs::path file;
         LandmarkFrames frames;
@@ -109,6 +111,8 @@ TEST(LandmarkCsv, UnusableFilesAreFailuresNamingTheFile) {
     const std::vector<Case> cases = {
         {dir / "unsure.csv", strict, "no frame of face_id 0 with confidence at least 0.95"},
         {dir / "unsure.csv", nine, "has no frame 9 of face_id 0"},
+        // Frame 5 is more confident, but failed.
+        {kFixtures / "video.csv", stricter, "confidence of a successful frame is 0.98"},
         {dir / "empty.csv", {}, "holds no face"},
         {dir / "gone.csv", {}, "lacks the column \"x_0\""},
         {kFixtures / "image.csv", nine, "no column \"frame\""},
@@ -129,8 +133,9 @@ TEST(LandmarkCsv, LandmarksOutsideTheImageAreNamed) {
     // In a 300 x 400 image landmarks 16 (355, 240) and 45 (318, 233) lie right of it and
     // 8 (228, 452) below.
     const std::string outside = landmarksOutsideImage(lm, 300, 400, "image.csv", "small.png");
-    EXPECT_TRUE(mentions(outside, "landmarks 8 (228, 452), 16 (355, 240), 45 (318, 233) of "
-                                  "image.csv lie outside the image small.png (300 × 400 pixels)"));
+    EXPECT_TRUE(mentions(outside,
+                         "landmarks 8 (228, 452), 16 (355, 240), 45 (318, 233) of "
+                         "image.csv lie outside the image small.png (300 × 400 pixels)"));
     // A height of 0 (unknown) leaves the vertical unchecked.
     EXPECT_FALSE(mentions(landmarksOutsideImage(lm, 300, 0, "image.csv", "small.jpg"), "8 ("));
 }
