@@ -24,15 +24,15 @@ std::size_t writeAoiPolygons(const std::filesystem::path& file, const AoiSet& ao
     (void)aoiFileFormat(file);
     std::vector<AoiRecord> records;
     for (const AoiRadius& radius : aois.radii) {
-        const std::vector<AoiRecord> one =
-            aoiRecords(aoiPolygons(aois.points, radius.pixels, tolerancePx), aois.names,
-                       radius.degrees);
+        const std::vector<AoiRecord> one = aoiRecords(
+            aoiPolygons(aois.points, radius.pixels, tolerancePx), aois.names, radius.degrees);
         records.insert(records.end(), one.begin(), one.end());
     }
     AoiCollectionInfo info;
     info.tolerancePx = tolerancePx;
     info.viewingDistanceCm = aois.viewingDistanceCm;
-    writeAoiFile(file, records, info);
+    info.display = aois.display;
+    writeAoiFile(file, records, info, aois.toScreen);
     return records.size();
 }
 

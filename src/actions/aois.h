@@ -38,6 +38,8 @@ struct AoiSet {
     std::vector<std::string> names;  // empty, or the name of point k at k - 1
     std::vector<AoiRadius> radii;
     std::optional<double> viewingDistanceCm;  // none when the radius was given in pixels
+    std::string display;    // the display geometry in words; empty when none is set
+    PointMapping toScreen;  // image to screen pixels for ".ias"; empty: image pixels
 };
 
 // Writes one polygon per AOI and radius (radius after radius, each in AOI

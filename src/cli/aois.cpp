@@ -218,7 +218,7 @@ void runAois(const AoisOptions& options) {
 
     if (options.polygons) {
         writeAoiPolygons(*options.polygons,
-                         AoiSet{points, names, settings.radii, settings.viewingDistanceCm},
+                         AoiSet{points, names, settings.radii, settings.viewingDistanceCm, {}, {}},
                          options.tolerance);
     }
     if (options.json) {
@@ -335,8 +335,9 @@ void addAoisCommand(CLI::App& app) {
         }
         if (options->targets && options->frames.given()) {
             throw CLI::ValidationError(
-                "aois", "--frame and --min-confidence choose the frames of a landmark CSV; "
-                        "they do not go with --targets");
+                "aois",
+                "--frame and --min-confidence choose the frames of a landmark CSV; "
+                "they do not go with --targets");
         }
         if (!options->fromLandmarks() && output->count() > 0) {
             throw CLI::ValidationError("aois", "--output needs --openface or --openface-csv");
