@@ -1,6 +1,10 @@
 #include "actions/aois.h"
 
 #include <stdexcept>
+#include <utility>
+
+#include "actions/display.h"
+#include "geometry/display.h"
 
 namespace tivara {
 
@@ -17,6 +21,21 @@ OpenFaceAois openFaceAois(const LandmarkSettings& settings) {
     return {chosenLandmarks(faceTargets(found), settings.aoiLandmarks),
             chosenLandmarkNames(settings.aoiLandmarks), found.ellipse, settings.aoiEllipse,
             std::move(found.warnings)};
+}
+
+AoiSet aoiSet(std::vector<Point> points, std::vector<std::string> names,
+              const AoiDrawingSettings& settings) {
+    AoiSet aois{std::move(points), std::move(names), settings.radii, std::nullopt, {}, {}};
+    if (!settings.scale) return aois;
+    const DegreeScale& scale = *settings.scale;
+    aois.viewingDistanceCm = scale.viewing.distance / 10.0;
+    if (scale.display) {
+        aois.display = degreeScaleText(scale);
+        aois.toScreen = [display = *scale.display, width = scale.imageWidthPx](Point p) {
+            return imageToScreen(p, display, width);
+        };
+    }
+    return aois;
 }
 
 std::size_t writeAoiPolygons(const std::filesystem::path& file, const AoiSet& aois,

@@ -42,6 +42,12 @@ struct AoiSet {
     PointMapping toScreen;  // image to screen pixels for ".ias"; empty: image pixels
 };
 
+// The AOIs of points drawn with `settings`: the viewing distance of its degree
+// scale and, with the display settings set, that scale in words and the
+// mapping of image pixels to the screen, so that ".ias" holds screen pixels.
+AoiSet aoiSet(std::vector<Point> points, std::vector<std::string> names,
+              const AoiDrawingSettings& settings);
+
 // Writes one polygon per AOI and radius (radius after radius, each in AOI
 // order) into `file`, in the format its ending asks for (lrvt/aoi_files.h),
 // with arcs within `tolerancePx` of the circle. Returns the number of polygons

@@ -54,7 +54,6 @@ struct AoiRadius {
 // aoiSettings.
 struct AoiDrawingSettings {
     std::vector<AoiRadius> radii;  // in stored order
-    std::optional<double> viewingDistanceCm;  // distanceAOI; none when the radius is in pixels
     LrvtStyle style;
     std::string ellipseColor;
     std::optional<DegreeScale> scale;  // none for a radius given in pixels

@@ -66,8 +66,7 @@ bool drawAOIsAll(MainWindow& root, const TargetPoints& points, bool ellipse,
     }
     std::vector<std::string> aoiNames =
         names.empty() ? points.names : std::vector<std::string>(names.begin(), names.end());
-    root.session().drawing.lastAois = LastAoiPlot{
-        AoiSet{xy, std::move(aoiNames), aoi.radii, aoi.viewingDistanceCm, {}, {}}, snapshot};
+    root.session().drawing.lastAois = LastAoiPlot{aoiSet(xy, std::move(aoiNames), aoi), snapshot};
     return true;
 }
 

@@ -217,9 +217,7 @@ void runAois(const AoisOptions& options) {
     }
 
     if (options.polygons) {
-        writeAoiPolygons(*options.polygons,
-                         AoiSet{points, names, settings.radii, settings.viewingDistanceCm, {}, {}},
-                         options.tolerance);
+        writeAoiPolygons(*options.polygons, aoiSet(points, names, settings), options.tolerance);
     }
     if (options.json) {
         replaceFile(*options.json, drawingsJson(drawings, drawings.size() == 1));
@@ -309,7 +307,7 @@ void addAoisCommand(CLI::App& app) {
                         "centre and radius in pixels and degrees, in image pixels (y downward): "
                         ".geojson (a FeatureCollection), .wkt (one line each), .csv (one row "
                         "each, the polygon as WKT), .vertices.csv (one row per vertex) or .ias "
-                        "(EyeLink interest areas)")
+                        "(EyeLink interest areas, in screen pixels with the display settings)")
             ->type_name("FILE")
             ->check(
                 [](const std::string& text) -> std::string {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli_test_util.h"
+#include "common/numfmt.h"
 #include "config/settings.h"
+#include "geometry/display.h"
 #include "geometry/voronoi_functions.h"
 #include "lrvt/aoi_polygons.h"
 
@@ -99,6 +102,58 @@ TEST_F(AoiFilesCli, OneRadiusInPixelsAtAToleranceInEveryFormat) {
               static_cast<std::size_t>(sides + 2));
     EXPECT_NE(readAll(dir / "a.csv").find(",0.5,,,\"POLYGON (("), std::string::npos);
     EXPECT_EQ(readAll(dir / "a.ias").substr(0, 11), "FREEHAND\t1\t");
+}
+
+TEST_F(AoiFilesCli, InterestAreasInScreenPixelsWhereTheDisplayShowsTheImage) {
+    fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir / "face.png");
+    const double width = QImage(QString::fromStdString((dir / "face.png").string())).width();
+    ASSERT_GT(width, 0.0);
+    Config config = Config::readFile(dir / "radii.ini");
+    config.set("settings", "image", "face.png");
+    writeAll(dir / "shown.ini", config.toIni("\n"));
+    const DisplayGeometry display{531.4, 298.9, 1920, 1080, 100, 50, width};
+    const std::string rect = "100,50," + shortestDouble(width);
+
+    struct Case {
+        std::vector<std::string> displayArgs;
+        bool screen;
+    };
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{"--display", "531.4,298.9,1920,1080", "--image-rect", rect}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen ? "display" : "no display");
+        for (const char* file : {"a.geojson", "a.ias"}) {
+            std::vector<std::string> args = {"aois",    "--config",   "shown.ini", "--targets",
+                                             "named.csv", "--polygons", file};
+            args.insert(args.end(), c.displayArgs.begin(), c.displayArgs.end());
+            const CommandRun r = runCli(dir, args);
+            ASSERT_EQ(r.status, 0) << file << ": " << r.err;
+        }
+        const json doc = geojson("a.geojson");
+        const json& shown = doc["properties"]["display"];
+        if (c.screen) {
+            ASSERT_TRUE(shown.is_string());
+            EXPECT_NE(shown.get<std::string>().find("display 531.4×298.9 mm, 1920×1080 px"),
+                      std::string::npos)
+                << shown;
+        } else {
+            EXPECT_TRUE(shown.is_null());
+        }
+        // The GeoJSON stays in image pixels; the first interest area's first vertex
+        // is its first vertex, on the screen with the display.
+        const json& vertex = doc["features"][0]["geometry"]["coordinates"][0][0];
+        const Point image{vertex[0].get<double>(), vertex[1].get<double>()};
+        const Point expected = c.screen ? imageToScreen(image, display, width) : image;
+        const std::string ias = readAll(dir / "a.ias");
+        ASSERT_EQ(ias.substr(0, 11), "FREEHAND\t1\t");
+        const char* x = ias.c_str() + 11;
+        char* end = nullptr;
+        EXPECT_DOUBLE_EQ(std::strtod(x, &end), expected.x) << ias.substr(0, 40);
+        ASSERT_EQ(*end, ',');
+        EXPECT_DOUBLE_EQ(std::strtod(end + 1, nullptr), expected.y) << ias.substr(0, 40);
+    }
 }
 
 TEST_F(AoiFilesCli, BadArgumentsExitWithTwoAndWriteNothing) {
