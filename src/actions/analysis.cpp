@@ -5,13 +5,18 @@
 
 namespace tivara {
 
-LandmarkProvider faceEllipseOF(LandmarkProgram program, std::vector<std::string>* warnings) {
-    return [program = std::move(program), warnings]() -> FaceEllipse {
+LandmarkProvider faceEllipseOF(LandmarkProgram program, std::vector<std::string>* warnings,
+                               Provenance* provenance) {
+    return [program = std::move(program), warnings, provenance]() -> FaceEllipse {
         if (program.openFace.empty()) throw LandmarkProgramNotStarted(program.openFace);
         if (program.image.empty() && !isLandmarkCsv(program.openFace)) {
             throw LandmarkError("no face image is set (image in settings)");
         }
         Landmarks found = runLandmarkProgram(program);
+        if (provenance) {
+            provenance->addInput("image", program.image);
+            provenance->landmarksSha256 = found.csvSha256;
+        }
         if (warnings) {
             warnings->insert(warnings->end(), found.warnings.begin(), found.warnings.end());
         }
@@ -22,8 +27,12 @@ LandmarkProvider faceEllipseOF(LandmarkProgram program, std::vector<std::string>
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
                                  const ConfigStore& store, const LandmarkProvider& landmarks,
                                  bool alwaysNewFolder) {
-    return analyzeGazePoints(gazeTable, targetPoints, readAnalysisSettings(store.config),
-                             store.outputDir(), landmarks, alwaysNewFolder);
+    AnalysisResult result =
+        analyzeGazePoints(gazeTable, targetPoints, readAnalysisSettings(store.config),
+                          store.outputDir(), landmarks, alwaysNewFolder);
+    writeManifest(result.classifiedTable.parent_path().parent_path(), store.provenance,
+                  &store.config);
+    return result;
 }
 
 }  // namespace tivara

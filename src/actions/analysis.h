@@ -16,9 +16,11 @@ namespace tivara {
 // cannot be started (LandmarkProgramNotStarted); an empty image throws
 // LandmarkError unless a landmark file is named. The
 // landmark file's warnings (several faces, low confidence) are added to
-// `warnings` when given.
+// `warnings` when given; the image and the landmark file go into
+// `provenance` when given.
 LandmarkProvider faceEllipseOF(LandmarkProgram program,
-                               std::vector<std::string>* warnings = nullptr);
+                               std::vector<std::string>* warnings = nullptr,
+                               Provenance* provenance = nullptr);
 
 // The analysis with the settings of `store` (readAnalysisSettings, read when
 // it starts) into the store's output folder.

@@ -20,7 +20,7 @@ OpenFaceAois openFaceAois(const LandmarkSettings& settings) {
     Landmarks found = runLandmarkProgram(settings.program);
     return {chosenLandmarks(faceTargets(found), settings.aoiLandmarks),
             chosenLandmarkNames(settings.aoiLandmarks), found.ellipse, settings.aoiEllipse,
-            std::move(found.warnings)};
+            std::move(found.warnings), std::move(found.csvSha256)};
 }
 
 AoiSet aoiSet(std::vector<Point> points, std::vector<std::string> names,

@@ -25,6 +25,7 @@ struct OpenFaceAois {
     FaceEllipse faceEllipse;            // as found, ticked or not
     bool ellipse = true;                // the face ellipse is drawn
     std::vector<std::string> warnings;  // several faces, low confidence
+    std::string csvSha256;              // of the landmark file
 };
 // Runs the landmark program, or reads the landmark file it names
 // (runLandmarkProgram, which throws), and keeps the landmarks ticked for AOIs,

@@ -182,6 +182,9 @@ void MainWindow::reportWarnings(const QString& action, const std::vector<std::st
 void MainWindow::guard(const QString& action, const std::function<void()>& handler) {
     statusBar()->clearMessage();
     statusBar()->setToolTip(QString());
+    // Each action records only what it reads in the manifests of its folders.
+    session_.store.provenance = Provenance{};
+    session_.store.provenance.windowAction = action.toStdString();
     try {
         handler();
     } catch (const std::exception& e) {

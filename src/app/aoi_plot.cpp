@@ -88,6 +88,7 @@ void targetAOIs(MainWindow& root, const FileQuestionFn& getTargetFile) {
     RedrawAtEnd redraw(root.fig());
     const std::optional<QString> file = getTargetFile();
     if (!file) return;
+    root.session().store.provenance.addInput("target points", toPath(*file));
     drawAOIsAll(root, readTargetPoints(toPath(*file)), false);
 }
 
@@ -104,6 +105,8 @@ void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe) {
         if (!picked.isEmpty()) openFace = picked.toStdString();
     }
     const OpenFaceAois found = openFaceAois(settings);
+    root.session().store.provenance.addInput("image", settings.program.image);
+    root.session().store.provenance.landmarksSha256 = found.csvSha256;
     root.session().drawing.faceEllipse = found.faceEllipse;
     // The snapshot stays X,Y: the names follow from the check boxes in its cfg.ini.
     drawAOIsAll(root, TargetPoints::fromPoints(found.points), found.ellipse, found.names);

@@ -17,11 +17,14 @@ void plotStackedBar(MainWindow& root, const GazeFileQuestionFn& getDataFile,
     if (!gazeFile) return;
     const std::optional<QString> targetFile = getTargetFile();
     if (!targetFile) return;
-    const ConfigStore& store = root.session().store;
+    ConfigStore& store = root.session().store;
+    store.provenance.addInput("gaze data", toPath(gazeFile->path));
     const Table gaze = gazeTableOf(std::move(*gazeFile), gazeDelimiter(store.config));
     const TargetPoints targets = readTargetPoints(toPath(*targetFile));
-    const AnalysisResult result =
-        analyzeGazePoints(gaze, targets, store, faceEllipseOF(readLandmarkSettings(store).program));
+    store.provenance.addInput("target points", toPath(*targetFile));
+    const AnalysisResult result = analyzeGazePoints(
+        gaze, targets, store,
+        faceEllipseOF(readLandmarkSettings(store).program, nullptr, &store.provenance));
 
     Figure& fig = root.fig();
     DrawingState& drawing = root.session().drawing;

@@ -39,6 +39,7 @@ void runAnalyze(const AnalyzeOptions& options) {
     useLandmarkTimeout(*store, options.landmarkTimeout);
     useDisplayOptions(*store, options.display);
     const Table gaze = readGazeFile(*store, options.gaze);
+    store->provenance.addInput("gaze data", options.gaze);
     printAnalysis(analyzeGazeTable(*store, gaze, options.targets, options.ellipse));
     printDegreeScale(aoiDegreeScale(store->config));
 }
@@ -49,10 +50,11 @@ Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze) 
     return readGazeTable(gaze, gazeDelimiter(store.config));
 }
 
-AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
+AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
                                 const std::filesystem::path& targets,
                                 const EllipseChoice& ellipse) {
     const TargetPoints targetPoints = readTargetPoints(targets);
+    store.provenance.addInput("target points", targets);
 
     LandmarkProvider landmarks;
     std::vector<std::string> warnings;
@@ -67,7 +69,8 @@ AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
             {ellipse.given[0], ellipse.given[1]}, ellipse.given[2], ellipse.given[3]};
         landmarks = [given] { return given; };
     } else {
-        landmarks = [lookup = faceEllipseOF(readLandmarkSettings(store).program, &warnings),
+        landmarks = [lookup = faceEllipseOF(readLandmarkSettings(store).program, &warnings,
+                                            &store.provenance),
                      &lookupFailed] {
             lookupFailed = true;
             const FaceEllipse found = lookup();

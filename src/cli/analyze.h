@@ -26,7 +26,7 @@ Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze);
 // the classified table in a new time-stamped folder under the store's output
 // folder. Throws with a one-line reason; a failed landmark lookup says how to
 // do without it.
-AnalysisResult analyzeGazeTable(const ConfigStore& store, const Table& gaze,
+AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
                                 const std::filesystem::path& targets, const EllipseChoice& ellipse);
 
 // The three shares and the classified table's path on standard output, one

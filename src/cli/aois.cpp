@@ -199,6 +199,8 @@ void runAois(const AoisOptions& options) {
     std::optional<fs::path> snapshot;
     if (options.fromLandmarks()) {
         const OpenFaceAois found = landmarkAois(*store, options);
+        store->provenance.addInput("image", *options.openFaceImage);
+        store->provenance.landmarksSha256 = found.csvSha256;
         points = found.points;
         names = found.names;
         if (found.ellipse) {

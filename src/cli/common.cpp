@@ -54,7 +54,26 @@ std::unique_ptr<ConfigStore> loadSettings(const std::optional<fs::path>& configF
     store->config = std::move(config);
     store->makeHolders();
     store->setAlwaysNewFolder(true);
+    store->provenance = commandProvenance();
     return store;
+}
+
+namespace {
+std::vector<std::string>& arguments() {
+    static std::vector<std::string> args;
+    return args;
+}
+}  // namespace
+
+void setCommandLine(int argc, char** argv) {
+    arguments().assign(argv, argv + argc);
+}
+
+Provenance commandProvenance() {
+    Provenance p;
+    p.program = "tivara-cli";
+    p.commandLine = arguments();
+    return p;
 }
 
 CLI::Option* addConfigOption(CLI::App& command, std::optional<fs::path>& configFile) {

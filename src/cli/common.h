@@ -41,6 +41,12 @@ class CommandFailed : public std::runtime_error {
 std::unique_ptr<ConfigStore> loadSettings(const std::optional<std::filesystem::path>& configFile,
                                           const std::filesystem::path& outputDir);
 
+// The command line as main was given it, for the manifests.
+void setCommandLine(int argc, char** argv);
+// A provenance of this command: program "tivara-cli" and its command line.
+// loadSettings gives it to the store.
+Provenance commandProvenance();
+
 // --config FILE, for the settings file loadSettings reads.
 CLI::Option* addConfigOption(CLI::App& command, std::optional<std::filesystem::path>& configFile);
 

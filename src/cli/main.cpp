@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     // its message, and the temporary file is removed; the signal would kill.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    tivara::cli::setCommandLine(argc, argv);
     CLI::App app{
         "tivara-cli: LRVT areas of interest, gaze data simulation and classification in batch"};
     app.require_subcommand(1);

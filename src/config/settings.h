@@ -13,6 +13,7 @@
 #include "config/flags.h"
 #include "config/ini.h"
 #include "config/keys.h"
+#include "config/manifest.h"
 #include "config/values.h"
 
 namespace tivara {
@@ -85,6 +86,10 @@ class ConfigStore {
     // would have replaced it: it is left as it is, and saves in this session
     // leave it alone (snapshots still write their copies).
     bool savesHeld() const { return held_; }
+
+    // What the shell and the action under way record in the manifest of the
+    // folders they make (saveSession writes it with the snapshot).
+    Provenance provenance;
 
   private:
     static constexpr int kMaxBackups = 999;

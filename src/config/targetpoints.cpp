@@ -185,6 +185,7 @@ fs::path saveSession(ConfigStore& store, const TargetPoints& points) {
     const fs::path dir = store.setSaveDir(store.alwaysNewFolder());
     store.saveConfig();
     writeSnapshot(dir, store.config, points);
+    writeManifest(dir, store.provenance, &store.config);
     return dir;
 }
 

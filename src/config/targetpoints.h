@@ -63,7 +63,8 @@ void writeSnapshot(const std::filesystem::path& dir, const Config& config,
                    const TargetPoints& points);
 
 // The snapshot: a new time-stamped folder (it becomes saveDir), the
-// configuration saved, its copy cfg.ini and targetpoints.csv in that folder.
+// configuration saved, its copy cfg.ini, targetpoints.csv and manifest.json
+// (store.provenance) in that folder.
 // Returns the folder. Throws FileError, ConfigError or TableError; a point list
 // that is not pairs fails after the folder and its cfg.ini copy exist.
 std::filesystem::path saveSession(ConfigStore& store, const TargetPoints& points);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/image_size.h"
+#include "common/sha256.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
@@ -194,7 +195,9 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
             continue;
         }
         try {
-            return landmarksFromTable(readTable(c.file, ','), file);
+            Landmarks found = landmarksFromTable(readTable(c.file, ','), file);
+            found.csvSha256 = sha256File(c.file);
+            return found;
         } catch (const TableError& e) {
             throw LandmarkError("The landmark file " + file + " cannot be read: " + e.what());
         }

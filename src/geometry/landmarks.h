@@ -43,6 +43,7 @@ struct Landmarks {
     // (the first is used), a face of low confidence, the frames a video's
     // landmarks were taken from, landmarks outside the image.
     std::vector<std::string> warnings;
+    std::string csvSha256;  // of the landmark file read, for the manifest
 };
 
 // The default of landmarkTimeout: seconds the landmark program may run.
