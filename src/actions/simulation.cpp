@@ -45,6 +45,7 @@ SimulationResult simulateWithSnapshot(ConfigStore& store, const SimulationCall& 
     request.progress = call.progress;
     request.vpnNrStart = call.vpnNrStart;
     request.onRun = call.onRun;
+    request.jobs = call.jobs;
     return startAccPrecSimulation(request);
 }
 
@@ -56,7 +57,7 @@ LandmarkTargets getLandmarkTargets(const LandmarkSettings& settings) {
     aois.setFH(landmarks.forehead);
     return {getLMtoSimulate(aois, settings.simulationLandmarks),
             chosenLandmarkNames(settings.simulationLandmarks), landmarks.ellipse,
-            std::move(landmarks.warnings)};
+            std::move(landmarks.warnings), std::move(landmarks.csvSha256)};
 }
 
 SimulationResult startAccPrecManual(ConfigStore& store, const SimulationCall& call,
@@ -68,6 +69,7 @@ SimulationResult startAccPrecTargetFile(ConfigStore& store, const SimulationCall
                                         const std::filesystem::path& file) {
     if (file.empty()) throw SimulationError("no target point file chosen");
     const TargetPoints points = readTargetPoints(file);
+    store.provenance.addInput("target points", file);
     return simulateWithSnapshot(store, call, points, std::nullopt);
 }
 
@@ -80,7 +82,10 @@ SimulationResult startAccPrecTargets(ConfigStore& store, const SimulationCall& c
 }
 
 SimulationResult startAccPrecOF(ConfigStore& store, const SimulationCall& call) {
-    const LandmarkTargets targets = getLandmarkTargets(readLandmarkSettings(store));
+    const LandmarkSettings settings = readLandmarkSettings(store);
+    const LandmarkTargets targets = getLandmarkTargets(settings);
+    store.provenance.addInput("image", settings.program.image);
+    store.provenance.landmarksSha256 = targets.csvSha256;
     // The snapshot stays X,Y: the names follow from the check boxes in its cfg.ini.
     SimulationResult result = simulateWithSnapshot(
         store, call, TargetPoints::fromPoints(targets.points), targets.ellipse);

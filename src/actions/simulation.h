@@ -23,6 +23,7 @@ struct SimulationCall {
     DistributionProvider distribution;
     long long vpnNrStart = 1;
     RunObserver onRun;  // optional
+    unsigned jobs = 1;  // threads drawing participants (the window's stays 1)
 };
 
 // The landmark mode's target points, chosen by the simulation's check boxes,
@@ -33,6 +34,7 @@ struct LandmarkTargets {
     std::vector<std::string> names;  // LeftEye, RightEye, Nose, Mouth, Forehead
     FaceEllipse ellipse;
     std::vector<std::string> warnings;  // several faces, low confidence
+    std::string csvSha256;              // of the landmark file
 };
 LandmarkTargets getLandmarkTargets(const LandmarkSettings& settings);
 

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/interrupt.h"
+#include "common/parallel.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "config/settings.h"
@@ -36,6 +37,7 @@ struct SimulateOptions {
     std::string tag;
     std::optional<double> landmarkTimeout;
     DisplayOptions display;
+    unsigned jobs = coreCount();
 };
 
 // "x,y;x,y;...": points in image pixels. The empty text gives no points.
@@ -86,6 +88,7 @@ void runSimulate(const SimulateOptions& options) {
     store->setFolderTag(options.tag);
     useLandmarkTimeout(*store, options.landmarkTimeout);
     useDisplayOptions(*store, options.display);
+    if (options.seeded) store->provenance.seed = options.seed;
     RandomEngine rng = makeEngine(options);
     const ProgressCallback progress = [&line](const ProgressStep& step) {
         if (step.finished) {
@@ -101,6 +104,7 @@ void runSimulate(const SimulateOptions& options) {
     SimulationCall call;
     call.rng = &rng;
     call.progress = progress;
+    call.jobs = options.jobs;
     SimulationResult result;
     if (options.openFace) {
         result = startAccPrecOF(*store, call);
@@ -160,6 +164,7 @@ void addSimulateCommand(CLI::App& app) {
 
     addOutputOption(*cmd, options->output);
     addTagOption(*cmd, options->tag);
+    addJobsOption(*cmd, options->jobs);
     cmd->add_option_function<std::uint64_t>(
            "--seed",
            [options](std::uint64_t seed) {

@@ -1,10 +1,13 @@
 #include "simulation/simulateAccPrec_ET.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <numbers>
 
 #include "common/memory.h"
+#include "common/parallel.h"
 #include "common/numfmt.h"
 #include "common/text.h"
 
@@ -159,7 +162,8 @@ void checkSettings(const Settings& cfg, std::string_view distribution) {
     checkDistribution(cfg, distribution);
 }
 
-void checkMemory(const Settings& cfg, std::size_t targetCount, std::uint64_t budget) {
+void checkMemory(const Settings& cfg, std::size_t targetCount, std::uint64_t budget,
+                 unsigned atOnce) {
     const auto count = [](long long value) {
         return static_cast<std::uint64_t>(std::max(value, 0LL));
     };
@@ -175,8 +179,15 @@ void checkMemory(const Settings& cfg, std::size_t targetCount, std::uint64_t bud
 
     MemoryPlan(budget).hold({fps, duration, points}, perSample, "samples per run");
     MemoryPlan plan(budget);
-    plan.hold({runs}, sizeof(RunResult), "runs per participant");
-    plan.hold({runs, fps, duration, points}, perSample, "samples per participant");
+    if (atOnce > 1) {
+        const SizeFactor threads{"--jobs", atOnce};
+        plan.hold({threads, runs}, sizeof(RunResult), "runs of the participants drawn at once");
+        plan.hold({threads, runs, fps, duration, points}, perSample,
+                  "samples of the participants drawn at once");
+    } else {
+        plan.hold({runs}, sizeof(RunResult), "runs per participant");
+        plan.hold({runs, fps, duration, points}, perSample, "samples per participant");
+    }
     plan.hold({participants, points}, 2 * sizeof(double), "fixation points");
     plan.hold({participants}, sizeof(double), "participant accuracies");
 }
@@ -190,6 +201,12 @@ std::vector<Point> getLMtoSimulate(const AOIs& landmarks, const LandmarkChoice& 
                            choice);
 }
 
+RandomEngine participantEngine(std::uint64_t key, std::uint64_t index) {
+    std::seed_seq seq{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                      static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(index >> 32)};
+    return RandomEngine(seq);
+}
+
 SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
     if (request.rng == nullptr || !request.distribution) {
         throw std::invalid_argument("a simulation needs a random engine and a distribution");
@@ -199,41 +216,85 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
     result.snapshotDir = request.snapshotDir;
     std::string where;
     try {
+        const unsigned jobs = static_cast<unsigned>(
+            std::clamp<long long>(request.jobs, 1, std::max<long long>(cfg.size, 1)));
         checkSettings(cfg, request.distribution());
-        checkMemory(cfg, request.targets.size(), memoryBudget());
+        checkMemory(cfg, request.targets.size(), memoryBudget(), jobs);
         result.resultDir = createOutputDir(request.snapshotDir, cfg.accuracy, cfg.precision);
         if (request.faceEllipse) writeFaceEllipse(request.snapshotDir, *request.faceEllipse);
         const std::vector<double> accuracies =
             drawAccuracies(*request.rng, request.distribution(), cfg);
+        const std::uint64_t streamKey = (*request.rng)();
 
         const std::size_t n = request.targets.size();
-        std::vector<std::vector<double>> fixX, fixY;
-        fixX.reserve(accuracies.size());
-        fixY.reserve(accuracies.size());
-        std::vector<RunResult> runs(static_cast<std::size_t>(cfg.runs));
+        const auto size = static_cast<std::size_t>(cfg.size);
+        std::vector<std::vector<double>> fixX(size), fixY(size);
 
         if (!report(request.progress, {0, cfg.size})) {
             result.stopped = true;
             return result;
         }
-        for (long long i = 0; i < cfg.size; ++i) {
-            const double direction = uniformHalfOpen(*request.rng, 0.0, 2.0 * std::numbers::pi);
-            const long long vpn = request.vpnNrStart + i;
-            where = participantText(vpn);
-            const double accuracy = positiveAccuracy(
-                *request.rng, accuracies[static_cast<std::size_t>(i)], request.distribution, cfg);
-            ParticipantFixations fix =
-                simulateParticipant(request, vpn, accuracy, direction, runs, where);
-            fixX.push_back(std::move(fix.x));
-            fixY.push_back(std::move(fix.y));
-
-            const bool goOn = report(request.progress, {i + 1, cfg.size});
-            saveSimulatedDataAgg(result.resultDir, vpn, runs, cfg, n);
-            result.participantFiles.push_back(participantFile(result.resultDir, vpn));
-            if (!goOn) {
-                result.stopped = true;
-                return result;
+        std::mutex lock;
+        std::atomic<bool> stop{false};
+        std::vector<std::string> failedAt(size);
+        std::vector<std::exception_ptr> errors(size);
+        std::vector<long long> written;
+        SimulationRequest shared = request;
+        if (request.onRun && jobs > 1) {
+            shared.onRun = [&lock, &request](long long vpn, long long run, double a, double p) {
+                const std::lock_guard<std::mutex> hold(lock);
+                request.onRun(vpn, run, a, p);
+            };
+        }
+        runParallel(size, jobs, [&](std::size_t i) {
+            if (stop) return;
+            RandomEngine rng = participantEngine(streamKey, i);
+            SimulationRequest own = shared;
+            own.rng = &rng;
+            const long long vpn = request.vpnNrStart + static_cast<long long>(i);
+            std::string& at = failedAt[i];
+            at = participantText(vpn);
+            std::vector<RunResult> runs(static_cast<std::size_t>(cfg.runs));
+            try {
+                const double direction = uniformHalfOpen(rng, 0.0, 2.0 * std::numbers::pi);
+                const double accuracy =
+                    positiveAccuracy(rng, accuracies[i], request.distribution, cfg);
+                ParticipantFixations fix = simulateParticipant(own, vpn, accuracy, direction, runs, at);
+                fixX[i] = std::move(fix.x);
+                fixY[i] = std::move(fix.y);
+                bool goOn = true;
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    ++result.participantsDone;
+                    goOn = report(request.progress, {result.participantsDone, cfg.size});
+                }
+                if (request.onParticipant) request.onParticipant(i, vpn, runs);
+                if (request.writeParticipantFiles) {
+                    saveSimulatedDataAgg(result.resultDir, vpn, runs, cfg, n);
+                    const std::lock_guard<std::mutex> hold(lock);
+                    written.push_back(vpn);
+                }
+                if (!goOn) stop = true;
+            } catch (...) {
+                errors[i] = std::current_exception();
+                stop = true;
             }
+        });
+        // Every participant started is finished, so the files written are
+        // those of the first participants whatever the threads.
+        std::sort(written.begin(), written.end());
+        for (long long vpn : written) {
+            result.participantFiles.push_back(participantFile(result.resultDir, vpn));
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            if (errors[i]) {
+                where = failedAt[i];
+                std::rethrow_exception(errors[i]);
+            }
+        }
+        if (stop) {
+            result.stopped = true;
+            return result;
         }
 
         where = "FixationPoints.csv";

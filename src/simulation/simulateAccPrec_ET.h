@@ -70,10 +70,12 @@ struct Settings {
 void checkSettings(const Settings& cfg, std::string_view distribution);
 
 // Refuses settings whose buffers would not fit `budget` bytes (memoryBudget()):
-// one run's samples (fps × durationSeconds × target points), a participant's
-// runs, every participant's fixation points and accuracy. Each product is
-// checked for overflow too. Throws MemoryError naming the settings.
-void checkMemory(const Settings& cfg, std::size_t targetCount, std::uint64_t budget);
+// one run's samples (fps × durationSeconds × target points), the runs of the
+// `atOnce` participants drawn at the same time, every participant's fixation
+// points and accuracy. Each product is checked for overflow too. Throws
+// MemoryError naming the settings.
+void checkMemory(const Settings& cfg, std::size_t targetCount, std::uint64_t budget,
+                 unsigned atOnce = 1);
 
 // The five face target points of the landmark mode.
 struct AOIs {
@@ -211,8 +213,26 @@ using RunObserver =
 // drawn and before every redraw of one, so a setting changed meanwhile counts.
 using DistributionProvider = std::function<std::string()>;
 
-// Everything one simulation needs. The callbacks are called on the thread that
-// runs the simulation.
+// Told each participant's runs once they are drawn, before its file is written
+// (or in place of it): participant index from 0, participant number, and the
+// runs in run order.
+using ParticipantSink = std::function<void(std::size_t index, long long vpn,
+                                           std::span<const RunResult> runs)>;
+
+// Participant streams. Every participant draws from its own engine: after the
+// participant accuracies the driver draws one 64-bit key from the request's
+// engine, and participant i (from 0) gets participantEngine(key, i). Its gaze
+// direction, the redraws of its accuracy, its precision and its runs come from
+// that engine alone, so participants can be drawn on any number of threads and
+// a seeded simulation writes the same files whatever their number.
+RandomEngine participantEngine(std::uint64_t key, std::uint64_t index);
+
+// Everything one simulation needs. With jobs = 1 every callback is called on
+// the thread that runs the simulation, participant after participant. With
+// more, participants are drawn on `jobs` threads: progress, onRun and
+// onParticipant are then called from those threads, progress and onRun one
+// call at a time, onParticipant at the same time for different participants;
+// distribution may be asked from several threads at once.
 struct SimulationRequest {
     Settings settings;                       // converted; checked by the driver
     std::vector<Point> targets;              // AOI k is targets[k - 1]
@@ -223,12 +243,16 @@ struct SimulationRequest {
     ProgressCallback progress;               // optional
     long long vpnNrStart = 1;                // the first participant's number
     RunObserver onRun;                       // optional
+    unsigned jobs = 1;                       // threads drawing participants
+    bool writeParticipantFiles = true;       // false: only onParticipant sees the runs
+    ParticipantSink onParticipant;           // optional
 };
 
 struct SimulationResult {
     std::filesystem::path snapshotDir;                    // the time-stamped folder
     std::filesystem::path resultDir;                      // .../acc<a>_prec<p>
     std::vector<std::filesystem::path> participantFiles;  // vpn<N>.csv written, in order
+    long long participantsDone = 0;                       // drawn, their files written
     std::optional<std::filesystem::path> fixationFile;    // FixationPoints.csv when finished
     bool stopped = false;                                 // the progress callback asked to stop
     std::vector<std::string> warnings;                    // of the landmark program's file
