@@ -9,12 +9,13 @@
 
 namespace tivara {
 
-// readSimulationFolder with the simulation settings of dir/cfg.ini, degrees
-// turned into pixels as the simulation turned them (the image's width from its
-// display.csv when it holds one); `scale`, when given, receives how. Throws
-// SummaryError naming the folder, also for a cfg.ini that cannot be read or
-// whose settings do not convert.
+// readSimulationFolder with the simulation settings and the [display] section
+// of dir/cfg.ini, degrees turned into pixels as the simulation turned them (the
+// image's width from its display.csv when it holds one); `scale`, when given,
+// receives how. Throws SummaryError naming the folder, also for a cfg.ini that
+// cannot be read or whose settings do not convert.
 SimulationFolder readSimulationFolder(const std::filesystem::path& dir,
-                                      DegreeScale* scale = nullptr);
+                                      DegreeScale* scale = nullptr,
+                                      bool participantFiles = true);
 
 }  // namespace tivara

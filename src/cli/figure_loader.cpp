@@ -84,11 +84,12 @@ void writeFigureFile(FigureRequest request) {
     report(outcome);
 }
 
-void writeSummaryFigureFiles(const SummaryFigures& figures) {
+bool writeSummaryFigureFiles(const SummaryFigures& figures) {
     const Module& module = figureModule();
     FigureOutcome outcome;
     module.writeSummary(&figures, &outcome);
     report(outcome);
+    return !outcome.stopped;
 }
 
 }  // namespace tivara::cli

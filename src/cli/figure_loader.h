@@ -12,7 +12,8 @@ namespace tivara::cli {
 // cannot be made or written.
 void writeFigureFile(FigureRequest request);
 
-// Writes every figure of a study summary. Throws CommandFailed as above.
-void writeSummaryFigureFiles(const SummaryFigures& figures);
+// Writes every figure of a study summary; false when figures.keepGoing
+// stopped it between two figures. Throws CommandFailed as above.
+bool writeSummaryFigureFiles(const SummaryFigures& figures);
 
 }  // namespace tivara::cli

@@ -5,7 +5,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -13,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/figure_loader.h"
+#include "cli/interrupt.h"
 #include "common/numfmt.h"
 #include "common/parallel.h"
 #include "common/text.h"
@@ -24,6 +28,33 @@ namespace tivara::cli {
 
 namespace fs = std::filesystem;
 
+Summary summarizeSimulations(const std::vector<SimulationFolder>& folders, unsigned jobs) {
+    ProgressLine line;
+    auto shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const SummaryProgress progress = [&](const SummaryStep& step) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - shown >= std::chrono::milliseconds(100) ||
+            step.participantsRead == step.participants) {
+            shown = now;
+            line.show("summarize: " + std::to_string(step.foldersRead) + " of " +
+                      std::to_string(step.folders) + " folders, " +
+                      std::to_string(step.participantsRead) + " of " +
+                      std::to_string(step.participants) + " participant files read");
+        }
+        return !StopOnInterrupt::requested();
+    };
+    Summary summary;
+    try {
+        summary = summarizeFolders(folders, jobs, progress);
+    } catch (const SummaryStopped&) {
+        throw CommandFailed("summary stopped by Ctrl-C; no summary was written",
+                            kInterruptedStatus);
+    }
+    line.close();
+    printWarnings(summary.warnings);
+    return summary;
+}
+
 StudySummary summarizeSimulations(const std::vector<fs::path>& simulations, unsigned jobs) {
     StudySummary study;
     std::vector<SimulationFolder> folders;
@@ -32,8 +63,7 @@ StudySummary summarizeSimulations(const std::vector<fs::path>& simulations, unsi
         folders.push_back(readSimulationFolder(dir, &scale));
         study.scales.emplace_back(pathText(dir), scale);
     }
-    study.summary = summarizeFolders(folders, jobs);
-    printWarnings(study.summary.warnings);
+    study.summary = summarizeSimulations(folders, jobs);
     std::vector<std::string> said;
     for (const auto& [dir, scale] : study.scales) {
         const std::string text = degreeScaleText(scale);
@@ -42,6 +72,15 @@ StudySummary summarizeSimulations(const std::vector<fs::path>& simulations, unsi
         printDegreeScale(scale);
     }
     return study;
+}
+
+void addMaxFalseOption(CLI::App& command, std::optional<double>& percent) {
+    command
+        .add_option("--max-false", percent,
+                    "the recommendation leaves out radii whose false share of gaze samples is "
+                    "above PERCENT (0 to 100)")
+        ->type_name("PERCENT")
+        ->check(CLI::Range(0.0, 100.0).description(""));
 }
 
 void addFigureFormatOptions(CLI::App& command, FigureFormat& format) {
@@ -63,8 +102,31 @@ std::string degrees(double value) {
     return shortestDouble(value) + "°";
 }
 
+// Ticks of the second radius axis: the curves' radii, at most about eight,
+// labelled in AOI-span units.
+void spanTicks(SharesFigure& figure, const Summary& summary) {
+    if (summary.groups.empty() || !summary.groups.front().aoiSpanPx) return;
+    const SummaryGroup& group = summary.groups.front();
+    std::vector<double> radii;
+    for (const SummaryGroup& g : summary.groups) {
+        for (const RadiusSummary& r : g.radii) radii.push_back(r.radius);
+    }
+    std::sort(radii.begin(), radii.end());
+    radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
+    const std::size_t every = (radii.size() + 7) / 8;
+    for (std::size_t i = 0; i < radii.size(); i += every) {
+        const std::optional<double> span = radiusInSpans(group, radii[i]);
+        if (!span) return;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", *span);
+        figure.topTicks.emplace_back(radii[i], text);
+    }
+    figure.topAxisLabel = "AOI radius (AOI spans: mean nearest-neighbour distance)";
+}
+
 // One shares curve per accuracy and precision, one row of panels per unit.
-SharesFigure sharesFigure(const Summary& summary, bool onePrecision) {
+SharesFigure sharesFigure(const Summary& summary, bool onePrecision,
+                          std::optional<double> maxFalse) {
     SharesFigure figure;
     figure.title = "Classification by AOI radius";
     if (onePrecision && !summary.groups.empty()) {
@@ -75,6 +137,13 @@ SharesFigure sharesFigure(const Summary& summary, bool onePrecision) {
         std::vector<ShareCurve> curves;
         for (const SummaryGroup& group : summary.groups) {
             ShareCurve curve;
+            curve.accuracy = group.accuracy;
+            curve.precision = group.precision;
+            if (unit == Unit::Samples) {
+                if (const Recommendation pick = recommendRadius(group, maxFalse); pick.radius) {
+                    curve.recommended = group.radii[*pick.radius].radius;
+                }
+            }
             curve.label = onePrecision ? "accuracy " + degrees(group.accuracy)
                                        : "accuracy " + degrees(group.accuracy) + ", precision " +
                                              degrees(group.precision);
@@ -90,6 +159,7 @@ SharesFigure sharesFigure(const Summary& summary, bool onePrecision) {
         }
         figure.rows.push_back(std::move(curves));
     }
+    spanTicks(figure, summary);
     return figure;
 }
 
@@ -121,7 +191,8 @@ ConfusionFigure confusionFigure(const SummaryGroup& group, const RadiusSummary& 
 }
 
 // Drawn by the figure module, loaded only here: the tables never wait for Qt.
-void writeFigures(const Summary& summary, const fs::path& dir, FigureFormat format) {
+void writeFigures(const Summary& summary, const fs::path& dir, FigureFormat format,
+                  std::optional<double> maxFalse) {
     const std::string ext = format == FigureFormat::Png   ? ".png"
                             : format == FigureFormat::Svg ? ".svg"
                                                           : ".pdf";
@@ -130,7 +201,8 @@ void writeFigures(const Summary& summary, const fs::path& dir, FigureFormat form
         onePrecision = onePrecision && group.precision == summary.groups.front().precision;
     }
     SummaryFigures figures;
-    figures.shares = sharesFigure(summary, onePrecision);
+    figures.shares = sharesFigure(summary, onePrecision, maxFalse);
+    figures.keepGoing = [] { return !StopOnInterrupt::requested(); };
     figures.shares.output = dir / ("shares" + ext);
     for (const SummaryGroup& group : summary.groups) {
         for (const RadiusSummary& radius : group.radii) {
@@ -141,27 +213,77 @@ void writeFigures(const Summary& summary, const fs::path& dir, FigureFormat form
             figures.confusions.back().output = dir / name;
         }
     }
+    bool finished = false;
     try {
-        writeSummaryFigureFiles(figures);
+        finished = writeSummaryFigureFiles(figures);
     } catch (const CommandFailed& e) {
         throw CommandFailed(std::string(e.what()) + "; the tables in " + pathText(dir) +
                             " are complete");
+    }
+    if (!finished) {
+        throw CommandFailed("summary stopped by Ctrl-C while drawing: the tables in " +
+                                pathText(dir) + " are complete, some figures are missing",
+                            kInterruptedStatus);
+    }
+}
+
+// One line per accuracy and precision on standard error.
+void printRecommendations(const Summary& summary, std::optional<double> maxFalse) {
+    for (const SummaryGroup& group : summary.groups) {
+        const Recommendation pick = recommendRadius(group, maxFalse);
+        std::string line = "summarize: accuracy " + degrees(group.accuracy) + ", precision " +
+                           degrees(group.precision) + ": ";
+        if (!pick.radius) {
+            std::cerr << "tivara-cli: warning: " << line << noRadiusLeft(maxFalse) << std::endl;
+            continue;
+        }
+        const double radius = group.radii[*pick.radius].radius;
+        line += "recommended AOI radius " + degrees(radius);
+        if (const auto span = radiusInSpans(group, radius)) {
+            char text[32];
+            std::snprintf(text, sizeof text, " (%.2f AOI spans)", *span);
+            line += text;
+        }
+        char shares[96];
+        std::snprintf(shares, sizeof shares, ", correct %.1f%%, false %.1f%%",
+                      100 * *pick.shares.pooled[0], 100 * *pick.shares.pooled[1]);
+        std::cerr << line << shares << std::endl;
+    }
+}
+
+// Ctrl-C between two files of the Summary folder.
+void checkInterrupt(const fs::path& dir) {
+    if (StopOnInterrupt::requested()) {
+        throw CommandFailed("summary stopped by Ctrl-C: " + pathText(dir) +
+                                " holds only the files finished before",
+                            kInterruptedStatus);
     }
 }
 
 }  // namespace
 
 fs::path writeSummaryFolder(const StudySummary& study, const fs::path& parent,
-                            FigureFormat format) {
+                            const SummaryOutput& output) {
     const Summary& summary = study.summary;
     const fs::path dir = parent / "Summary";
     std::error_code ec;
     fs::create_directory(dir, ec);
     if (ec) throw CommandFailed("cannot make the folder " + pathText(dir) + ": " + ec.message());
-    writeSharesTable(dir / "shares.csv", summary);
-    writeConfusionTable(dir / "confusion.csv", summary);
+    const std::array<std::pair<const char*, std::function<void(const fs::path&)>>, 4> tables = {{
+        {"shares.csv", [&](const fs::path& f) { writeSharesTable(f, summary); }},
+        {"confusion.csv", [&](const fs::path& f) { writeConfusionTable(f, summary); }},
+        {"agreement.csv", [&](const fs::path& f) { writeAgreementTable(f, summary); }},
+        {"recommendation.csv",
+         [&](const fs::path& f) { writeRecommendationTable(f, summary, output.maxFalse); }},
+    }};
+    for (const auto& [name, write] : tables) {
+        checkInterrupt(dir);
+        write(dir / name);
+    }
+    checkInterrupt(dir);
     writeDisplayTable(dir / kDisplayRecordFile, study.scales);
-    writeFigures(summary, dir, format);
+    printRecommendations(summary, output.maxFalse);
+    if (output.figures) writeFigures(summary, dir, output.format, output.maxFalse);
     return dir;
 }
 
@@ -172,14 +294,26 @@ struct SummarizeOptions {
     fs::path output = "output";
     unsigned jobs = coreCount();
     FigureFormat format = FigureFormat::Png;
+    bool noFigures = false;
+    std::optional<double> maxFalsePercent;
 };
 
 void runSummarize(const SummarizeOptions& options) {
+    const StopOnInterrupt interrupt("\nsummarize: stopping (Ctrl-C again ends at once)\n");
     // Everything is read before the output folder is made.
-    const StudySummary summary =
-        summarizeSimulations(findSimulationFolders(options.folders), options.jobs);
+    const std::vector<fs::path> found = findSimulationFolders(options.folders);
+    const StudySummary summary = summarizeSimulations(found, options.jobs);
     const fs::path stamped = makeTimeStampedFolder(options.output, /*alwaysNewFolder=*/true);
-    std::cout << writeSummaryFolder(summary, stamped, options.format).string() << std::endl;
+    Provenance provenance = commandProvenance();
+    std::string folders;
+    for (const fs::path& dir : found) folders += (folders.empty() ? "" : ";") + pathText(dir);
+    provenance.details.emplace_back("folders", folders);
+    SummaryOutput output;
+    output.format = options.format;
+    output.figures = !options.noFigures;
+    if (options.maxFalsePercent) output.maxFalse = *options.maxFalsePercent / 100.0;
+    writeManifest(stamped, provenance, nullptr);
+    std::cout << writeSummaryFolder(summary, stamped, output).string() << std::endl;
 }
 
 }  // namespace
@@ -190,9 +324,12 @@ void addSummarizeCommand(CLI::App& app) {
         "summarize",
         "Shares of correctly, falsely and not classified samples and fixation points, and the "
         "confusion of source and found AOIs, per accuracy, precision and AOI radius, over "
-        "finished simulations; folders of the same accuracy and precision are pooled. Writes "
-        "Summary/ in a new time-stamped folder (shares.csv, confusion.csv, the shares figure and "
-        "one confusion heatmap per accuracy and radius) and prints its path");
+        "finished simulations; folders of the same accuracy and precision are pooled, folders of "
+        "other target points, viewing distance or display settings are refused. Writes Summary/ "
+        "in a new time-stamped folder (shares.csv, confusion.csv, agreement.csv, "
+        "recommendation.csv, the shares figure and one confusion heatmap per accuracy and "
+        "radius) and prints its path; progress and the recommended radii go to standard error. "
+        "Ctrl-C ends it with status 130");
     cmd->add_option("FOLDER", options->folders,
                     "a simulation folder (the time-stamped folder with cfg.ini, "
                     "targetpoints.csv and acc<a>_prec<p>/), or a folder of them such as a sweep")
@@ -201,6 +338,8 @@ void addSummarizeCommand(CLI::App& app) {
     addOutputOption(*cmd, options->output);
     addJobsOption(*cmd, options->jobs);
     addFigureFormatOptions(*cmd, options->format);
+    cmd->add_flag("--no-figures", options->noFigures, "write the tables only");
+    addMaxFalseOption(*cmd, options->maxFalsePercent);
     cmd->callback([options] { runSummarize(*options); });
 }
 

@@ -126,6 +126,7 @@ inline std::optional<std::string> figureFormat(const std::filesystem::path& file
 struct FigureOutcome {
     std::string error;
     std::vector<std::string> notes;
+    bool stopped = false;  // asked to stop between figures; error is empty
 };
 
 }  // namespace tivara

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tivara {
@@ -14,8 +17,10 @@ namespace tivara {
 // their standard deviation, as fractions 0..1; NaN where undefined.
 struct ShareCurve {
     std::string label;                            // "accuracy 0.5°"
+    double accuracy = 0.0, precision = 0.0;       // degrees
     std::vector<double> radius;                   // degrees, ascending
     std::array<std::vector<double>, 3> mean, sd;  // correct, false, not classified
+    std::optional<double> recommended;            // the recommended radius, marked
 };
 
 // Rows of three panels (correct, false, not classified), each row one unit.
@@ -24,7 +29,14 @@ struct SharesFigure {
     std::vector<std::string> rowTitles;         // "gaze samples", "fixation points"
     std::vector<std::vector<ShareCurve>> rows;  // per row, the curves
     std::filesystem::path output;               // format by extension, as every figure
+    // A second radius axis on top: labels at radii in degrees ("0.52" AOI spans).
+    std::string topAxisLabel;
+    std::vector<std::pair<double, std::string>> topTicks;
 };
+
+// Up to this many curves a legend names them in distinct colours; more take
+// a sequential colour scale of accuracy with a colour bar.
+inline constexpr std::size_t kMaxLegendCurves = 7;
 
 struct ConfusionFigure {
     std::string title;                       // "accuracy 1.0°, AOI radius 1.5°: gaze samples"
@@ -37,6 +49,7 @@ struct ConfusionFigure {
 struct SummaryFigures {
     SharesFigure shares;
     std::vector<ConfusionFigure> confusions;
+    std::function<bool()> keepGoing;  // asked before each figure; false stops (optional)
 };
 
 }  // namespace tivara

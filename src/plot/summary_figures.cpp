@@ -222,9 +222,20 @@ void writeConfusionFigure(const ConfusionFigure& figure) {
 
 FigureOutcome writeSummaryFigures(const SummaryFigures& figures) {
     FigureOutcome outcome;
+    auto stop = [&] { return figures.keepGoing && !figures.keepGoing(); };
     try {
+        if (stop()) {
+            outcome.stopped = true;
+            return outcome;
+        }
         writeSharesFigure(figures.shares);
-        for (const ConfusionFigure& figure : figures.confusions) writeConfusionFigure(figure);
+        for (const ConfusionFigure& figure : figures.confusions) {
+            if (stop()) {
+                outcome.stopped = true;
+                return outcome;
+            }
+            writeConfusionFigure(figure);
+        }
     } catch (const std::exception& e) {
         outcome.error = e.what();
     }

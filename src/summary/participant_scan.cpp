@@ -178,6 +178,7 @@ class RowCounter {
         for (std::size_t k = 1; k < n; ++k) {
             if (code[k] < -1 || code[k] > maxFound_) return false;
         }
+        ++counts_.rows;
         Confusion* const perRadius = counts_.perRadius.data();
         for (std::size_t k = 1; k < n; ++k) {
             counts_.hasRestOfFace = counts_.hasRestOfFace || code[k] == 0;

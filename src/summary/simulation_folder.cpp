@@ -38,7 +38,8 @@ bool holdsSimulation(const fs::path& dir) {
 
 }  // namespace
 
-SimulationFolder readSimulationFolder(const fs::path& dir, const Settings& settings) {
+SimulationFolder readSimulationFolder(const fs::path& dir, const Settings& settings,
+                                      bool participantFiles) {
     const std::string shown = pathText(dir);
     SimulationFolder folder;
     folder.dir = dir;
@@ -53,6 +54,10 @@ SimulationFolder readSimulationFolder(const fs::path& dir, const Settings& setti
             }
         }
         folder.targets = readTargetPoints(dir / "targetpoints.csv").xy();
+        // Overflow is left to the row check, which then names the file's rows.
+        folder.expectedRows = static_cast<std::uint64_t>(settings.runs) *
+                              static_cast<std::uint64_t>(settings.samplesPerRun()) *
+                              folder.targets.size();
         std::error_code ec;
         if (fs::exists(dir / kFaceEllipseFile, ec)) {
             folder.faceEllipse = readFaceEllipse(dir / kFaceEllipseFile);
@@ -62,14 +67,18 @@ SimulationFolder readSimulationFolder(const fs::path& dir, const Settings& setti
     }
     folder.resultDir = dir / resultFolderName(folder.accuracy, folder.precision);
     std::error_code ec;
+    if (!participantFiles) {
+        for (long long vpn = 1; vpn <= settings.size; ++vpn) folder.participants.push_back({vpn, {}, {}});
+    }
     if (!fs::is_directory(folder.resultDir, ec)) {
         throw SummaryError("cannot summarize " + shown + ": no result folder " +
                            pathText(folder.resultDir.filename()) +
                            " (the accuracy and precision of its cfg.ini)");
     }
     for (const auto& entry : fs::directory_iterator(folder.resultDir, ec)) {
+        if (!participantFiles) break;
         if (const auto vpn = participantNumber(pathText(entry.path().filename()))) {
-            folder.participants.push_back({*vpn, entry.path()});
+            folder.participants.push_back({*vpn, entry.path(), {}});
         }
     }
     if (ec) throw SummaryError("cannot read " + pathText(folder.resultDir) + ": " + ec.message());

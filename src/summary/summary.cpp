@@ -1,13 +1,17 @@
 #include "summary/summary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <utility>
 
+#include "common/numfmt.h"
 #include "common/parallel.h"
 #include "common/table.h"
 #include "common/text.h"
+#include "geometry/voronoi_functions.h"
 #include "simulation/simulateAccPrec_ET.h"
 
 namespace tivara {
@@ -66,20 +70,149 @@ std::vector<int> foundCodesFor(int sources) {
     return codes;
 }
 
-Summary summarizeFolders(std::span<const SimulationFolder> folders, unsigned jobs) {
+ParticipantCounts countRuns(std::span<const RunResult> runs, std::span<const double> radii,
+                            std::span<const double> runRadii) {
+    ParticipantCounts counts;
+    const int targets = runs.empty() ? 0 : static_cast<int>(runs.front().targets);
+    counts.perRadius.assign(radii.size(), Confusion(targets));
+    for (std::size_t k = 0; k < radii.size(); ++k) {
+        const auto table = static_cast<std::size_t>(
+            std::find(runRadii.begin(), runRadii.end(), radii[k]) - runRadii.begin());
+        for (const RunResult& run : runs) {
+            const std::vector<std::int8_t>& codes = run.aoi.at(table);
+            for (std::size_t t = 0; t < run.targets; ++t) {
+                for (std::size_t s = 0; s < run.samples; ++s) {
+                    const int code = codes[run.at(s, t)];
+                    counts.hasRestOfFace = counts.hasRestOfFace || code == 0;
+                    counts.perRadius[k].add(static_cast<int>(t) + 1, code);
+                }
+            }
+        }
+    }
+    for (const RunResult& run : runs) counts.rows += run.samples * run.targets;
+    return counts;
+}
+
+namespace {
+
+std::string pointsText(std::span<const Point> points) {
+    std::string text;
+    for (const Point& p : points) {
+        if (!text.empty()) text += ' ';
+        text += '(';
+        text += shortestNumber(p.x);
+        text += ',';
+        text += shortestNumber(p.y);
+        text += ')';
+    }
+    return text;
+}
+
+// What differs between two folders' target points, for a message.
+std::string targetDifference(std::span<const Point> a, std::span<const Point> b) {
+    if (a.size() != b.size()) {
+        return std::to_string(a.size()) + " against " + std::to_string(b.size()) +
+               " target points";
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].x != b[i].x || a[i].y != b[i].y) {
+            return "target point " + std::to_string(i + 1) + " " + pointsText(a.subspan(i, 1)) +
+                   " against " + pointsText(b.subspan(i, 1));
+        }
+    }
+    return {};
+}
+
+std::string displayDifference(const SimulationFolder& a, const SimulationFolder& b) {
+    auto lookup = [](const SimulationFolder& f, const std::string& key) -> std::string {
+        for (const auto& [k, v] : f.display) {
+            if (k == key) return v;
+        }
+        return "(none)";
+    };
+    std::vector<std::string> keys;
+    for (const auto* f : {&a, &b}) {
+        for (const auto& [k, v] : f->display) {
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+        }
+    }
+    for (const std::string& key : keys) {
+        const std::string va = lookup(a, key), vb = lookup(b, key);
+        if (va != vb) {
+            return "[display] " + key + " " + inQuotes(va) + " against " + inQuotes(vb);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+void checkPoolable(std::span<const SimulationFolder> folders) {
+    if (folders.empty()) return;
+    const SimulationFolder& first = folders.front();
+    for (const SimulationFolder& other : folders.subspan(1)) {
+        std::string why = targetDifference(first.targets, other.targets);
+        if (why.empty() && first.distance != other.distance) {
+            why = "viewing distance " + shortestNumber(first.distance / 10.0) + " cm against " +
+                  shortestNumber(other.distance / 10.0) + " cm";
+        }
+        if (why.empty()) why = displayDifference(first, other);
+        if (!why.empty()) {
+            throw SummaryError("cannot summarize " + pathText(other.dir) + " with " +
+                               pathText(first.dir) + ": " + why +
+                               "; summarize simulations of one study at a time");
+        }
+    }
+}
+
+Summary summarizeFolders(std::span<const SimulationFolder> folders, unsigned jobs,
+                         const SummaryProgress& progress) {
+    checkPoolable(folders);
     struct Task {
         std::size_t folder, participant;
     };
     std::vector<Task> tasks;
+    std::vector<std::size_t> left(folders.size(), 0);
     for (std::size_t f = 0; f < folders.size(); ++f) {
-        for (std::size_t p = 0; p < folders[f].participants.size(); ++p) tasks.push_back({f, p});
+        for (std::size_t p = 0; p < folders[f].participants.size(); ++p) {
+            if (!folders[f].participants[p].counts) tasks.push_back({f, p});
+        }
+        left[f] = folders[f].participants.size();
     }
-    std::vector<ParticipantCounts> samples(tasks.size());
+    SummaryStep step;
+    step.folders = folders.size();
+    step.participants = tasks.size();
+    std::mutex lock;
+    std::atomic<bool> stop{false};
+    std::vector<ParticipantCounts> read(tasks.size());
+    // Folders counted in memory are read already.
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        left[f] -= static_cast<std::size_t>(
+            std::count_if(folders[f].participants.begin(), folders[f].participants.end(),
+                          [](const auto& p) { return p.counts.has_value(); }));
+        if (left[f] == 0) ++step.foldersRead;
+    }
+    if (progress && !progress(step)) throw SummaryStopped("summary stopped");
     runParallel(tasks.size(), jobs, [&](std::size_t i) {
+        if (stop) return;
         const SimulationFolder& folder = folders[tasks[i].folder];
-        samples[i] = scanParticipantFile(folder.participants[tasks[i].participant].file,
-                                         folder.radii, static_cast<int>(folder.targets.size()));
+        const SimulationFolder::Participant& participant = folder.participants[tasks[i].participant];
+        read[i] = scanParticipantFile(participant.file, folder.radii,
+                                      static_cast<int>(folder.targets.size()));
+        if (read[i].rows != folder.expectedRows) {
+            throw SummaryError(
+                "cannot summarize " + pathText(folder.dir) + ": " +
+                pathText(participant.file.filename()) + " holds " + std::to_string(read[i].rows) +
+                " samples, where its cfg.ini fixes " + std::to_string(folder.expectedRows) +
+                " (target points x runsPerSample x fps x durationSeconds); the file is cut short "
+                "or does not belong to this simulation");
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        ++step.participantsRead;
+        if (--left[tasks[i].folder] == 0) ++step.foldersRead;
+        if (progress && !progress(step)) stop = true;
     });
+    if (stop) throw SummaryStopped("summary stopped");
 
     Summary summary;
     std::map<std::pair<double, double>, SummaryGroup> groups;
@@ -89,10 +222,14 @@ Summary summarizeFolders(std::span<const SimulationFolder> folders, unsigned job
         SummaryGroup& group = groups[{folder.accuracy, folder.precision}];
         group.accuracy = folder.accuracy;
         group.precision = folder.precision;
+        group.distance = folder.distance;
+        group.aoiSpanPx = meanNearestNeighbourDistance(aoiTargets(folder.targets));
         ++group.simulations;
         bool restOfFace = false;
-        for (std::size_t p = 0; p < folder.participants.size(); ++p, ++task) {
-            restOfFace = restOfFace || samples[task].hasRestOfFace;
+        for (std::size_t p = 0; p < folder.participants.size(); ++p) {
+            const ParticipantCounts& counts =
+                folder.participants[p].counts ? *folder.participants[p].counts : read[task++];
+            restOfFace = restOfFace || counts.hasRestOfFace;
             for (std::size_t k = 0; k < folder.radii.size(); ++k) {
                 auto at = std::find_if(
                     group.radii.begin(), group.radii.end(),
@@ -102,7 +239,7 @@ Summary summarizeFolders(std::span<const SimulationFolder> folders, unsigned job
                     added.radius = folder.radii[k];
                     at = group.radii.insert(at, std::move(added));
                 }
-                const std::array<const Confusion*, 2> units = {&samples[task].perRadius[k],
+                const std::array<const Confusion*, 2> units = {&counts.perRadius[k],
                                                                &fixations[p][k]};
                 for (std::size_t u = 0; u < units.size(); ++u) {
                     at->units[u].pooled.merge(*units[u]);
@@ -174,13 +311,19 @@ void key(TableWriter& out, const SummaryGroup& group, const RadiusSummary& radiu
     out.text(unitName(unit));
 }
 
+// The radius in pixels and in AOI-span units.
+void sizes(TableWriter& out, const SummaryGroup& group, double radius) {
+    out.number(degToPx(radius, group.distance));
+    optionalNumber(out, radiusInSpans(group, radius));
+}
+
 }  // namespace
 
 void writeSharesTable(const fs::path& file, const Summary& summary) {
     TableWriter out(file);
     out.header({"accuracy", "precision", "radius", "unit", "participants", "n", "correct", "false",
                 "notClassified", "correctMean", "correctSD", "falseMean", "falseSD",
-                "notClassifiedMean", "notClassifiedSD"});
+                "notClassifiedMean", "notClassifiedSD", "radiusPx", "radiusSpan"});
     for (const SummaryGroup& group : summary.groups) {
         for (const RadiusSummary& radius : group.radii) {
             for (Unit unit : kUnits) {
@@ -193,6 +336,7 @@ void writeSharesTable(const fs::path& file, const Summary& summary) {
                     optionalNumber(out, s.mean[i]);
                     optionalNumber(out, s.sd[i]);
                 }
+                sizes(out, group, radius.radius);
                 out.endRow();
             }
         }
@@ -202,13 +346,15 @@ void writeSharesTable(const fs::path& file, const Summary& summary) {
 
 void writeConfusionTable(const fs::path& file, const Summary& summary) {
     TableWriter out(file);
-    out.header({"accuracy", "precision", "radius", "unit", "source", "found", "count", "rowShare"});
+    out.header({"accuracy", "precision", "radius", "unit", "source", "found", "count", "rowShare",
+                "hitRate", "falseAlarmRate"});
     for (const SummaryGroup& group : summary.groups) {
         for (const RadiusSummary& radius : group.radii) {
             for (Unit unit : kUnits) {
                 const Confusion& c = radius.units[static_cast<std::size_t>(unit)].pooled;
                 for (int source = 1; source <= c.sources(); ++source) {
                     const std::uint64_t total = c.rowTotal(source);
+                    const AoiRates rates = aoiRates(c, source);
                     for (int found : foundCodesFor(c.sources())) {
                         key(out, group, radius, unit);
                         out.integer(source);
@@ -219,11 +365,67 @@ void writeConfusionTable(const fs::path& file, const Summary& summary) {
                                                       static_cast<double>(c.count(source, found)) /
                                                       static_cast<double>(total))
                                                 : std::nullopt);
+                        optionalNumber(out, rates.hit);
+                        optionalNumber(out, rates.falseAlarm);
                         out.endRow();
                     }
                 }
             }
         }
+    }
+    out.commit();
+}
+
+void writeAgreementTable(const fs::path& file, const Summary& summary) {
+    TableWriter out(file);
+    out.header({"accuracy", "precision", "radius", "unit", "n", "observedAgreement",
+                "chanceAgreement", "kappa"});
+    for (const SummaryGroup& group : summary.groups) {
+        for (const RadiusSummary& radius : group.radii) {
+            for (Unit unit : kUnits) {
+                const Agreement a = cohensKappa(
+                    agreementTable(radius.units[static_cast<std::size_t>(unit)].pooled));
+                key(out, group, radius, unit);
+                out.integer(static_cast<std::int64_t>(a.n));
+                optionalNumber(out, a.observed);
+                optionalNumber(out, a.chance);
+                optionalNumber(out, a.kappa);
+                out.endRow();
+            }
+        }
+    }
+    out.commit();
+}
+
+std::string noRadiusLeft(std::optional<double> maxFalse) {
+    return maxFalse ? "no radius has a false share of gaze samples at or below " +
+                          shortestNumber(100 * *maxFalse) + "%"
+                    : "no radius has gaze samples";
+}
+
+void writeRecommendationTable(const fs::path& file, const Summary& summary,
+                              std::optional<double> maxFalse) {
+    TableWriter out(file);
+    out.header({"accuracy", "precision", "radius", "radiusPx", "radiusSpan", "correct", "false",
+                "notClassified", "correctMinusFalse", "maxFalse", "note"});
+    for (const SummaryGroup& group : summary.groups) {
+        const Recommendation pick = recommendRadius(group, maxFalse);
+        out.number(group.accuracy);
+        out.number(group.precision);
+        if (pick.radius) {
+            const double radius = group.radii[*pick.radius].radius;
+            out.number(radius);
+            sizes(out, group, radius);
+            for (const auto& v : pick.shares.pooled) optionalNumber(out, v);
+            out.number(*pick.shares.pooled[0] - *pick.shares.pooled[1]);
+            optionalNumber(out, maxFalse);
+            out.missing();
+        } else {
+            for (int i = 0; i < 7; ++i) out.missing();
+            optionalNumber(out, maxFalse);
+            out.text(noRadiusLeft(maxFalse));
+        }
+        out.endRow();
     }
     out.commit();
 }
