@@ -44,9 +44,6 @@ PlannedSweep planSweep(const SweepPlan& plan) {
     PlannedSweep sweep;
     sweep.plan = plan;
     sweep.distribution = settingText(plan.settings, "simulationSettings", "distribution");
-    // The simulations that run at once share the memory budget.
-    const std::uint64_t atOnce = std::clamp<std::uint64_t>(
-        plan.jobs, 1, std::max<std::uint64_t>(1, plan.accuracies.size() * plan.precisions.size()));
     for (std::size_t i = 0; i < plan.accuracies.size(); ++i) {
         for (std::size_t j = 0; j < plan.precisions.size(); ++j) {
             PlannedSweep::Simulation sim;
@@ -60,74 +57,77 @@ PlannedSweep planSweep(const SweepPlan& plan) {
             sim.settings = std::move(read.settings);
             sim.scale = read.scale;
             checkSettings(sim.settings, sweep.distribution);
-            try {
-                checkMemory(sim.settings, plan.targets.rows.size(), memoryBudget() / atOnce);
-            } catch (const MemoryError& e) {
-                if (atOnce == 1) throw;
-                throw MemoryError(std::string(e.what()) + "; " + std::to_string(atOnce) +
-                                  " simulations run at once, fewer --jobs leave each more");
-            }
+            checkMemory(sim.settings, plan.targets.rows.size(), memoryBudget(),
+                        static_cast<unsigned>(std::clamp<long long>(plan.jobs, 1,
+                                                                    std::max(sim.settings.size, 1LL))));
             sweep.simulations.push_back(std::move(sim));
         }
     }
     return sweep;
 }
 
+std::vector<double> distinctRadii(const std::vector<double>& radii) {
+    std::vector<double> once;
+    for (double r : radii) {
+        if (std::find(once.begin(), once.end(), r) == once.end()) once.push_back(r);
+    }
+    return once;
+}
+
 SweepResult runSweep(const PlannedSweep& sweep, const fs::path& sweepDir,
-                     const SweepProgress& progress) {
+                     const SweepProgress& progress, bool resume) {
     const SweepPlan& plan = sweep.plan;
     const std::vector<PlannedSweep::Simulation>& planned = sweep.simulations;
     const std::string& distribution = sweep.distribution;
-    long long participants = 0;
     std::vector<fs::path> dirs;
     for (const auto& sim : planned) {
-        participants += sim.settings.size;
         dirs.push_back(sweepDir /
                        sweepSimulationName(sim.settings.accuracy, sim.settings.precision));
     }
 
     SweepResult result;
+    std::vector<bool> finished(planned.size(), false);
     for (std::size_t k = 0; k < planned.size(); ++k) {
         std::error_code ec;
+        if (resume && fs::is_directory(dirs[k], ec)) {
+            finished[k] = plan.keepParticipantFiles &&
+                          fs::is_regular_file(dirs[k] / resultFolderName(planned[k].settings.accuracy,
+                                                                         planned[k].settings.precision) /
+                                                  "FixationPoints.csv",
+                                              ec);
+            if (finished[k]) ++result.kept;
+            continue;
+        }
         if (!fs::create_directory(dirs[k], ec)) {
             throw SimulationError("cannot make the folder " + pathText(dirs[k]) + ": " +
                                   (ec ? ec.message() : std::string("it exists already")));
         }
         writeSnapshot(dirs[k], planned[k].config, plan.targets);
         writeDisplayRecord(dirs[k], planned[k].scale);
+        writeManifest(dirs[k], plan.provenance, &planned[k].config);
     }
     result.simulationDirs = dirs;
-
-    // Larger accuracies pass fewer clouds and take longer: they start first.
-    std::vector<std::size_t> order(planned.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::pair(plan.accuracies[planned[a].accuracyIndex],
-                         plan.precisions[planned[a].precisionIndex]) >
-               std::pair(plan.accuracies[planned[b].accuracyIndex],
-                         plan.precisions[planned[b].precisionIndex]);
-    });
+    if (!plan.keepParticipantFiles) result.counted.resize(planned.size());
 
     const std::vector<Point> points = plan.targets.xy();
-    std::mutex lock;
-    std::atomic<bool> stop{false};
+    const std::vector<double> radii = distinctRadii(plan.radii);
     SweepStep step;
     step.simulations = planned.size();
-    step.participants = participants;
-    std::vector<long long> done(planned.size(), 0);
-    auto report = [&](std::size_t k, const ProgressStep& s) {
-        const std::lock_guard<std::mutex> hold(lock);
-        step.participantsDone += s.done - done[k];
-        done[k] = s.done;
-        if (s.finished) ++step.simulationsDone;
-        if (progress && !progress(step)) stop = true;
-        return !stop;
-    };
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+        step.participants += planned[k].settings.size;
+        if (finished[k]) {
+            ++step.simulationsDone;
+            step.participantsDone += planned[k].settings.size;
+        }
+    }
+    if (progress && !progress(step)) {
+        result.stopped = true;
+        return result;
+    }
 
-    runParallel(order.size(), plan.jobs, [&](std::size_t n) {
-        const std::size_t k = order[n];
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+        if (finished[k]) continue;
         const PlannedSweep::Simulation& sim = planned[k];
-        if (stop) return;
         RandomEngine rng = sweepEngine(plan.seed, sim.accuracyIndex, sim.precisionIndex);
         SimulationRequest request;
         request.settings = sim.settings;
@@ -136,15 +136,33 @@ SweepResult runSweep(const PlannedSweep& sweep, const fs::path& sweepDir,
         request.snapshotDir = dirs[k];
         request.rng = &rng;
         request.distribution = [&distribution] { return distribution; };
-        request.progress = [&report, k](const ProgressStep& s) { return report(k, s); };
+        request.jobs = plan.jobs;
+        const long long before = step.participantsDone;
+        request.progress = [&](const ProgressStep& s) {
+            step.participantsDone = before + s.done;
+            if (s.finished) ++step.simulationsDone;
+            return !progress || progress(step);
+        };
+        if (!plan.keepParticipantFiles) {
+            std::vector<ParticipantCounts>& counted = result.counted[k];
+            counted.resize(static_cast<std::size_t>(sim.settings.size));
+            request.writeParticipantFiles = false;
+            request.onParticipant = [&counted, &radii, &sim](std::size_t i, long long,
+                                                              std::span<const RunResult> runs) {
+                counted[i] = countRuns(runs, radii, sim.settings.LRVTrad);
+            };
+        }
+        SimulationResult done;
         try {
-            startAccPrecSimulation(request);
+            done = startAccPrecSimulation(request);
         } catch (const std::exception& e) {
-            stop = true;
             throw SimulationError(pathText(dirs[k].filename()) + ": " + e.what());
         }
-    });
-    result.stopped = step.simulationsDone < planned.size();
+        if (done.stopped) {
+            result.stopped = true;
+            return result;
+        }
+    }
     return result;
 }
 

@@ -14,9 +14,11 @@
 
 #include "actions/display.h"
 #include "config/settings.h"
+#include "config/manifest.h"
 #include "config/targetpoints.h"
 #include "geometry/landmarks.h"
 #include "simulation/simulateAccPrec_ET.h"
+#include "summary/summary.h"
 
 namespace tivara {
 
@@ -28,7 +30,9 @@ struct SweepPlan {
     TargetPoints targets;
     std::optional<FaceEllipse> faceEllipse;  // landmark mode
     std::optional<std::uint64_t> seed;       // none: every simulation seeded at random
-    unsigned jobs = 1;                       // threads
+    unsigned jobs = 1;                       // threads drawing the participants of a simulation
+    bool keepParticipantFiles = true;        // false: participants counted in memory
+    Provenance provenance;                   // written with each simulation's snapshot
 };
 
 struct SweepStep {
@@ -43,6 +47,10 @@ using SweepProgress = std::function<bool(const SweepStep&)>;
 struct SweepResult {
     std::vector<std::filesystem::path> simulationDirs;  // by accuracy, then precision
     bool stopped = false;
+    // Without participant files: per simulation, its participants' counts at
+    // each radius of the plan (each once, in plan order), by participant.
+    std::vector<std::vector<ParticipantCounts>> counted;
+    std::size_t kept = 0;  // simulations of an earlier run kept by a resume
 };
 
 // "simulation_acc<a>_prec<p>": the folder of one simulation in a sweep folder.
@@ -71,11 +79,19 @@ struct PlannedSweep {
 PlannedSweep planSweep(const SweepPlan& plan);
 
 // Writes each simulation's snapshot (with display.csv when the display
-// settings are set) into sweepDir/<sweepSimulationName> and
-// runs the simulations, the longest first, on plan.jobs threads. A simulation
-// that fails stops the others after their current participant; its
-// SimulationError names it and what it wrote.
+// settings are set) into sweepDir/<sweepSimulationName> and runs the
+// simulations one after another, the participants of each on plan.jobs
+// threads. A failing simulation ends the sweep; its SimulationError names it
+// and what it wrote.
+//
+// `resume` finishes a sweep that was stopped: a simulation folder that holds
+// FixationPoints.csv (written last) is kept when the plan keeps participant
+// files, every other one runs again from its seed into the same folder,
+// replacing its participant files with the same ones.
 SweepResult runSweep(const PlannedSweep& sweep, const std::filesystem::path& sweepDir,
-                     const SweepProgress& progress);
+                     const SweepProgress& progress, bool resume = false);
+
+// The radii of a plan as a summary holds them: each once, in plan order.
+std::vector<double> distinctRadii(const std::vector<double>& radii);
 
 }  // namespace tivara
