@@ -124,7 +124,7 @@ TEST_F(Simulation, DefaultsWithFiveTargetPointsWriteEveryFileInOrder) {
     EXPECT_EQ(sim.snapshotDir, saveDir());
     EXPECT_EQ(result, defaultResultDir());
     EXPECT_EQ(folderNames(saveDir()),
-              (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "targetpoints.csv"}));
+              (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "manifest.json", "targetpoints.csv"}));
     ASSERT_EQ(sim.participantFiles.size(), 30u);
     for (std::size_t i = 0; i < 30; ++i) {
         EXPECT_EQ(sim.participantFiles[i], result / ("vpn" + std::to_string(i + 1) + ".csv"));
@@ -263,7 +263,7 @@ TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
         EXPECT_EQ(what.find('\n'), std::string::npos) << what;
         // The snapshot exists; the result folder does not.
         EXPECT_EQ(folderNames(store->saveDir().value()),
-                  (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+                  (std::vector<std::string>{"cfg.ini", "manifest.json", "targetpoints.csv"}));
     }
 }
 
@@ -478,7 +478,7 @@ TEST_F(LandmarkSimulation, CodesZeroInsideTheEllipseMinusOneOutsideAndTheForehea
     // The ellipse is kept beside the snapshot, and reads back as it was used.
     EXPECT_EQ(folderNames(saveDir()),
               (std::vector<std::string>{"acc0.5_prec2.5", "cfg.ini", "faceellipse.csv",
-                                        "targetpoints.csv"}));
+                                        "manifest.json", "targetpoints.csv"}));
     const FaceEllipse stored = readFaceEllipse(saveDir() / "faceellipse.csv");
     EXPECT_EQ(stored.center, face.center);
     EXPECT_EQ(stored.radX, face.radX);

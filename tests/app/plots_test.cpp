@@ -174,7 +174,7 @@ TEST_F(PlotsTest, TwoRadiiDrawTwoSetsOverOneImageWithOneSnapshot) {
     EXPECT_EQ(canvas()->itemCount(), 1);  // the one image
     ASSERT_EQ(snapshots().size(), 1u);
     EXPECT_EQ(folderNames(start.store->outputDir() / snapshots()[0]),
-              (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+              (std::vector<std::string>{"cfg.ini", "manifest.json", "targetpoints.csv"}));
     EXPECT_EQ(fig().xAxis()->range(), QCPRange(100, 400));
     EXPECT_FALSE(fig().xAxis()->rangeReversed());
     EXPECT_TRUE(fig().yAxis()->rangeReversed());  // 500 at the bottom: upright

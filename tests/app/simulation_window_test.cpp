@@ -112,7 +112,7 @@ TEST_F(SimulationWindowTest, LoadTargetPointsRunsWithTheProgressWindowAndWritesW
               "FixationPoints.csv in " +
                   result.string());
     EXPECT_EQ(folderNames(result.parent_path()),
-              std::vector<std::string>({"acc0.5_prec0.3", "cfg.ini", "targetpoints.csv"}));
+              std::vector<std::string>({"acc0.5_prec0.3", "cfg.ini", "manifest.json", "targetpoints.csv"}));
 
     // The command line with the same settings, points and seed writes the same files.
     fs::create_directories(dir() / "cli");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sha256.h"
 #include "common/table.h"
 #include "test_files.h"
 
@@ -114,6 +117,19 @@ TEST(AnalyzeCommand, PrintsTheThreeSharesAndThePath) {
               fs::weakly_canonical(dir.path() / "output"));
     EXPECT_EQ(column(table, "inEllipse"), std::vector<long long>(31, 0));
     EXPECT_EQ(column(table, "CC").size(), 31u);
+
+    // The manifest names the command and the digests of both inputs.
+    const auto manifest = nlohmann::json::parse(
+        tivara::test::readAll(table.parent_path().parent_path() / "manifest.json"));
+    EXPECT_EQ(manifest["program"], "tivara-cli");
+    EXPECT_EQ(manifest["commandLine"][1], "analyze");
+    EXPECT_TRUE(manifest["seed"].is_null());
+    ASSERT_EQ(manifest["inputs"].size(), 2u) << manifest.dump();
+    EXPECT_EQ(manifest["inputs"][0]["role"], "gaze data");
+    EXPECT_EQ(manifest["inputs"][0]["sha256"], tivara::sha256File(dir.path() / "gaze.csv"));
+    EXPECT_EQ(manifest["inputs"][1]["role"], "target points");
+    EXPECT_EQ(manifest["inputs"][1]["sha256"], tivara::sha256File(dir.path() / "targets.csv"));
+    EXPECT_EQ(manifest["settings"]["analyzeSettings"].is_object(), true);
 }
 
 TEST(AnalyzeCommand, UsesTheGivenEllipseSettingsAndOutputFolder) {

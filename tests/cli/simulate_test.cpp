@@ -56,10 +56,20 @@ TEST_F(SimulateCli, TheSameSeedGivesTheSameFiles) {
     ASSERT_TRUE(fs::is_directory(dir_.path() / resultA));
     EXPECT_NE(a.err.find("participant 4 of 4"), std::string::npos) << a.err;
 
-    const auto filesA = filesBelow(dir_.path() / resultA.parent_path());
-    const auto filesB = filesBelow(dir_.path() / printedFolder(b).parent_path());
+    auto filesA = filesBelow(dir_.path() / resultA.parent_path());
+    auto filesB = filesBelow(dir_.path() / printedFolder(b).parent_path());
+    // The manifests differ by the command line only.
+    EXPECT_NE(filesA.at("manifest.json").find("\"seed\": 42"), std::string::npos);
+    filesA.erase("manifest.json");
+    filesB.erase("manifest.json");
     EXPECT_EQ(filesA.size(), 7u);  // cfg.ini, targetpoints.csv, 4 participants, fixations
     EXPECT_TRUE(filesA == filesB);
+    // Participants drawn on two threads: the same files.
+    const CommandRun two = run(common + " --seed 42 --jobs 2 --output outTwo");
+    ASSERT_EQ(two.status, 0) << two.err;
+    auto filesTwo = filesBelow(dir_.path() / printedFolder(two).parent_path());
+    filesTwo.erase("manifest.json");
+    EXPECT_TRUE(filesA == filesTwo);
     EXPECT_EQ(filesA.at("targetpoints.csv"), "X,Y\n100.0,100.0\n250.5,120.0\n180.0,260.0\n");
 
     const CommandRun c = run(common + " --output outC");

@@ -41,6 +41,12 @@ class SweepCli : public ::testing::Test {
     TempDir dir_;
 };
 
+// The files without the manifests, which name the command line that wrote them.
+std::map<std::string, std::string> withoutManifests(std::map<std::string, std::string> files) {
+    std::erase_if(files, [](const auto& file) { return test::mentions(file.first, "manifest.json"); });
+    return files;
+}
+
 const std::string kSmallSweep =
     "sweep --config small.ini --targets targets.csv --accuracy 0.5,1.5 --precision 0.3,0.6 "
     "--radius 1:2:0.5";
@@ -56,11 +62,11 @@ TEST_F(SweepCli, TheSameSeedGivesTheSameFoldersWhateverTheJobs) {
     EXPECT_TRUE(test::mentions(one.err, "participant 12 of 12, 4 of 4 simulations done"));
 
     EXPECT_EQ(folderNames(summary.parent_path()),
-              (std::vector<std::string>{"Summary", "simulation_acc0.5_prec0.3",
+              (std::vector<std::string>{"Summary", "manifest.json", "simulation_acc0.5_prec0.3",
                                         "simulation_acc0.5_prec0.6", "simulation_acc1.5_prec0.3",
                                         "simulation_acc1.5_prec0.6"}));
-    const auto filesOne = test::filesBelow(summary.parent_path());
-    const auto filesTwo = test::filesBelow(printed(two).parent_path());
+    const auto filesOne = withoutManifests(test::filesBelow(summary.parent_path()));
+    const auto filesTwo = withoutManifests(test::filesBelow(printed(two).parent_path()));
     EXPECT_TRUE(filesOne == filesTwo);
     // Each simulation folder as simulate leaves it, with the sweep's values.
     EXPECT_EQ(filesOne.count("simulation_acc1.5_prec0.6/acc1.5_prec0.6/vpn3.csv"), 1u);
@@ -69,7 +75,7 @@ TEST_F(SweepCli, TheSameSeedGivesTheSameFoldersWhateverTheJobs) {
     EXPECT_TRUE(test::mentions(cfg, "radius = 1.0;1.5;2.0\n"));
     // Figures: one heatmap per accuracy, precision and radius (two precisions: named).
     const auto names = folderNames(summary);
-    EXPECT_EQ(names.size(), 3u + 4 * 3);
+    EXPECT_EQ(names.size(), 5u + 4 * 3);
     for (const char* name :
          {"shares.png", "shares.csv", "confusion.csv", "confusion_acc0.5_prec0.3_rad1.0.png",
           "confusion_acc1.5_prec0.6_rad2.0.png"}) {
@@ -164,8 +170,10 @@ TEST_F(SweepCli, SummarizePoolsSimulationsAndRefusesFoldersWithoutOne) {
     const CommandRun o = run("summarize output --output sums --svg");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(folderNames(printed(o)),
-              (std::vector<std::string>{"confusion.csv", "confusion_acc0.5_rad2.0.svg",
+              (std::vector<std::string>{"agreement.csv", "confusion.csv",
+                                        "confusion_acc0.5_rad2.0.svg", "recommendation.csv",
                                         "shares.csv", "shares.svg"}));
+    EXPECT_TRUE(fs::exists(printed(o).parent_path() / "manifest.json"));
     EXPECT_EQ(printed(o).parent_path().parent_path().filename(), "sums");
     const std::string shares = readAll(printed(o) / "shares.csv");
     // Six participants in one group: 3 of each folder.
@@ -192,7 +200,7 @@ TEST_F(SweepCli, TwoProcessesInOneSecondWithoutATagGetTwoFolders) {
     ASSERT_EQ(folders.size(), 2u) << o.err;
     for (const std::string& name : folders) {
         EXPECT_EQ(folderNames(dir_ / "out" / name),
-                  (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "targetpoints.csv"}));
+                  (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "manifest.json", "targetpoints.csv"}));
         EXPECT_EQ(folderNames(dir_ / "out" / name / "acc0.5_prec0.3").size(), 4u);
     }
 }
@@ -212,15 +220,91 @@ TEST_F(SweepCli, CtrlCStopsEverySimulationAndWritesNoSummary) {
     ASSERT_TRUE(WIFEXITED(status)) << cli.err;
     EXPECT_EQ(WEXITSTATUS(status), 130) << cli.err;
     EXPECT_TRUE(
-        test::mentions(cli.err, "sweep: stopping every simulation after its current participant"));
+        test::mentions(cli.err, "sweep: stopping after the participants under way"));
     const auto stamped = folderNames(dir_ / "out");
     ASSERT_EQ(stamped.size(), 1u);
     const std::string lastLine = cli.err.substr(cli.err.rfind('\n', cli.err.size() - 2) + 1);
     EXPECT_EQ(lastLine, "tivara-cli: sweep stopped by Ctrl-C: 0 of 2 simulations finished in out/" +
-                            stamped[0] + "; no summary was written\n");
+                            stamped[0] + "; no summary was written (--resume out/" + stamped[0] +
+                            " with the same options finishes it)\n");
     EXPECT_FALSE(fs::exists(dir_ / "out" / stamped[0] / "Summary"));
     EXPECT_FALSE(fs::exists(dir_ / "out" / stamped[0] / "simulation_acc10.0_prec4.0" /
                             "acc10.0_prec4.0" / "FixationPoints.csv"));
+}
+
+TEST_F(SweepCli, KeepSummaryGivesTheTablesOfKeepAllAndItsSummary) {
+    const std::string sweep = kSmallSweep + " --seed 5 --participants 4";
+    const CommandRun all = run(sweep + " --output all --jobs 1");
+    const CommandRun lean = run(sweep + " --output lean --keep summary --no-figures --jobs 2");
+    ASSERT_EQ(all.status, 0) << all.err;
+    ASSERT_EQ(lean.status, 0) << lean.err;
+    const CommandRun again = run("summarize " +
+                                 test::shellQuoted(printed(all).parent_path().string()) +
+                                 " --output again --no-figures");
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const char* table : {"shares.csv", "confusion.csv", "agreement.csv",
+                              "recommendation.csv"}) {
+        SCOPED_TRACE(table);
+        const std::string kept = readAll(printed(all) / table);
+        EXPECT_EQ(readAll(printed(lean) / table), kept);
+        EXPECT_EQ(readAll(printed(again) / table), kept);
+    }
+    EXPECT_TRUE(test::mentions(readAll(printed(all) / "shares.csv"), "\n0.5,0.3,1.0,samples,4,"));
+    // No participant files and no figures; the snapshot and fixation points stay.
+    const auto files = test::filesBelow(printed(lean).parent_path());
+    for (const auto& [name, text] : files) {
+        EXPECT_FALSE(test::mentions(name, "/vpn")) << name;
+        EXPECT_FALSE(test::mentions(name, ".png")) << name;
+    }
+    EXPECT_EQ(files.count("simulation_acc1.5_prec0.6/acc1.5_prec0.6/FixationPoints.csv"), 1u);
+    EXPECT_EQ(files.count("simulation_acc1.5_prec0.6/manifest.json"), 1u);
+    EXPECT_TRUE(test::mentions(files.at("simulation_acc1.5_prec0.6/manifest.json"),
+                               "\"role\": \"target points\""));
+    EXPECT_TRUE(test::mentions(files.at("manifest.json"), "\"seed\": 5"));
+    EXPECT_TRUE(test::mentions(lean.err, "recommended AOI radius"));
+}
+
+TEST_F(SweepCli, RangesGiveTheAccuraciesAndPrecisionsOfTheirLists) {
+    const CommandRun o = run("sweep --config small.ini --targets targets.csv --accuracy 0.5:1.5:0.5 "
+                             "--precision 0.3:0.6:0.3 --radius 1 --no-figures --seed 2");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(folderNames(printed(o).parent_path()),
+              (std::vector<std::string>{
+                  "Summary", "manifest.json", "simulation_acc0.5_prec0.3",
+                  "simulation_acc0.5_prec0.6", "simulation_acc1.0_prec0.3",
+                  "simulation_acc1.0_prec0.6", "simulation_acc1.5_prec0.3",
+                  "simulation_acc1.5_prec0.6"}));
+}
+
+TEST_F(SweepCli, ResumeFinishesAStoppedSweepWithTheSameFiles) {
+    const std::string sweep = kSmallSweep + " --seed 9 --no-figures";
+    const CommandRun whole = run(sweep + " --output whole");
+    const CommandRun cut = run(sweep + " --output cut");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    const fs::path sweepDir = printed(cut).parent_path();
+    // As a stop leaves it: one simulation half done, one not started, no summary.
+    fs::remove_all(sweepDir / "Summary");
+    fs::remove(sweepDir / "simulation_acc1.5_prec0.3" / "acc1.5_prec0.3" / "FixationPoints.csv");
+    fs::remove(sweepDir / "simulation_acc1.5_prec0.3" / "acc1.5_prec0.3" / "vpn3.csv");
+    fs::remove_all(sweepDir / "simulation_acc1.5_prec0.6");
+    const std::string relative = "cut/" + sweepDir.filename().string();
+
+    const CommandRun other = run(kSmallSweep + " --seed 10 --no-figures --resume " + relative);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_TRUE(test::mentions(other.err, "it was run with --seed 9")) << other.err;
+    const CommandRun fewer = run("sweep --config small.ini --targets targets.csv --accuracy 0.5,1.5 "
+                                 "--precision 0.3,0.6 --radius 1 --no-figures --resume " +
+                                 relative);
+    EXPECT_TRUE(test::mentions(fewer.err, "it was run with radius \"1.0,1.5,2.0\", not \"1.0\""))
+        << fewer.err;
+
+    const CommandRun resumed = run(kSmallSweep + " --no-figures --resume " + relative);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_TRUE(test::mentions(resumed.err, "sweep: 2 finished simulations kept"));
+    EXPECT_EQ(printed(resumed), sweepDir / "Summary");
+    EXPECT_TRUE(withoutManifests(test::filesBelow(printed(whole).parent_path())) ==
+                withoutManifests(test::filesBelow(sweepDir)));
 }
 
 }  // namespace

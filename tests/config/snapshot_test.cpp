@@ -194,7 +194,8 @@ TEST_F(Snapshot, WritesFolderConfigCopyAndPoints) {
     EXPECT_TRUE(std::regex_match(folder.filename().string(),
                                  std::regex(R"(\d\d\.\d\d\.\d{4}_\d\d_\d\d_\d\d)")));
     EXPECT_EQ(store.saveDir(), folder);
-    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+    EXPECT_EQ(folderNames(folder),
+              (std::vector<std::string>{"cfg.ini", "manifest.json", "targetpoints.csv"}));
     // The working cfg.ini was saved first, with the holders' flags, and the copy matches it.
     EXPECT_EQ(readAll(folder / "cfg.ini"), readAll(dir / "cfg.ini"));
     EXPECT_EQ(Config::readFile(folder / "cfg.ini").raw("simulation", "nose"), "0");
@@ -209,7 +210,8 @@ TEST_F(Snapshot, TwiceInOneSecondReplacesTheFirst) {
         store.config.set("generalSettings", "title", "second");
         const fs::path b = saveSession(store, TargetPoints::fromPoints({{2, 2}, {3, 3}}));
         if (a != b) continue;
-        EXPECT_EQ(folderNames(a), (std::vector<std::string>{"cfg.ini", "targetpoints.csv"}));
+        EXPECT_EQ(folderNames(a),
+                  (std::vector<std::string>{"cfg.ini", "manifest.json", "targetpoints.csv"}));
         EXPECT_EQ(Config::readFile(a / "cfg.ini").raw("generalSettings", "title"), "second");
         EXPECT_EQ(readAll(a / "targetpoints.csv"), withLineEnds("X,Y\n2.0,2.0\n3.0,3.0\n"));
         return;

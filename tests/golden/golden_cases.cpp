@@ -91,6 +91,8 @@ Produced run(const GoldenCase& c, const Options& o) {
     for (const auto& [path, bytes] : tivara::test::filesBelow(work.path())) {
         const fs::path rel(path);
         if (skipped.contains(rel.begin()->string())) continue;
+        // It names the commit and the run's command line; tests of its own check it.
+        if (rel.filename() == "manifest.json") continue;
         std::string key = path;
         if (!stamp.empty()) {
             const fs::path stamped = fs::path(outputFolder(c)) / stamp;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -164,7 +165,8 @@ TEST(Summary, CountsMatchACountOfTheFilesText) {
     const auto [shares, confusion] = tables(summarizeDirs({sim}), tmp);
 
     const auto shareRows = csvRows(tmp / "shares.csv");
-    ASSERT_EQ(shareRows[0].size(), 15u);
+    ASSERT_EQ(shareRows[0].size(), 17u);
+    EXPECT_EQ(shareRows[0][15] + "," + shareRows[0][16], "radiusPx,radiusSpan");
     ASSERT_EQ(shareRows.size(), 1u + 2 * 2);  // two radii, two units
     std::set<std::string> seen;
     for (std::size_t r = 1; r < shareRows.size(); ++r) {
@@ -172,6 +174,10 @@ TEST(Summary, CountsMatchACountOfTheFilesText) {
         SCOPED_TRACE(row[2] + " " + row[3]);
         EXPECT_EQ(row[0], "1.5");
         EXPECT_EQ(row[1], "0.3");
+        const std::vector<Point> aois(kTargets.begin(), kTargets.begin() + 4);
+        EXPECT_DOUBLE_EQ(std::stod(row[15]), degToPx(std::stod(row[2]), 1310));
+        EXPECT_NEAR(std::stod(row[16]), std::stod(row[15]) / *meanNearestNeighbourDistance(aois),
+                    1e-12);
         const Tally& t = byHand.at({row[2], row[3]});
         seen.insert(row[2] + row[3]);
         EXPECT_EQ(row[4], "3");
@@ -190,8 +196,10 @@ TEST(Summary, CountsMatchACountOfTheFilesText) {
     EXPECT_NE(byHand.at({"1.0", "samples"}).classes, byHand.at({"2.5", "samples"}).classes);
 
     const auto confusionRows = csvRows(tmp / "confusion.csv");
-    EXPECT_EQ(confusionRows[0], (std::vector<std::string>{"accuracy", "precision", "radius", "unit",
-                                                          "source", "found", "count", "rowShare"}));
+    EXPECT_EQ(confusionRows[0],
+              (std::vector<std::string>{"accuracy", "precision", "radius", "unit", "source",
+                                        "found", "count", "rowShare", "hitRate",
+                                        "falseAlarmRate"}));
     // 2 radii × 2 units × 5 sources × 6 found codes, zero counts included.
     ASSERT_EQ(confusionRows.size(), 1u + 2 * 2 * 5 * 6);
     for (std::size_t r = 1; r < confusionRows.size(); ++r) {
@@ -205,6 +213,22 @@ TEST(Summary, CountsMatchACountOfTheFilesText) {
         long rowTotal = 0;
         for (const auto& [key, k] : t.cells) rowTotal += key.first == source ? k : 0;
         EXPECT_DOUBLE_EQ(std::stod(row[7]), double(count) / double(rowTotal));
+        // Hit: own samples found in the source's AOI; false alarm: the others' found there.
+        long own = 0, others = 0, othersHere = 0;
+        for (const auto& [key, k] : t.cells) {
+            if (key.first == source) {
+                own += key.second == source ? k : 0;
+            } else {
+                others += k;
+                othersHere += key.second == source ? k : 0;
+            }
+        }
+        if (source <= 4) {
+            EXPECT_DOUBLE_EQ(std::stod(row[8]), double(own) / double(rowTotal));
+            EXPECT_DOUBLE_EQ(std::stod(row[9]), double(othersHere) / double(others));
+        } else {
+            EXPECT_EQ(row[8] + row[9], "");
+        }
     }
     EXPECT_EQ(
         (std::vector<std::string>{confusionRows[1][5], confusionRows[5][5], confusionRows[6][5]}),
@@ -255,16 +279,26 @@ TEST(Summary, ASweepFolderGivesItsSimulationsGroupedByAccuracy) {
 
 // A folder written by hand: radius 1 at 131 cm (about 29 px), the five target
 // points, one participant with one sample row and the given fixation points.
+// A participant file of one sample per target point, as a hand folder's
+// settings fix: `first` the row of target point 1, the others found nowhere.
+std::string handParticipant(const std::string& first) {
+    std::string text = "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_1.0\n" + first;
+    for (int t = 2; t <= 5; ++t) text += "1.0,1.0,1.0,1.0," + std::to_string(t) + ".0,0.0,-1.0\n";
+    return text;
+}
+
 fs::path handFolder(const fs::path& dir, const std::string& fixations, const std::string& ellipse) {
     Config config;
     config.installDefaults();
     config.set("aoiSettings", "radius", "1");
+    config.set("simulationSettings", "runsPerSample", "1");
+    config.set("simulationSettings", "fps", "1");
     fs::create_directories(dir / "acc0.5_prec0.3");
     writeSnapshot(dir, config, TargetPoints::fromPoints(kTargets));
     if (!ellipse.empty())
         writeAll(dir / "faceellipse.csv", "centerX,centerY,rMin,rMax\n" + ellipse);
     writeAll(dir / "acc0.5_prec0.3" / "vpn1.csv",
-             "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_1.0\n1.0,1.0,1.0,1.0,1.0,0.0,-1.0\n");
+             handParticipant("1.0,1.0,1.0,1.0,1.0,0.0,-1.0\n"));
     writeAll(dir / "acc0.5_prec0.3" / "FixationPoints.csv", "vpn,X,Y,Original_AOI\n" + fixations);
     return dir;
 }
@@ -292,7 +326,7 @@ TEST(Summary, FixationsInsideTheStoredEllipseMissingEveryAOIAreRestOfFace) {
     // Samples in the rest of the face but no stored ellipse: made before the ellipse was kept.
     const fs::path older = handFolder(tmp / "older", fixations, "");
     writeAll(older / "acc0.5_prec0.3" / "vpn1.csv",
-             "vpn,run,X,Y,Original_AOI,Ellipse,Found_AOI_rad_1.0\n1.0,1.0,1.0,1.0,1.0,1.0,0.0\n");
+             handParticipant("1.0,1.0,1.0,1.0,1.0,1.0,0.0\n"));
     const Summary old = summarizeDirs({older});
     ASSERT_EQ(old.warnings.size(), 1u);
     EXPECT_TRUE(test::mentions(old.warnings[0], "holds no faceellipse.csv"));
@@ -446,6 +480,169 @@ TEST(Summary, FoldersThatCannotBeSummarizedAreRefused) {
         SCOPED_TRACE(c.message);
         EXPECT_TRUE(test::mentions(
             test::thrownMessage<SummaryError>([&] { summarizeDirs({c.dir}); }), c.message));
+    }
+}
+
+// Two source AOIs; per radius the samples of source 1 found correct, false
+// (in AOI 2) and in no AOI, out of 1000.
+SummaryGroup groupOfShares(const std::vector<std::array<int, 3>>& perRadius) {
+    SummaryGroup group;
+    group.accuracy = 1;
+    group.precision = 0.3;
+    double radius = 1;
+    for (const auto& [correct, wrong, none] : perRadius) {
+        RadiusSummary r;
+        r.radius = radius;
+        radius += 0.25;
+        Confusion c(2);
+        c.add(1, 1, static_cast<std::uint64_t>(correct));
+        c.add(1, 2, static_cast<std::uint64_t>(wrong));
+        c.add(1, -1, static_cast<std::uint64_t>(none));
+        r.units[static_cast<std::size_t>(Unit::Samples)].pooled = c;
+        group.radii.push_back(r);
+    }
+    return group;
+}
+
+TEST(Summary, TheRecommendationIsTheSmallestRadiusNearTheBestCorrectMinusFalse) {
+    // correct − false: 45, 50, 50.3, 50.3, 45 percentage points.
+    const SummaryGroup group = groupOfShares(
+        {{500, 50, 450}, {600, 100, 300}, {640, 137, 223}, {700, 197, 103}, {700, 250, 50}});
+    struct Case {
+        std::optional<double> maxFalse;
+        std::optional<std::size_t> radius;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 1},  // 50.0 lies within 0.5 point of 50.3
+        {0.1, 1},           // the limit is inclusive
+        {0.08, 0},
+        {0.01, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxFalse ? *c.maxFalse : -1);
+        const Recommendation pick = recommendRadius(group, c.maxFalse);
+        EXPECT_EQ(pick.radius, c.radius);
+        if (c.radius) {
+            const std::vector<double> correct = {0.5, 0.6};
+            EXPECT_DOUBLE_EQ(*pick.shares.pooled[0], correct[*c.radius]);
+        }
+    }
+    // 0.6 points below the best is outside the tolerance.
+    EXPECT_EQ(recommendRadius(groupOfShares({{600, 100, 300}, {646, 140, 214}}), {}).radius, 1u);
+    EXPECT_EQ(noRadiusLeft(0.05),
+              "no radius has a false share of gaze samples at or below 5%");
+
+    TempDir tmp;
+    Summary summary;
+    summary.groups = {group};
+    writeRecommendationTable(tmp / "r.csv", summary, 0.01);
+    EXPECT_EQ(readAll(tmp / "r.csv"),
+              "accuracy,precision,radius,radiusPx,radiusSpan,correct,false,notClassified,"
+              "correctMinusFalse,maxFalse,note\n"
+              "1.0,0.3,,,,,,,,0.01,no radius has a false share of gaze samples at or below 1%\n");
+}
+
+TEST(Summary, KappaMatchesAHandComputedTable) {
+    // n = 100, diagonal 75: po = 0.75. Rows 25, 30, 45; columns 30, 25, 45:
+    // pe = .25 × .30 + .30 × .25 + .45 × .45 = 0.3525; kappa = 0.3975 / 0.6475 = 159 / 259.
+    const Agreement a = cohensKappa({{20, 5, 0}, {10, 15, 5}, {0, 5, 40}});
+    EXPECT_EQ(a.n, 100u);
+    EXPECT_DOUBLE_EQ(*a.observed, 0.75);
+    EXPECT_DOUBLE_EQ(*a.chance, 0.3525);
+    EXPECT_NEAR(*a.kappa, 159.0 / 259.0, 1e-12);
+
+    // All in one category: chance agreement 1, kappa undefined. No counts: nothing.
+    const Agreement one = cohensKappa({{7, 0}, {0, 0}});
+    EXPECT_DOUBLE_EQ(*one.observed, 1.0);
+    EXPECT_FALSE(one.kappa);
+    EXPECT_FALSE(cohensKappa({{0, 0}, {0, 0}}).observed);
+}
+
+TEST(Summary, AgreementAndRatesFromAConfusion) {
+    // Five target points: the fifth is no AOI; rest of face and surrounding are no AOI.
+    Confusion c(5);
+    c.add(1, 1, 8);
+    c.add(1, 2, 1);
+    c.add(1, 0, 1);
+    c.add(2, 2, 6);
+    c.add(2, -1, 4);
+    c.add(5, -1, 5);
+    c.add(5, 1, 5);
+    const auto table = agreementTable(c);
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table[0], (std::vector<std::uint64_t>{8, 1, 0, 0, 1}));
+    EXPECT_EQ(table[1], (std::vector<std::uint64_t>{0, 6, 0, 0, 4}));
+    EXPECT_EQ(table[4], (std::vector<std::uint64_t>{5, 0, 0, 0, 5}));
+
+    const AoiRates one = aoiRates(c, 1);
+    EXPECT_DOUBLE_EQ(*one.hit, 0.8);
+    EXPECT_DOUBLE_EQ(*one.falseAlarm, 5.0 / 20.0);  // of the 10 + 10 samples aimed elsewhere
+    const AoiRates two = aoiRates(c, 2);
+    EXPECT_DOUBLE_EQ(*two.hit, 0.6);
+    EXPECT_DOUBLE_EQ(*two.falseAlarm, 1.0 / 20.0);
+    EXPECT_FALSE(aoiRates(c, 3).hit);  // no samples aimed at it
+    EXPECT_DOUBLE_EQ(*aoiRates(c, 3).falseAlarm, 0.0);
+    EXPECT_FALSE(aoiRates(c, 5).falseAlarm);  // no AOI
+}
+
+TEST(Summary, AoiSpanIsTheMeanNearestNeighbourDistance) {
+    const std::vector<Point> triangle = {{0, 0}, {3, 0}, {0, 4}};
+    EXPECT_DOUBLE_EQ(*meanNearestNeighbourDistance(triangle), 10.0 / 3.0);
+    EXPECT_FALSE(meanNearestNeighbourDistance(std::vector<Point>{{1, 1}}));
+    EXPECT_FALSE(meanNearestNeighbourDistance(std::vector<Point>{{1, 1}, {1, 1}}));
+    SummaryGroup group;
+    group.distance = 1310;
+    group.aoiSpanPx = 10.0 / 3.0;
+    EXPECT_DOUBLE_EQ(*radiusInSpans(group, 1.0), degToPx(1.0, 1310) * 0.3);
+}
+
+TEST(Summary, FoldersOfOtherTargetsDistanceOrDisplayAreNotPooled) {
+    SimulationFolder a;
+    a.dir = "one";
+    a.targets = {{1, 2}, {3, 4}};
+    a.distance = 650;
+    a.display = {{"widthPx", "1920"}};
+    struct Case {
+        std::function<void(SimulationFolder&)> change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[](SimulationFolder& f) { f.targets.pop_back(); }, "2 against 1 target points"},
+        {[](SimulationFolder& f) { f.targets[1].y = 5; },
+         "target point 2 (3,4) against (3,5)"},
+        {[](SimulationFolder& f) { f.distance = 700; }, "viewing distance 65 cm against 70 cm"},
+        {[](SimulationFolder& f) { f.display[0].second = "1280"; },
+         "[display] widthPx \"1920\" against \"1280\""},
+        {[](SimulationFolder& f) { f.display.clear(); },
+         "[display] widthPx \"1920\" against \"(none)\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        SimulationFolder b = a;
+        b.dir = "two";
+        c.change(b);
+        const std::vector<SimulationFolder> both = {a, b};
+        EXPECT_EQ(test::thrownMessage<SummaryError>([&] { checkPoolable(both); }),
+                  "cannot summarize two with one: " + c.message +
+                      "; summarize simulations of one study at a time");
+    }
+    const std::vector<SimulationFolder> same = {a, a};
+    EXPECT_NO_THROW(checkPoolable(same));
+}
+
+TEST(Summary, AParticipantFileOfOtherRowsThanItsSettingsIsRefused) {
+    TempDir tmp;
+    const fs::path dir = simulateInto(tmp / "sim", smallConfig("0.5"), 3);
+    const fs::path file = dir / "acc0.5_prec0.3" / "vpn2.csv";
+    const std::string text = readAll(file);
+    // 5 target points × 2 runs × 20 fps × 1 s = 200 rows.
+    for (const std::string& cut : {text.substr(0, text.find('\n') + 1),
+                                   text.substr(0, text.rfind('\n', text.size() - 2) + 1)}) {
+        writeAll(file, cut);
+        const std::string message =
+            test::thrownMessage<SummaryError>([&] { summarizeDirs({dir}); });
+        EXPECT_TRUE(test::mentions(message, "vpn2.csv holds ")) << message;
+        EXPECT_TRUE(test::mentions(message, " samples, where its cfg.ini fixes 200")) << message;
     }
 }
 
