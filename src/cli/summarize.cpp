@@ -121,7 +121,7 @@ void spanTicks(SharesFigure& figure, const Summary& summary) {
         std::snprintf(text, sizeof text, "%.2f", *span);
         figure.topTicks.emplace_back(radii[i], text);
     }
-    figure.topAxisLabel = "AOI radius (AOI spans: mean nearest-neighbour distance)";
+    figure.topAxisLabel = "AOI radius (AOI spans)";
 }
 
 // One shares curve per accuracy and precision, one row of panels per unit.

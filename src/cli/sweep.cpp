@@ -157,7 +157,7 @@ void runSweepCommand(const SweepOptions& options) {
     useLandmarkTimeout(*store, options.landmarkTimeout);
     useDisplayOptions(*store, options.display);
     if (options.participants) {
-        store->config.set("dataSettings", "size", std::to_string(*options.participants));
+        store->config.set("simulationSettings", "sampleSize", std::to_string(*options.participants));
     }
     SweepPlan plan;
     chooseTargets(options, *store, plan);

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "plot/figure.h"
@@ -57,6 +58,63 @@ void clearLayout(QCustomPlot& plot) {
 
 }  // namespace
 
+namespace {
+
+// Viridis without its pale yellow end, which vanishes on white: ordered in
+// lightness, so that a grey print still orders the accuracies.
+QCPColorGradient accuracyGradient() {
+    QCPColorGradient gradient;
+    gradient.clearColorStops();
+    gradient.setColorStopAt(0.0, QColor("#440154"));
+    gradient.setColorStopAt(0.25, QColor("#3b528b"));
+    gradient.setColorStopAt(0.5, QColor("#21918c"));
+    gradient.setColorStopAt(0.75, QColor("#35b779"));
+    gradient.setColorStopAt(1.0, QColor("#90d743"));
+    return gradient;
+}
+
+const std::array<Qt::PenStyle, 4> kPrecisionStyles = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
+                                                      Qt::DashDotLine};
+
+// Line colours and styles: distinct colours named in a legend for a few
+// curves; for more, colour by accuracy on a scale and line style by precision.
+struct CurveStyles {
+    bool scale = false;
+    QCPRange accuracies;
+    std::vector<double> precisions;  // ascending, each once
+
+    CurveStyles(const std::vector<ShareCurve>& curves) : scale(curves.size() > kMaxLegendCurves) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (const ShareCurve& c : curves) {
+            lo = std::min(lo, c.accuracy);
+            hi = std::max(hi, c.accuracy);
+            if (std::find(precisions.begin(), precisions.end(), c.precision) == precisions.end()) {
+                precisions.push_back(c.precision);
+            }
+        }
+        std::sort(precisions.begin(), precisions.end());
+        // QCPRange orders its ends: set both at once.
+        accuracies = lo < hi ? QCPRange(lo, hi) : QCPRange(lo - 0.5, lo + 0.5);
+    }
+    QColor colour(std::size_t index, const ShareCurve& curve) const {
+        if (!scale) return kLineColours[index % kLineColours.size()];
+        return QColor(accuracyGradient().color(curve.accuracy, accuracies));
+    }
+    Qt::PenStyle style(const ShareCurve& curve) const {
+        if (!scale) return Qt::SolidLine;
+        const auto at = std::find(precisions.begin(), precisions.end(), curve.precision);
+        return kPrecisionStyles[static_cast<std::size_t>(at - precisions.begin()) %
+                                kPrecisionStyles.size()];
+    }
+};
+
+// Made when drawn: a scatter style holds a pixmap, which needs the application.
+QCPScatterStyle recommendedMark() {
+    return QCPScatterStyle(QCPScatterStyle::ssDiamond, QPen(Qt::black, 1.5), Qt::white, 11);
+}
+
+}  // namespace
+
 void writeSharesFigure(const SharesFigure& figure) {
     QCustomPlot plot;
     clearLayout(plot);
@@ -64,16 +122,35 @@ void writeSharesFigure(const SharesFigure& figure) {
     layout->addElement(0, 0, titleElement(plot, figure.title, 12, true));
     auto* panels = new QCPLayoutGrid;
     layout->addElement(1, 0, panels);
+    auto* legendRow = new QCPLayoutGrid;
+    layout->addElement(2, 0, legendRow);
+    layout->setRowStretchFactor(0, 0.01);
+    layout->setRowStretchFactor(2, 0.01);
+
+    const std::vector<ShareCurve> noCurves;
+    const CurveStyles styles(figure.rows.empty() ? noCurves : figure.rows.front());
     auto* legend = new QCPLegend;
     legend->setFont(font(9));
     legend->setBorderPen(Qt::NoPen);
-    auto* legendRow = new QCPLayoutGrid;
-    layout->addElement(2, 0, legendRow);
-    legendRow->addElement(0, 0, legend);
     legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    legend->setWrap(8);
-    layout->setRowStretchFactor(0, 0.01);
-    layout->setRowStretchFactor(2, 0.01);
+    legend->setWrap(4);
+    int legendColumn = 0;
+    if (styles.scale) {
+        auto* scale = new QCPColorScale(&plot);
+        scale->setType(QCPAxis::atBottom);
+        scale->setGradient(accuracyGradient());
+        scale->setDataRange(styles.accuracies);
+        scale->axis()->setLabel("accuracy (°)");
+        scale->axis()->setLabelFont(font(9));
+        scale->axis()->setTickLabelFont(font(8));
+        scale->setBarWidth(10);
+        scale->setMinimumSize(320, 0);
+        scale->setMaximumSize(320, QWIDGETSIZE_MAX);
+        legendRow->addElement(0, legendColumn++, scale);
+    }
+    legendRow->addElement(0, legendColumn++, legend);
+    bool marked = false;
+    QCPAxis *keyX = nullptr, *keyY = nullptr;  // axes of the legend's data-less graphs
 
     for (std::size_t r = 0; r < figure.rows.size(); ++r) {
         for (std::size_t s = 0; s < kShareNames.size(); ++s) {
@@ -93,13 +170,22 @@ void writeSharesFigure(const SharesFigure& figure) {
             QCPAxis* y = rect->axis(QCPAxis::atLeft);
             styleAxis(x, "AOI radius (°)");
             styleAxis(y, "share (%)");
-            y->setRange(0, 100);
+            if (!keyX) {
+                keyX = x;
+                keyY = y;
+            }
+            // Room for the markers at 0 % and 100 %, which the edge would cut.
+            y->setRange(-3, 103);
+            auto yTicks = QSharedPointer<QCPAxisTickerFixed>::create();
+            yTicks->setTickStep(20);
+            y->setTicker(yTicks);
             double lo = INFINITY, hi = -INFINITY;
             const auto& curves = figure.rows[r];
             for (std::size_t c = 0; c < curves.size(); ++c) {
                 const ShareCurve& curve = curves[c];
-                const QColor colour = kLineColours[c % kLineColours.size()];
+                const QColor colour = styles.colour(c, curve);
                 QVector<double> xs, mean, low, high;
+                double markX = NAN, markY = NAN;
                 for (std::size_t i = 0; i < curve.radius.size(); ++i) {
                     const double m = curve.mean[s][i];
                     if (std::isnan(m)) continue;
@@ -110,6 +196,10 @@ void writeSharesFigure(const SharesFigure& figure) {
                     high.push_back(std::min(100.0, 100 * (m + sd)));
                     lo = std::min(lo, curve.radius[i]);
                     hi = std::max(hi, curve.radius[i]);
+                    if (curve.recommended && *curve.recommended == curve.radius[i]) {
+                        markX = curve.radius[i];
+                        markY = 100 * m;
+                    }
                 }
                 QCPGraph* lower = plot.addGraph(x, y);
                 lower->setData(xs, low, true);
@@ -118,26 +208,71 @@ void writeSharesFigure(const SharesFigure& figure) {
                 upper->setData(xs, high, true);
                 upper->setPen(Qt::NoPen);
                 QColor fill = colour;
-                fill.setAlpha(45);
+                // Many overlapping bands would grey the panel out.
+                fill.setAlpha(styles.scale ? 18 : 45);
                 upper->setBrush(fill);
                 upper->setChannelFillGraph(lower);
                 QCPGraph* line = plot.addGraph(x, y);
                 line->setData(xs, mean, true);
-                line->setPen(QPen(colour, 2));
-                line->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, 5));
+                line->setPen(QPen(colour, styles.scale ? 1.5 : 2, styles.style(curve)));
+                line->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour,
+                                                      styles.scale ? 3 : 5));
                 line->setName(qtext(curve.label));
-                if (r == 0 && s == 0) legend->addItem(new QCPPlottableLegendItem(legend, line));
+                if (r == 0 && s == 0 && !styles.scale) {
+                    legend->addItem(new QCPPlottableLegendItem(legend, line));
+                }
+                if (!std::isnan(markX)) {
+                    QCPGraph* mark = plot.addGraph(x, y);
+                    mark->setData({markX}, {markY});
+                    mark->setLineStyle(QCPGraph::lsNone);
+                    QCPScatterStyle style = recommendedMark();
+                    style.setPen(QPen(colour.darker(130), 2));
+                    mark->setScatterStyle(style);
+                    marked = true;
+                }
             }
             if (lo <= hi) {
-                const double pad = lo == hi ? 0.5 : (hi - lo) * 0.03;
+                const double pad = lo == hi ? 0.5 : (hi - lo) * 0.04;
                 x->setRange(lo - pad, hi + pad);
+            }
+            if (r == 0 && !figure.topTicks.empty()) {
+                QCPAxis* top = rect->axis(QCPAxis::atTop);
+                top->setVisible(true);
+                styleAxis(top, qtext(figure.topAxisLabel));
+                top->setLabelFont(font(8));
+                top->setTickLabelFont(font(8));
+                auto ticks = QSharedPointer<QCPAxisTickerText>::create();
+                for (const auto& [radius, text] : figure.topTicks) ticks->addTick(radius, qtext(text));
+                top->setTicker(ticks);
+                top->setSubTicks(false);
+                top->setRange(x->range());
             }
         }
     }
-    legendRow->addElement(0, 1,
+    if (marked) {
+        QCPGraph* key = plot.addGraph(keyX, keyY);
+        key->setLineStyle(QCPGraph::lsNone);
+        key->setScatterStyle(recommendedMark());
+        key->setName("recommended radius");
+        legend->addItem(new QCPPlottableLegendItem(legend, key));
+    }
+    if (styles.scale && styles.precisions.size() > 1 && keyX) {
+        // The precisions by line style, in a legend of their own.
+        for (std::size_t p = 0; p < styles.precisions.size(); ++p) {
+            QCPGraph* key = plot.addGraph(keyX, keyY);
+            key->setPen(QPen(Qt::black, 1.5, kPrecisionStyles[p % kPrecisionStyles.size()]));
+            key->setName("precision " + QString::number(styles.precisions[p]) + "°");
+            legend->addItem(new QCPPlottableLegendItem(legend, key));
+        }
+    }
+    legendRow->addElement(0, legendColumn,
                           new QCPTextElement(&plot, "bands: ±1 SD over participants", font(9)));
     legendRow->setColumnSpacing(30);
-    const int height = 140 + 300 * static_cast<int>(std::max<std::size_t>(1, figure.rows.size()));
+    legendRow->setMargins(QMargins(25, 0, 25, 5));  // the colour bar's end labels
+    const int legendRows =
+        styles.scale ? 2 : (legend->itemCount() + legend->wrap() - 1) / std::max(legend->wrap(), 1);
+    const int height = 140 + 20 * std::max(0, legendRows - 2) + (figure.topTicks.empty() ? 0 : 40) +
+                       300 * static_cast<int>(std::max<std::size_t>(1, figure.rows.size()));
     save(plot, figure.output, 1050, height);
 }
 
@@ -211,8 +346,16 @@ void writeConfusionFigure(const ConfusionFigure& figure) {
             label->position->setAxes(x, y);
             label->position->setCoords(c, r);
             label->setFont(font(9, false));
-            label->setText(std::isnan(share) ? "–" : QString::number(percent, 'f', 1) + "%");
-            label->setColor(percent > 55 ? Qt::white : Qt::black);
+            // An empty cell says "0" in grey: a grid of "0.0%" buries the cells that count.
+            if (std::isnan(share)) {
+                label->setText("–");
+            } else if (percent == 0) {
+                label->setText("0");
+                label->setColor(QColor("#9a9a9a"));
+            } else {
+                label->setText(QString::number(percent, 'f', 1) + "%");
+                label->setColor(percent > 55 ? Qt::white : Qt::black);
+            }
         }
     }
     const int width = 200 + 95 * std::max(columns, 1);
