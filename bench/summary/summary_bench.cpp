@@ -1,5 +1,6 @@
 // Where a summary spends its time: scanning participant files, and whole
-// summaries of a folder on one and on two threads; and a sweep on one and two.
+// summaries of a folder on one and on two threads; a sweep on one and two, of
+// three accuracies and of one; and a large sweep that keeps only its summary.
 // The files come from a real simulation at 1000 samples per run and 11 radii
 // (50 000 rows per participant).
 
@@ -114,6 +115,68 @@ void BM_Sweep(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_Sweep)->Arg(1)->Arg(2)->ArgName("jobs")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::uint64_t bytesBelow(const fs::path& dir) {
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    }
+    return bytes;
+}
+
+// A sweep and its summary as `sweep --keep summary --no-figures` runs them:
+// participants classified in memory, only snapshots, fixation points and tables
+// written. Arguments: participants, accuracies, radii, threads. Counter diskMiB:
+// the bytes the sweep leaves.
+void BM_SweepKeepSummary(benchmark::State& state) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("tivara-bench-lean-" + std::to_string(::getpid()));
+    Config settings;
+    settings.installDefaults();
+    settings.set("simulationSettings", "sampleSize", std::to_string(state.range(0)));
+    SweepPlan plan;
+    plan.settings = settings;
+    for (long a = 0; a < state.range(1); ++a) plan.accuracies.push_back(0.25 + 0.125 * a);
+    plan.precisions = {0.3};
+    for (long r = 0; r < state.range(2); ++r) plan.radii.push_back(0.25 + 0.125 * r);
+    plan.targets = TargetPoints::fromPoints(kFive);
+    plan.seed = 1;
+    plan.jobs = static_cast<unsigned>(state.range(3));
+    plan.keepParticipantFiles = false;
+    const PlannedSweep planned = planSweep(plan);
+    std::uint64_t disk = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        state.ResumeTiming();
+        const SweepResult result = runSweep(planned, dir, {});
+        std::vector<SimulationFolder> folders;
+        for (std::size_t k = 0; k < result.simulationDirs.size(); ++k) {
+            folders.push_back(readSimulationFolder(result.simulationDirs[k], false));
+            for (std::size_t i = 0; i < result.counted[k].size(); ++i) {
+                folders.back().participants[i].counts = result.counted[k][i];
+            }
+        }
+        const Summary summary = summarizeFolders(folders, plan.jobs);
+        fs::create_directories(dir / "Summary");
+        writeSharesTable(dir / "Summary" / "shares.csv", summary);
+        writeConfusionTable(dir / "Summary" / "confusion.csv", summary);
+        writeAgreementTable(dir / "Summary" / "agreement.csv", summary);
+        writeRecommendationTable(dir / "Summary" / "recommendation.csv", summary, std::nullopt);
+        disk = bytesBelow(dir);
+    }
+    state.counters["diskMiB"] = static_cast<double>(disk) / (1024.0 * 1024.0);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_SweepKeepSummary)
+    ->Args({300, 20, 30, 2})
+    ->Args({300, 1, 30, 1})
+    ->Args({300, 1, 30, 2})
+    ->ArgNames({"participants", "accuracies", "radii", "jobs"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace tivara
