@@ -95,7 +95,13 @@ SweepResult runSweep(const PlannedSweep& sweep, const fs::path& sweepDir,
                                                                          planned[k].settings.precision) /
                                                   "FixationPoints.csv",
                                               ec);
-            if (finished[k]) ++result.kept;
+            if (finished[k]) {
+                ++result.kept;
+            } else if (!fs::exists(dirs[k] / "cfg.ini", ec)) {
+                // Stopped before its snapshot was written.
+                writeSnapshot(dirs[k], planned[k].config, plan.targets);
+                writeManifest(dirs[k], plan.provenance, &planned[k].config);
+            }
             continue;
         }
         if (!fs::create_directory(dirs[k], ec)) {
