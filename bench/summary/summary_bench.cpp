@@ -153,7 +153,7 @@ void BM_SweepKeepSummary(benchmark::State& state) {
         const SweepResult result = runSweep(planned, dir, {});
         std::vector<SimulationFolder> folders;
         for (std::size_t k = 0; k < result.simulationDirs.size(); ++k) {
-            folders.push_back(readSimulationFolder(result.simulationDirs[k], false));
+            folders.push_back(readSimulationFolder(result.simulationDirs[k], nullptr, false));
             for (std::size_t i = 0; i < result.counted[k].size(); ++i) {
                 folders.back().participants[i].counts = result.counted[k][i];
             }

@@ -141,7 +141,7 @@ std::uint64_t resumedSeed(const fs::path& dir, const Provenance& now, const Conf
 std::vector<SimulationFolder> countedFolders(const SweepResult& result) {
     std::vector<SimulationFolder> folders;
     for (std::size_t k = 0; k < result.simulationDirs.size(); ++k) {
-        folders.push_back(readSimulationFolder(result.simulationDirs[k], false));
+        folders.push_back(readSimulationFolder(result.simulationDirs[k], nullptr, false));
         SimulationFolder& folder = folders.back();
         const std::vector<ParticipantCounts>& counted = result.counted[k];
         if (counted.size() != folder.participants.size()) {

@@ -174,18 +174,27 @@ TEST_F(DisplayCli, SnapshotsAndSummariesRecordThePixelsPerDegree) {
     ASSERT_EQ(fitted.status, 0) << fitted.err;
     const fs::path plain = (dir / printedPath(fitted)).parent_path();
     EXPECT_EQ(folderNames(plain),
-              (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "targetpoints.csv"}));
+              (std::vector<std::string>{"acc0.5_prec0.3", "cfg.ini", "manifest.json",
+                                        "targetpoints.csv"}));
 
     fs::remove(dir / "face.png");
-    const CommandRun sum = runCli(dir, {"summarize", "output", "fitted", "--output", "sums"});
+    // Simulations on different displays do not pool.
+    const CommandRun mixed = runCli(dir, {"summarize", "output", "fitted", "--output", "sums"});
+    EXPECT_NE(mixed.status, 0);
+    EXPECT_TRUE(mentions(mixed.err, "display")) << mixed.err;
+
+    const CommandRun sum = runCli(dir, {"summarize", "output", "--output", "sums"});
     ASSERT_EQ(sum.status, 0) << sum.err;
     EXPECT_TRUE(mentions(sum.err, kMonitorLine));
-    EXPECT_TRUE(mentions(sum.err, "tivara-cli: 1° = 29.03 px (fitted curve at 65 cm)\n"));
     const std::string table = readAll(printedPath(sum).is_absolute()
                                           ? printedPath(sum) / "display.csv"
                                           : dir / printedPath(sum) / "display.csv");
-    EXPECT_EQ(lineCount(table), 3u) << table;
+    EXPECT_EQ(lineCount(table), 2u) << table;
     EXPECT_TRUE(mentions(table, "simulation,pxPerDegree,distanceCm,"));
+
+    const CommandRun curve = runCli(dir, {"summarize", "fitted", "--output", "sums"});
+    ASSERT_EQ(curve.status, 0) << curve.err;
+    EXPECT_TRUE(mentions(curve.err, "tivara-cli: 1° = 29.03 px (fitted curve at 65 cm)\n"));
 }
 
 TEST_F(DisplayCli, AnalyzeClassifiesWithTheDisplaysRadiusAndSaysItOnStandardError) {
