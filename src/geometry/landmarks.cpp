@@ -217,6 +217,7 @@ Landmarks runLandmarkProgram(const LandmarkProgram& program) {
         csv ? readLandmarkCsv(pathFromUtf8(program.openFace), program.frames)
             : getLandmarksOF(program.image, program.openFace, program.timeoutSeconds);
     if (!found) throw LandmarkProgramNotStarted(program.openFace);
+    if (csv) found->csvSha256 = sha256File(pathFromUtf8(program.openFace));
     if (!program.image.empty()) {
         const std::string source =
             csv ? pathText(pathFromUtf8(program.openFace)) : std::string("the landmark program");
