@@ -76,7 +76,7 @@ Fixture& fixture() {
 
 // The defaults: columns X, Y and Original_AOI, 2 degrees at 131 cm.
 AnalysisSettings defaults() {
-    return {"X", "Y", "Original_AOI", 2.0, 1310.0, std::nullopt};
+    return {"X", "Y", "Original_AOI", 2.0, 1310.0, std::nullopt, {}, {}, {}};
 }
 
 LandmarkProvider ellipse() {

@@ -26,9 +26,9 @@ LandmarkProvider faceEllipseOF(LandmarkProgram program, std::vector<std::string>
 
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
                                  const ConfigStore& store, const LandmarkProvider& landmarks,
-                                 bool alwaysNewFolder) {
+                                 bool alwaysNewFolder, std::optional<ImageExtent> image) {
     AnalysisResult result =
-        analyzeGazePoints(gazeTable, targetPoints, readAnalysisSettings(store.config),
+        analyzeGazePoints(gazeTable, targetPoints, readAnalysisSettings(store.config, image),
                           store.outputDir(), landmarks, alwaysNewFolder);
     writeManifest(result.classifiedTable.parent_path().parent_path(), store.provenance,
                   &store.config);

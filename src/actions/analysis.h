@@ -2,6 +2,7 @@
 // The classification analysis from the settings store, for the window and
 // the command line.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ LandmarkProvider faceEllipseOF(LandmarkProgram program,
                                Provenance* provenance = nullptr);
 
 // The analysis with the settings of `store` (readAnalysisSettings, read when
-// it starts) into the store's output folder.
+// it starts, with the image's size `image` as it takes it) into the store's
+// output folder.
 AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& targetPoints,
                                  const ConfigStore& store, const LandmarkProvider& landmarks,
-                                 bool alwaysNewFolder = false);
+                                 bool alwaysNewFolder = false,
+                                 std::optional<ImageExtent> image = std::nullopt);
 
 }  // namespace tivara

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/file.h"
+#include "common/image_size.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
@@ -28,6 +30,15 @@ std::optional<AxisLimits> readLimits(const Config& config, std::string_view key)
                           " has the same start and end: the axis would show nothing");
     }
     return limits;
+}
+
+char readDecimalMark(const Config& config) {
+    const std::string text = settingText(config, "dataSettings", "decimal");
+    const std::string_view mark = trim(text);
+    if (mark.empty() || mark == ".") return '.';
+    if (mark == ",") return ',';
+    throw ConfigError("decimal " + inQuotes(text) +
+                      " is not a decimal mark: it must be \".\" or \",\" (or empty for \".\")");
 }
 
 LrvtStyle readLrvtStyle(const Config& config) {
@@ -118,7 +129,7 @@ AoiDrawingSettings readAoiDrawingSettings(const Config& config, std::optional<do
     return read;
 }
 
-GazeSettings readGazeSettings(const Config& config) {
+GazeSettings readGazeSettings(const Config& config, std::optional<ImageExtent> image) {
     const auto text = [&](std::string_view key) {
         return settingText(config, "dataSettings", key);
     };
@@ -139,6 +150,10 @@ GazeSettings readGazeSettings(const Config& config) {
     s.xColumn = text("xColumn");
     s.yColumn = text("yColumn");
     s.originColumn = text("originColumn");
+    s.format = readGazeFormat(config);
+    GazeGeometry geometry = readGazeGeometry(config, s.format.coordinates, image);
+    s.toImage = std::move(geometry.toImage);
+    s.image = geometry.image;
     return s;
 }
 
@@ -150,7 +165,92 @@ char gazeDelimiter(const Config& config) {
     }
 }
 
-AnalysisSettings readAnalysisSettings(const Config& config) {
+TableFormat gazeTableFormat(const Config& config) {
+    return {gazeDelimiter(config), readDecimalMark(config), true};
+}
+
+GazeFormat readGazeFormat(const Config& config) {
+    const auto text = [&](std::string_view key) {
+        return settingText(config, "dataSettings", key);
+    };
+    GazeFormat format;
+    format.decimal = readDecimalMark(config);
+    try {
+        format.coordinates = parseCoordinates(text("coordinates"));
+        format.valid = parseValidityTest(text("validColumn"), text("validValue"));
+        format.missingValues = parseMissingValues(text("missingValues"));
+    } catch (const GazeDataError& e) {
+        throw ConfigError(e.what());
+    }
+    format.set = false;
+    for (const std::string_view key :
+         {"decimal", "coordinates", "validColumn", "validValue", "missingValues"}) {
+        if (!trim(text(key)).empty()) format.set = true;
+    }
+    return format;
+}
+
+namespace {
+
+// The configured image's size, or none when no image is set or its header
+// cannot be read: image coordinates need it only for "outside the image".
+std::optional<ImageExtent> configuredImageExtent(const Config& config) {
+    const std::string image = settingText(config, "settings", "image");
+    if (image.empty()) return std::nullopt;
+    try {
+        const ImageSize size = readImageSize(std::filesystem::path(image));
+        if (size.height <= 0) return std::nullopt;
+        return ImageExtent{static_cast<double>(size.width), static_cast<double>(size.height)};
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+GazeGeometry readGazeGeometry(const Config& config, GazeCoordinates coordinates,
+                              std::optional<ImageExtent> image) {
+    GazeGeometry geometry;
+    geometry.image = image ? image : configuredImageExtent(config);
+    if (coordinates == GazeCoordinates::Image) return geometry;
+
+    const std::string named =
+        "coordinates " + inQuotes(settingText(config, "dataSettings", "coordinates"));
+    const std::optional<DisplayGeometry> display = readDisplayGeometry(config);
+    if (!display) {
+        throw ConfigError(named +
+                          " needs the display settings (the screen's size in mm and pixels and "
+                          "where the image is shown on it, in [display]); set them in "
+                          "File > Display... or give --display and --image-rect");
+    }
+    double widthPx = 0.0;
+    if (image) {
+        widthPx = image->width;
+    } else {
+        try {
+            widthPx = configuredImageWidth(config);
+        } catch (const ConfigError& e) {
+            throw ConfigError(named + " needs the face image's width in pixels, and " +
+                              (settingText(config, "settings", "image").empty()
+                                   ? std::string("no image is set (image in [settings])")
+                                   : std::string(e.what())));
+        }
+    }
+    if (!(widthPx > 0.0) || !std::isfinite(widthPx)) {
+        throw ConfigError(named + " needs the face image's width in pixels, and the image has none");
+    }
+    const bool yUp = coordinates == GazeCoordinates::NormalizedYUp;
+    if (coordinates == GazeCoordinates::Screen) {
+        geometry.toImage = [d = *display, widthPx](Point p) { return screenToImage(p, d, widthPx); };
+    } else {
+        geometry.toImage = [d = *display, widthPx, yUp](Point p) {
+            return screenToImage(normalizedToScreen(p, d, yUp), d, widthPx);
+        };
+    }
+    return geometry;
+}
+
+AnalysisSettings readAnalysisSettings(const Config& config, std::optional<ImageExtent> image) {
     AnalysisSettings s;
     s.xColumn = settingText(config, "dataSettings", "xColumn");
     s.yColumn = settingText(config, "dataSettings", "yColumn");
@@ -159,6 +259,10 @@ AnalysisSettings readAnalysisSettings(const Config& config) {
     const DegreeScale scale = aoiDegreeScale(config);
     s.distance = scale.viewing.distance;
     s.pxPerMm = scale.viewing.pxPerMm;
+    s.format = readGazeFormat(config);
+    GazeGeometry geometry = readGazeGeometry(config, s.format.coordinates, image);
+    s.toImage = std::move(geometry.toImage);
+    s.image = geometry.image;
     return s;
 }
 

@@ -66,16 +66,42 @@ AoiDrawingSettings readAoiDrawingSettings(const Config& config,
                                           std::optional<double> radiusPx = std::nullopt);
 
 // The gaze data plot: alpha, size and color of dataSettings (refused before
-// anything else is read), then the delimiter and the column names.
-GazeSettings readGazeSettings(const Config& config);
+// anything else is read), then the delimiter, the column names and the gaze
+// format (readGazeFormat). Positions that are not image pixels are mapped
+// with the display settings and the image's size, `image` when given, else
+// that of the configured image (gazeCoordinateMap).
+GazeSettings readGazeSettings(const Config& config,
+                              std::optional<ImageExtent> image = std::nullopt);
 // The delimiter of gaze data files: `delimiter` of dataSettings, where the text
 // "\t" stands for a tab.
 char gazeDelimiter(const Config& config);
+// How gaze data files are read as tables: the delimiter, `decimal` of
+// dataSettings ("" or "." for a point, "," for a comma), "#" comment lines.
+TableFormat gazeTableFormat(const Config& config);
+
+// How the samples of gaze data files are read: decimal, coordinates,
+// validColumn with validValue, and missingValues of dataSettings
+// (analysis/gaze_samples.h gives their forms). `set` when any is not empty.
+GazeFormat readGazeFormat(const Config& config);
+
+// Where the positions of gaze data lie in the image. `toImage` maps screen
+// pixels and normalized positions through the display settings; `image` is
+// the image's size, for "outside the image": `image` when given, else that of
+// the configured image when one is set and can be read.
+struct GazeGeometry {
+    CoordinateMap toImage;
+    std::optional<ImageExtent> image;
+};
+// Throws ConfigError when the coordinates need the display settings or the
+// image's size and they are missing.
+GazeGeometry readGazeGeometry(const Config& config, GazeCoordinates coordinates,
+                              std::optional<ImageExtent> image = std::nullopt);
 
 // The classification analysis: the column names of dataSettings, radiusAnalyze
-// (an AOI radius) and the viewing distance distanceAOI of aoiSettings with the
-// display settings.
-AnalysisSettings readAnalysisSettings(const Config& config);
+// (an AOI radius), the viewing distance distanceAOI of aoiSettings and the
+// gaze format with its geometry (`image` as readGazeGeometry).
+AnalysisSettings readAnalysisSettings(const Config& config,
+                                      std::optional<ImageExtent> image = std::nullopt);
 
 // How the AOI drawing and the analysis turn degrees into pixels: at
 // distanceAOI, with the display settings.

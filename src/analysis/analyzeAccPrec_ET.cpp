@@ -20,8 +20,6 @@ namespace tivara {
 
 namespace {
 
-constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-
 const Column& requireColumn(const Table& table, const std::string& name, std::string_view key) {
     if (name.empty())
         throw AnalysisError("no gaze data column is set for " + std::string(key) +
@@ -36,32 +34,11 @@ const Column& requireColumn(const Table& table, const std::string& name, std::st
                         "); its columns are " + (names.empty() ? std::string("none") : names));
 }
 
-// Coordinates as numbers, NaN where missing; text that is no number ends the
-// analysis. A text column is converted into `values`.
-std::span<const double> coordinates(const Table& table, const Column& column, std::string_view axis,
-                                    std::vector<double>& values) {
-    if (column.isNumeric()) return column.numbers;
-    values.assign(table.rows, kMissing);
-    for (std::size_t row = 0; row < table.rows; ++row) {
-        if (column.isMissing(row)) continue;
-        const auto number = parseNumberField(column.texts[row]);
-        if (!number)
-            throw AnalysisError("the " + std::string(axis) + " column " + inQuotes(column.name) +
-                                " holds " + inQuotes(column.texts[row]) + " in " +
-                                table.whereIs(row) + ", which is not a number");
-        values[row] = *number;
-    }
-    return values;
-}
-
 // A coordinate column without a single number makes every sample not
 // classified: worth saying before the shares.
 void noNumberWarning(std::vector<std::string>& warnings, const Table& table, const Column& column,
-                     std::string_view axis, std::span<const double> values) {
-    if (values.empty() ||
-        !std::all_of(values.begin(), values.end(), [](double v) { return std::isnan(v); })) {
-        return;
-    }
+                     std::string_view axis, std::size_t numbers) {
+    if (table.rows == 0 || numbers > 0) return;
     warnings.push_back("the " + std::string(axis) + " column " + inQuotes(column.name) + " of " +
                        (table.source.empty() ? std::string("the gaze data") : table.source) +
                        " holds no number, so no sample can be classified");
@@ -94,7 +71,7 @@ FaceEllipse lookUpEllipse(const LandmarkProvider& landmarks) {
 }
 
 // Per-sample outcome: found AOI code, and bit flags below.
-enum : std::uint8_t { kInEllipse = 1, kCC = 2, kFC = 4, kNotC = 8 };
+enum : std::uint8_t { kInEllipse = 1, kCC = 2, kFC = 4, kNotC = 8, kValid = 16 };
 
 void writeAsRead(TableWriter& out, const Column& column, std::size_t row) {
     switch (column.kind) {
@@ -144,15 +121,18 @@ struct Classification {
     std::size_t correct = 0, falselyClassified = 0, notClassified = 0;
 };
 
-Classification classifySamples(std::span<const double> xs, std::span<const double> ys,
-                               const Column& origin, std::span<const Point> targets,
-                               double radiusPx, const FaceEllipse& ellipse) {
-    const std::size_t rows = xs.size();
+// Without a gaze format every sample is classified, one without a position
+// as not classified; with one, only the valid samples.
+Classification classifySamples(const GazeSamples& samples, bool onlyValid, const Column& origin,
+                               std::span<const Point> targets, double radiusPx,
+                               const FaceEllipse& ellipse) {
+    const std::size_t rows = samples.x.size();
     Classification c;
     c.found.resize(rows);
     c.flags.resize(rows);
     for (std::size_t row = 0; row < rows; ++row) {
-        const Point p{xs[row], ys[row]};
+        if (onlyValid && samples.state[row] != SampleState::Valid) continue;
+        const Point p{samples.x[row], samples.y[row]};
         std::int32_t code = 0;
         std::uint8_t flag = 0;
         if (!std::isnan(p.x) && !std::isnan(p.y)) {
@@ -170,34 +150,52 @@ Classification classifySamples(std::span<const double> xs, std::span<const doubl
             ++c.notClassified;
         }
         c.found[row] = code;
-        c.flags[row] = flag;
+        c.flags[row] = flag | kValid;
     }
     return c;
 }
 
+void writeCoordinate(TableWriter& out, double value) {
+    if (std::isnan(value))
+        out.missing();
+    else
+        out.number(value);
+}
+
 // Writes <outputDir>/<time stamp>/Classification/classified_radius<r>.csv and returns its path.
 std::filesystem::path writeClassifiedTable(const std::filesystem::path& outputDir,
-                                           bool alwaysNewFolder, double radiusAnalyze,
-                                           const GazeColumns& columns,
+                                           bool alwaysNewFolder, const AnalysisSettings& settings,
+                                           const GazeColumns& columns, const GazeSamples& samples,
                                            const Classification& classified) {
+    const bool withValid = settings.format.set;
+    const bool asRead = settings.format.coordinates == GazeCoordinates::Image;
     try {
         const std::filesystem::path folder =
             makeTimeStampedFolder(outputDir, alwaysNewFolder) / "Classification";
         std::filesystem::create_directories(folder);
-        const std::filesystem::path file = folder / classifiedTableName(radiusAnalyze);
+        const std::filesystem::path file = folder / classifiedTableName(settings.radiusAnalyze);
 
         TableWriter out(file);
-        out.header({"gpX", "gpY", "originalAOI", "foundAOI", "inEllipse", "CC", "FC", "notC"});
+        std::vector<std::string> header = {"gpX", "gpY", "originalAOI", "foundAOI",
+                                           "inEllipse", "CC", "FC", "notC"};
+        if (withValid) header.emplace_back("valid");
+        out.header(header);
         for (std::size_t row = 0; row < classified.found.size(); ++row) {
             const std::uint8_t flags = classified.flags[row];
-            writeAsRead(out, columns.x, row);
-            writeAsRead(out, columns.y, row);
+            if (asRead) {
+                writeAsRead(out, columns.x, row);
+                writeAsRead(out, columns.y, row);
+            } else {
+                writeCoordinate(out, samples.x[row]);
+                writeCoordinate(out, samples.y[row]);
+            }
             writeAsRead(out, columns.origin, row);
             out.integer(classified.found[row]);
             out.integer((flags & kInEllipse) ? 1 : 0);
             out.integer((flags & kCC) ? 1 : 0);
             out.integer((flags & kFC) ? 1 : 0);
             out.integer((flags & kNotC) ? 1 : 0);
+            if (withValid) out.integer((flags & kValid) ? 1 : 0);
             out.endRow();
         }
         out.commit();
@@ -207,20 +205,56 @@ std::filesystem::path writeClassifiedTable(const std::filesystem::path& outputDi
     }
 }
 
-// The shares of the three kinds; none for a table without samples.
-void setShares(AnalysisResult& result, const Classification& classified) {
+// The shares of the three kinds among the samples classified; none when
+// there are none.
+void setShares(AnalysisResult& result, const Classification& classified, bool onlyValid) {
     if (result.samples == 0) {
         result.note = "the gaze data file has no samples: no shares, the classified table " +
                       inQuotes(pathText(result.classifiedTable)) + " holds only its header";
         return;
     }
-    const double n = static_cast<double>(result.samples);
+    const std::size_t classifiedCount = onlyValid ? result.counts.valid : result.samples;
+    if (classifiedCount == 0) {
+        result.note = "the gaze data file has no valid sample (" + result.countsLine +
+                      "): no shares; the classified table is " +
+                      inQuotes(pathText(result.classifiedTable));
+        return;
+    }
+    const double n = static_cast<double>(classifiedCount);
     result.shares = ClassificationShares{static_cast<double>(classified.correct) / n,
                                          static_cast<double>(classified.falselyClassified) / n,
                                          static_cast<double>(classified.notClassified) / n};
 }
 
+GazeSamples readSamples(const Table& gazeTable, const GazeColumns& columns,
+                        const AnalysisSettings& settings) {
+    try {
+        return gazeSamples(gazeTable, columns.x, columns.y, settings.format, settings.toImage,
+                           settings.image);
+    } catch (const GazeDataError& e) {
+        throw AnalysisError(e.what());
+    }
+}
+
 }  // namespace
+
+std::string originFromZeroWarning(const Column& origin, std::size_t targetCount) {
+    if (!origin.isNumeric() || targetCount < 2) return {};
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const double v : origin.numbers) {
+        if (std::isnan(v)) continue;
+        if (v != std::floor(v)) return {};
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    const auto n = static_cast<double>(targetCount);
+    if (low != 0.0 || high != n - 1.0) return {};
+    return "the origin column " + inQuotes(origin.name) + " holds 0 ... " + shortestNumber(n - 1) +
+           " while the " + std::to_string(targetCount) + " target points are numbered 1 ... " +
+           std::to_string(targetCount) +
+           ": if it counts from 0, add 1 to it (AOI k is the k-th target point)";
+}
 
 std::string classifiedTableName(double radiusAnalyze) {
     return "classified_radius" + shortestDouble(radiusAnalyze) + ".csv";
@@ -254,22 +288,28 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
         degToPx(settings.radiusAnalyze, ViewingScale{settings.distance, settings.pxPerMm});
 
     const GazeColumns columns = requireColumns(gazeTable, settings);
-    std::vector<double> xText, yText;
-    const std::span<const double> xs = coordinates(gazeTable, columns.x, "x", xText);
-    const std::span<const double> ys = coordinates(gazeTable, columns.y, "y", yText);
+    const GazeSamples samples = readSamples(gazeTable, columns, settings);
     const std::vector<Point> targets = targetCoordinates(targetPoints);
 
     const FaceEllipse ellipse = lookUpEllipse(landmarks);
+    const bool onlyValid = settings.format.set;
     const Classification classified =
-        classifySamples(xs, ys, columns.origin, targets, radiusPx, ellipse);
+        classifySamples(samples, onlyValid, columns.origin, targets, radiusPx, ellipse);
 
     AnalysisResult result;
     result.samples = gazeTable.rows;
-    noNumberWarning(result.warnings, gazeTable, columns.x, "x", xs);
-    noNumberWarning(result.warnings, gazeTable, columns.y, "y", ys);
-    result.classifiedTable = writeClassifiedTable(outputDir, alwaysNewFolder,
-                                                  settings.radiusAnalyze, columns, classified);
-    setShares(result, classified);
+    result.counts = samples.counts;
+    if (settings.format.set) result.countsLine = countsText(samples.counts, settings.format);
+    noNumberWarning(result.warnings, gazeTable, columns.x, "x", samples.xNumbers);
+    noNumberWarning(result.warnings, gazeTable, columns.y, "y", samples.yNumbers);
+    result.warnings.insert(result.warnings.end(), samples.warnings.begin(),
+                           samples.warnings.end());
+    if (std::string w = originFromZeroWarning(columns.origin, targets.size()); !w.empty()) {
+        result.warnings.push_back(std::move(w));
+    }
+    result.classifiedTable = writeClassifiedTable(outputDir, alwaysNewFolder, settings, columns,
+                                                  samples, classified);
+    setShares(result, classified, onlyValid);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/gaze_samples.h"
 #include "common/table.h"
 #include "config/targetpoints.h"
 #include "geometry/landmarks.h"
@@ -32,13 +33,20 @@ struct ClassificationShares {
 };
 
 struct AnalysisResult {
-    // None when the gaze table has no samples; `note` then says so.
+    // None when the gaze table has no samples (or, with a gaze format set, no
+    // valid ones); `note` then says so.
     std::optional<ClassificationShares> shares;
     std::filesystem::path classifiedTable;  // the file written
     std::size_t samples = 0;
+    // Valid, invalid, missing samples and those outside the image; `countsLine`
+    // says them in one line (countsText) when a gaze format is set, else it is
+    // empty.
+    SampleCounts counts;
+    std::string countsLine;
     std::string note;
     // What the researcher should know before the shares, one line each: an x
-    // or y column without a single number.
+    // or y column without a single number, positions that look normalized or
+    // lie mostly outside the image, an origin column that counts from 0.
     std::vector<std::string> warnings;
 };
 
@@ -48,6 +56,14 @@ struct AnalysisSettings {
     double radiusAnalyze = 0.0;                  // AOI radius, degrees, above 0 and below 180
     double distance = 0.0;                       // viewing distance, mm, above 0
     std::optional<double> pxPerMm;  // the display settings' image pixels per mm; none: fitted
+    // How the samples are read. With `format.set`, only valid samples make the
+    // shares, and the classified table gains the column `valid` (1 or 0) last;
+    // a sample left out has foundAOI, inEllipse, CC, FC and notC 0, and
+    // positions that were not image pixels are written as the image pixels
+    // they map to.
+    GazeFormat format;
+    CoordinateMap toImage;             // for screen and normalized coordinates
+    std::optional<ImageExtent> image;    // for "outside the image"
 };
 
 // Yields the face ellipse, or throws: LandmarkProgramNotStarted when the
@@ -68,6 +84,10 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
                                  const AnalysisSettings& settings,
                                  const std::filesystem::path& outputDir,
                                  const LandmarkProvider& landmarks, bool alwaysNewFolder = false);
+
+// The warning for an origin column whose whole numbers run from 0 to
+// targetCount - 1 (target points count from 1), or empty text.
+std::string originFromZeroWarning(const Column& origin, std::size_t targetCount);
 
 // "classified_radius2.0.csv" for a radius of 2 degrees.
 std::string classifiedTableName(double radiusAnalyze);

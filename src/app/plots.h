@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/dialogs/pickers.h"
+#include "analysis/gaze_samples.h"
 #include "app/picking.h"
 #include "common/point.h"
 #include "lrvt/style.h"
@@ -68,8 +69,12 @@ bool manualTargetPoints(MainWindow& root, Picking::Completion completion);
 // The completion of "Manual AOIs": the AOIs of the picked points.
 void completeManualAOIs(MainWindow& root, const std::vector<Point>& points);
 
+// The size of the image the plot area shows, if any.
+std::optional<ImageExtent> shownImageSize(MainWindow& root);
+
 // "Plot gaze data": the configured gaze data file over the plot area as the
-// one gaze data layer.
+// one gaze data layer; with a gaze format set (readGazeFormat), only the valid
+// samples, and the status bar gives their counts.
 void plotData(MainWindow& root, const GazeFileQuestionFn& getDataFile);
 
 // "Analyze classification": classifies the gaze data file (read with the

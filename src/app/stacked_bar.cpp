@@ -19,26 +19,30 @@ void plotStackedBar(MainWindow& root, const GazeFileQuestionFn& getDataFile,
     if (!targetFile) return;
     ConfigStore& store = root.session().store;
     store.provenance.addInput("gaze data", toPath(gazeFile->path));
-    const Table gaze = gazeTableOf(std::move(*gazeFile), gazeDelimiter(store.config));
+    const Table gaze = gazeTableOf(std::move(*gazeFile), gazeTableFormat(store.config));
     const TargetPoints targets = readTargetPoints(toPath(*targetFile));
     store.provenance.addInput("target points", toPath(*targetFile));
     const AnalysisResult result = analyzeGazePoints(
         gaze, targets, store,
-        faceEllipseOF(readLandmarkSettings(store).program, nullptr, &store.provenance));
+        faceEllipseOF(readLandmarkSettings(store).program, nullptr, &store.provenance),
+        /*alwaysNewFolder=*/false, shownImageSize(root));
 
     Figure& fig = root.fig();
     DrawingState& drawing = root.session().drawing;
     fig.removeInset(drawing.ins);
     const QString action = "Analyze classification: ";
+    std::string warnings;
+    for (const std::string& w : result.warnings) warnings += "; " + w;
+    const std::string counts = result.countsLine.empty() ? "" : result.countsLine + "; ";
     if (!result.shares) {
         fig.draw();
-        root.report(action + QString::fromStdString(result.note));
+        root.report(action + QString::fromStdString(result.note + warnings));
         return;
     }
     drawing.ins = fig.drawChart(stackedBarChart(*result.shares));
     fig.draw();
-    root.report(action + QString::fromStdString(sharesText(*result.shares, ", ") + "; " +
-                                                pathText(result.classifiedTable)));
+    root.report(action + QString::fromStdString(sharesText(*result.shares, ", ") + "; " + counts +
+                                                pathText(result.classifiedTable) + warnings));
 }
 
 }  // namespace tivara

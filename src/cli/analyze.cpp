@@ -32,12 +32,14 @@ struct AnalyzeOptions {
     std::filesystem::path output = "output";
     std::optional<double> landmarkTimeout;
     DisplayOptions display;
+    std::optional<std::string> format;
 };
 
 void runAnalyze(const AnalyzeOptions& options) {
     auto store = loadSettings(options.config, options.output);
     useLandmarkTimeout(*store, options.landmarkTimeout);
     useDisplayOptions(*store, options.display);
+    useExportFormat(*store, options.format, options.gaze);
     const Table gaze = readGazeFile(*store, options.gaze);
     store->provenance.addInput("gaze data", options.gaze);
     printAnalysis(analyzeGazeTable(*store, gaze, options.targets, options.ellipse));
@@ -47,7 +49,7 @@ void runAnalyze(const AnalyzeOptions& options) {
 }  // namespace
 
 Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze) {
-    return readGazeTable(gaze, gazeDelimiter(store.config));
+    return readGazeTable(gaze, gazeTableFormat(store.config));
 }
 
 AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
@@ -93,6 +95,7 @@ AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
 }
 
 void printAnalysis(const AnalysisResult& result) {
+    if (!result.countsLine.empty()) std::cerr << "tivara-cli: " << result.countsLine << '\n';
     printWarnings(result.warnings);
     if (!result.shares) {
         std::cerr << "tivara-cli: " << result.note << '\n';
@@ -131,6 +134,7 @@ void addAnalyzeCommand(CLI::App& app) {
     addOutputOption(*sub, options->output);
     addLandmarkTimeoutOption(*sub, options->landmarkTimeout);
     addDisplayOptions(*sub, options->display);
+    addFormatOption(*sub, options->format);
     sub->callback([options] { runAnalyze(*options); });
 }
 

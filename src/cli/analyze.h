@@ -19,7 +19,7 @@ struct EllipseChoice {
     bool none = false;
 };
 
-// A gaze data file read with the configured delimiter (readGazeTable).
+// A gaze data file read with the configured delimiter and decimal mark (readGazeTable).
 Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze);
 
 // Classifies the samples of `gaze` against the target point file and writes
@@ -29,8 +29,9 @@ Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze);
 AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
                                 const std::filesystem::path& targets, const EllipseChoice& ellipse);
 
-// The three shares and the classified table's path on standard output, one
-// line each; for a table without samples the note goes to standard error
+// The counts of the samples and the warnings on standard error, then the
+// three shares and the classified table's path on standard output, one line
+// each; for a table without (valid) samples the note goes to standard error
 // instead of the shares.
 void printAnalysis(const AnalysisResult& result);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "actions/formats.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
@@ -225,6 +226,42 @@ std::function<std::string(const std::string&)> positiveNumber(std::string what) 
         }
         return what + ", not " + inQuotes(text);
     };
+}
+
+CLI::Option* addFormatOption(CLI::App& command, std::optional<std::string>& format) {
+    return command
+        .add_option("--format", format,
+                    "read the gaze data file as an eye tracker exports it, with the data "
+                    "settings of that format in place of [dataSettings]'s: auto (recognised by "
+                    "its header) or one of " +
+                        exportFormatNames())
+        ->type_name("NAME")
+        ->check(
+            [](const std::string& name) -> std::string {
+                if (asciiLower(name) == "auto" || findExportFormat(name)) return {};
+                return "the format must be auto or one of " + exportFormatNames() + ", not " +
+                       inQuotes(name);
+            },
+            "");
+}
+
+void useExportFormat(ConfigStore& store, const std::optional<std::string>& format,
+                     const std::filesystem::path& gaze) {
+    if (!format) return;
+    ChosenFormat chosen;
+    if (asciiLower(*format) == "auto") {
+        try {
+            chosen = recogniseExportFormat(gaze);
+        } catch (const ExportFormatError& e) {
+            throw CommandFailed(e.what());
+        }
+        std::cerr << "tivara-cli: " << pathText(gaze.filename()) << " is read as "
+                  << chosen.format->label << " (--format " << chosen.format->name
+                  << ", recognised by its header)" << std::endl;
+    } else {
+        chosen = chooseExportFormat(*findExportFormat(*format));
+    }
+    applyExportFormat(store.config, chosen);
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {

@@ -75,6 +75,14 @@ void addDisplayOptions(CLI::App& command, DisplayOptions& options);
 // Given, they replace the keys of [display] in memory (the section written
 // whole, in table order), so that the snapshot's cfg.ini records them.
 void useDisplayOptions(ConfigStore& store, const DisplayOptions& options);
+// --format NAME, for the subcommands that read gaze data: "auto" or the name
+// of an export format (actions/formats.h).
+CLI::Option* addFormatOption(CLI::App& command, std::optional<std::string>& format);
+// Given, the format's data settings replace those of [dataSettings] in memory;
+// "auto" recognises it from the header of `gaze` and says on standard error
+// which it chose. Throws CommandFailed when none fits.
+void useExportFormat(ConfigStore& store, const std::optional<std::string>& format,
+                     const std::filesystem::path& gaze);
 
 // --frame N and --min-confidence C, for the subcommands that read a landmark CSV.
 struct LandmarkFrameOptions {

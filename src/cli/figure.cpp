@@ -39,6 +39,7 @@ struct FigureOptions {
     fs::path out;
     std::optional<double> landmarkTimeout;
     DisplayOptions display;
+    std::optional<std::string> format;
 };
 
 void runFigure(const FigureOptions& options) {
@@ -49,6 +50,7 @@ void runFigure(const FigureOptions& options) {
     useDisplayOptions(*store, options.display);
     // The image shown is the one whose width the display settings need.
     if (options.image) store->config.set("settings", "image", escapePercent(*options.image));
+    if (options.gaze) useExportFormat(*store, options.format, *options.gaze);
     const Config& config = store->config;
     FigureRequest request;
     const std::string image = settingText(config, "settings", "image");
@@ -75,7 +77,13 @@ void runFigure(const FigureOptions& options) {
         }
     }
     if (options.gaze && !options.chart) {
-        request.gaze = readGazeLayer(*options.gaze, readGazeSettings(config));
+        const GazeSettings settings = readGazeSettings(config);
+        SampleCounts counts;
+        request.gaze = gazeLayerFromTable(readGazeFile(*store, *options.gaze), settings,
+                                          pathText(options.gaze->filename()), &counts);
+        if (settings.format.set) {
+            std::cerr << "tivara-cli: " << countsText(counts, settings.format) << std::endl;
+        }
     }
     if (options.chart) {
         // One reading for the analysis and the layer; the layer's settings are
@@ -165,6 +173,7 @@ void addFigureCommand(CLI::App& app) {
     addOutputOption(*sub, options->output)->needs(chart);
     addLandmarkTimeoutOption(*sub, options->landmarkTimeout)->needs(chart);
     addDisplayOptions(*sub, options->display);
+    addFormatOption(*sub, options->format)->needs(gaze);
     sub->add_option("--scale", options->scale,
                     "enlarge raster figures by this factor, lines and text included (default 1)")
         ->type_name("S")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string>
 
 #include "common/text.h"
 
@@ -119,6 +120,14 @@ Number readNumber(std::string_view text) {
     out.kind = NumberKind::Decimal;
     out.value = valueOf(first, last, out.outOfRange);
     return out;
+}
+
+Number readNumber(std::string_view text, char decimal) {
+    if (decimal == '.') return readNumber(text);
+    if (text.find('.') != std::string_view::npos) return {};
+    std::string swapped(text);
+    std::replace(swapped.begin(), swapped.end(), decimal, '.');
+    return readNumber(swapped);
 }
 
 }  // namespace tivara

@@ -61,4 +61,9 @@ inline double decimalValue(const char* first, const char* last) {
 // The number that `text` is by the grammar above.
 Number readNumber(std::string_view text);
 
+// The number that `text` is when its decimal mark is `decimal` ('.' or ','):
+// with ',' the grammar above holds with "," in place of ".", and a text with
+// a "." is no number.
+Number readNumber(std::string_view text, char decimal);
+
 }  // namespace tivara

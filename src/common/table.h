@@ -66,6 +66,19 @@ struct Table {
 // Throws TableError naming the setting when it is empty or longer than one character.
 char parseDelimiter(std::string_view setting);
 
+// How the text of a table is written, beyond its delimiter.
+struct TableFormat {
+    char delimiter = ',';
+    // The decimal mark of numbers: '.' or ','. With ',' ("0,5") a number with
+    // a point ("0.5") is text, so a file is never read with two marks at once.
+    char decimal = '.';
+    // Lines whose first character after blanks is "#" are skipped wherever a
+    // row may start (not inside a quoted field): comments of gaze data files.
+    bool comments = false;
+
+    friend bool operator==(const TableFormat&, const TableFormat&) = default;
+};
+
 // Reads a whole file: header row, RFC 4180 double quotes, CRLF or LF, optional
 // UTF-8 byte-order mark. A field is missing when it holds nothing but the blanks
 // a number may have around it, or NA, NaN, nan. Throws TableError for a file
@@ -86,14 +99,27 @@ char parseDelimiter(std::string_view setting);
 //   a NUL byte (binary or UTF-16 file) is an error.
 // - A file is read in pieces of whole rows, so only the columns stay in memory.
 Table readTable(const std::filesystem::path& file, char delimiter);
+Table readTable(const std::filesystem::path& file, const TableFormat& format);
 Table parseTable(std::string_view text, char delimiter, std::string_view sourceName = "text");
+Table parseTable(std::string_view text, const TableFormat& format,
+                 std::string_view sourceName = "text");
 // readTable with pieces of a chosen size in bytes (readTable uses 1 MiB); lets
 // tests put piece boundaries anywhere in a small file.
 Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::size_t pieceBytes);
+Table readTableInPieces(const std::filesystem::path& file, const TableFormat& format,
+                        std::size_t pieceBytes);
 
-// The number a field holds by the reader's rules (common/number.h), or nothing
-// for text and missing values.
-std::optional<double> parseNumberField(std::string_view field);
+// The first `count` lines of a text file as a reader of it meets them: blank
+// lines and, with `comments`, "#" lines left out, line ends and a byte-order
+// mark removed; from its first 64 KiB, a line cut off there dropped. Empty for
+// a file that is no regular file or cannot be read. For hints and for telling
+// a file's layout, not for reading it.
+std::vector<std::string> peekLines(const std::filesystem::path& file, std::size_t count,
+                                   bool comments);
+
+// The number a field holds by the reader's rules (common/number.h) with the
+// decimal mark `decimal`, or nothing for text and missing values.
+std::optional<double> parseNumberField(std::string_view field, char decimal = '.');
 
 // The line end of the platform: "\r\n" on Windows, "\n" elsewhere.
 std::string_view platformLineEnd();

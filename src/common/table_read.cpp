@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "common/file.h"
 #include "common/number.h"
@@ -60,14 +61,14 @@ struct ColumnState {
         }
         c.numbers.push_back(n.value);
     }
-    void add(Column& c, std::string_view field) {
+    void add(Column& c, std::string_view field, char decimal) {
         if (text) return;
         if (isMissingText(field)) {
             makeFloat(c);
             c.numbers.push_back(kNaN);
             return;
         }
-        const Number n = readNumber(field);
+        const Number n = readNumber(field, decimal);
         if (!n.isNumber()) {
             makeText(c);
         } else {
@@ -109,7 +110,19 @@ enum class Scan { Done, Fallback, Incomplete };
 // one is left for the next piece, and what it added is taken back.
 class RowReader {
   public:
-    RowReader(char delimiter, std::string name) : delim_(delimiter), name_(std::move(name)) {}
+    RowReader(const TableFormat& format, std::string name)
+        : delim_(format.delimiter),
+          decimal_(format.decimal),
+          comments_(format.comments),
+          name_(std::move(name)) {
+        if (decimal_ != '.' && decimal_ != ',') {
+            throw std::invalid_argument("a decimal mark is \".\" or \",\"");
+        }
+        if (decimal_ == delim_) {
+            throw TableError("the decimal mark " + inQuotes(std::string_view(&decimal_, 1)) +
+                             " cannot also be the delimiter");
+        }
+    }
 
     // Reads the header and the complete rows of [first, last); returns the end of
     // the last complete row. In the text pass only Text columns take fields.
@@ -204,11 +217,16 @@ class RowReader {
         return p_;
     }
 
-    // Skips empty and blank lines; false when no row starts in this piece.
+    // Skips empty and blank lines, and comment lines when asked; false when no
+    // row starts in this piece.
     bool startRow() {
         for (;;) {
             const char* q = p_;
             while (q < end_ && isBlank(*q) && *q != delim_) ++q;
+            if (comments_ && q < end_ && *q == '#') {
+                while (q < end_ && *q != '\n' && *q != '\r') ++q;
+                if (q == end_ && !final_) return false;
+            }
             if (q == end_) {
                 if (final_) p_ = q;
                 return false;
@@ -238,7 +256,7 @@ class RowReader {
                 } else {
                     std::string_view f;
                     if (!field(f)) return false;
-                    states_[i].add(column, f);
+                    states_[i].add(column, f, decimal_);
                 }
             } else {
                 std::string_view f;
@@ -304,7 +322,7 @@ class RowReader {
         int fracDigits = 0;
         bool point = false;
         unsigned fracNonZero = 0;
-        if (q < end_ && *q == '.') {
+        if (q < end_ && *q == decimal_) {
             point = true;
             ++q;
             const char* fracStart = q;
@@ -359,8 +377,10 @@ class RowReader {
             const auto m = static_cast<double>(mantissa);
             const double v = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
             out.value = negative ? -v : v;
-        } else {
+        } else if (decimal_ == '.') {
             out.value = decimalValue(p_, q);
+        } else {
+            return Scan::Fallback;  // decimalValue reads a point only
         }
         p_ = q;
         return Scan::Done;
@@ -409,6 +429,8 @@ class RowReader {
     }
 
     const char delim_;
+    const char decimal_;
+    const bool comments_;
     const std::string name_;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
@@ -526,8 +548,12 @@ char parseDelimiter(std::string_view setting) {
 }
 
 Table parseTable(std::string_view text, char delimiter, std::string_view sourceName) {
+    return parseTable(text, TableFormat{delimiter}, sourceName);
+}
+
+Table parseTable(std::string_view text, const TableFormat& format, std::string_view sourceName) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    RowReader reader(delimiter, std::string(sourceName));
+    RowReader reader(format, std::string(sourceName));
     stopAtNul(reader, text);
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -599,10 +625,19 @@ class PieceReader {
 }  // namespace
 
 Table readTable(const std::filesystem::path& file, char delimiter) {
-    return readTableInPieces(file, delimiter, std::size_t{1} << 20);
+    return readTable(file, TableFormat{delimiter});
+}
+
+Table readTable(const std::filesystem::path& file, const TableFormat& format) {
+    return readTableInPieces(file, format, std::size_t{1} << 20);
 }
 
 Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::size_t pieceBytes) {
+    return readTableInPieces(file, TableFormat{delimiter}, pieceBytes);
+}
+
+Table readTableInPieces(const std::filesystem::path& file, const TableFormat& format,
+                        std::size_t pieceBytes) {
     const std::string shown = pathText(file);
     if (file.empty()) throw TableError("no table file given");
     std::error_code ec;
@@ -615,7 +650,7 @@ Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::
     }
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
 
-    RowReader reader(delimiter, pathText(file.filename()));
+    RowReader reader(format, pathText(file.filename()));
     // A small file needs no piece larger than itself (one byte more shows its end).
     if (!ec) pieceBytes = static_cast<std::size_t>(std::min<std::uintmax_t>(pieceBytes, size + 1));
     PieceReader pieces(in.get(), shown, pieceBytes);
@@ -631,9 +666,36 @@ Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::
     return std::move(reader.table());
 }
 
-std::optional<double> parseNumberField(std::string_view field) {
+std::vector<std::string> peekLines(const std::filesystem::path& file, std::size_t count,
+                                   bool comments) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return {};
+    constexpr std::size_t kLook = 64 * 1024;
+    std::string text(kLook, '\0');
+    {
+        const FileHandle in = openFile(file, "rb");
+        if (!in) return {};
+        text.resize(std::fread(text.data(), 1, kLook, in.get()));
+    }
+    const bool complete = text.size() < kLook;
+    std::string_view rest(text);
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+    std::vector<std::string> lines;
+    while (!rest.empty() && lines.size() < count) {
+        const std::size_t end = rest.find_first_of("\r\n");
+        if (end == std::string_view::npos && !complete) break;
+        const std::string_view line = rest.substr(0, end);
+        const std::string_view content = trim(line);
+        if (!content.empty() && !(comments && content.front() == '#')) lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::optional<double> parseNumberField(std::string_view field, char decimal) {
     if (isMissingText(field)) return std::nullopt;
-    const Number n = readNumber(field);
+    const Number n = readNumber(field, decimal);
     if (!n.isNumber()) return std::nullopt;
     return n.value;
 }

@@ -24,6 +24,12 @@ const std::vector<SettingKey>& settingKeys() {
         {"dataSettings", "xColumn", "X", Text},
         {"dataSettings", "yColumn", "Y", Text},
         {"dataSettings", "originColumn", "Original_AOI", Text},
+        // How an eye tracker's export is read; all empty: as before they existed.
+        {"dataSettings", "decimal", "", Choice, true},
+        {"dataSettings", "coordinates", "", Choice, true},
+        {"dataSettings", "validColumn", "", Text, true},
+        {"dataSettings", "validValue", "", Text, true},
+        {"dataSettings", "missingValues", "", Text, true},
         {"settings", "image", "", Path},
         {"settings", "saveImage", "", Path},
         {"settings", "openFace", "", Path},

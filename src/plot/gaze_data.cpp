@@ -1,10 +1,12 @@
 #include "plot/gaze_data.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
 
+#include "common/number.h"
 #include "common/numfmt.h"
 #include "common/text.h"
 
@@ -103,9 +105,77 @@ std::vector<Rgb> hueSteps(const Rgb& base, std::size_t n) {
     return colors;
 }
 
+namespace {
+
+constexpr struct {
+    char delimiter;
+    const char* looks;
+} kOtherDelimiters[] = {{'\t', "tab-separated: set delimiter to \\t"},
+                        {';', "\";\"-separated: set delimiter to ;"},
+                        {',', "comma-separated: set delimiter to ,"}};
+
+std::size_t fieldsBy(std::string_view line, char delimiter) {
+    return static_cast<std::size_t>(std::count(line.begin(), line.end(), delimiter)) + 1;
+}
+
+// Whether a field of the lines, split by `delimiter`, is a number with a
+// decimal comma ("147,6").
+bool holdsDecimalCommas(const std::vector<std::string_view>& lines, char delimiter) {
+    for (std::string_view line : lines) {
+        for (;;) {
+            const std::size_t end = line.find(delimiter);
+            const std::string_view field = line.substr(0, end);
+            if (field.find(',') != std::string_view::npos && readNumber(field, ',').isNumber()) {
+                return true;
+            }
+            if (end == std::string_view::npos) break;
+            line.remove_prefix(end + 1);
+        }
+    }
+    return false;
+}
+
+// "it looks tab-separated: set delimiter to \t" when the header holds no
+// `delimiter` and it and the first data lines split into as many fields by
+// another one; or empty text.
+std::string separatorHint(const std::filesystem::path& file, const TableFormat& format) {
+    const std::vector<std::string> lines = peekLines(file, 21, format.comments);
+    if (lines.size() < 2 || lines[0].find(format.delimiter) != std::string::npos) return {};
+    const std::vector<std::string_view> data(lines.begin() + 1, lines.end());
+    for (const auto& other : kOtherDelimiters) {
+        if (other.delimiter == format.delimiter) continue;
+        const std::size_t n = fieldsBy(lines[0], other.delimiter);
+        if (n < 2 || !std::all_of(data.begin(), data.end(), [&](std::string_view line) {
+                return fieldsBy(line, other.delimiter) == n;
+            })) {
+            continue;
+        }
+        std::string hint = std::string("it looks ") + other.looks;
+        if (other.delimiter != ',' && format.decimal == '.' &&
+            holdsDecimalCommas(data, other.delimiter)) {
+            hint += " and decimal to ,";
+        }
+        return hint;
+    }
+    return {};
+}
+
+}  // namespace
+
 Table readGazeTable(const std::filesystem::path& file, char delimiter) {
-    Table table = readTable(file, delimiter);
-    checkGazeHeader(table, file, delimiter);
+    return readGazeTable(file, TableFormat{delimiter, '.', true});
+}
+
+Table readGazeTable(const std::filesystem::path& file, const TableFormat& format) {
+    Table table;
+    try {
+        table = readTable(file, format);
+    } catch (const TableError& e) {
+        const std::string hint = separatorHint(file, format);
+        if (hint.empty()) throw;
+        throw TableError(std::string(e.what()) + "; " + hint);
+    }
+    checkGazeHeader(table, file, format.delimiter);
     return table;
 }
 
@@ -113,13 +183,7 @@ void checkGazeHeader(const Table& table, const std::filesystem::path& file, char
     if (table.columns.size() != 1) return;
     const std::string& header = table.columns[0].name;
     if (header.find(delimiter) != std::string::npos) return;  // quoted
-    static constexpr struct {
-        char delimiter;
-        const char* looks;
-    } kOthers[] = {{'\t', "tab-separated: set delimiter to \\t"},
-                   {';', "\";\"-separated: set delimiter to ;"},
-                   {',', "comma-separated: set delimiter to ,"}};
-    for (const auto& other : kOthers) {
+    for (const auto& other : kOtherDelimiters) {
         if (other.delimiter == delimiter || header.find(other.delimiter) == std::string::npos) {
             continue;
         }
@@ -131,7 +195,7 @@ void checkGazeHeader(const Table& table, const std::filesystem::path& file, char
 }
 
 GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
-                                 std::string_view sourceName) {
+                                 std::string_view sourceName, SampleCounts* counts) {
     GazeLayerData layer;
     layer.alpha = settings.alpha;
     layer.area = settings.area;
@@ -141,8 +205,22 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
         settings.originColumn.empty()
             ? nullptr
             : &column(table, settings.originColumn, sourceName, "targeted AOI column");
+    std::optional<GazeSamples> samples;
+    if (settings.format.set) {
+        try {
+            samples = gazeSamples(table, xs, ys, settings.format, settings.toImage,
+                                  settings.image);
+        } catch (const GazeDataError& e) {
+            throw TableError(e.what());
+        }
+        if (counts) *counts = samples->counts;
+        // Only valid samples are drawn.
+        for (std::size_t i = 0; i < table.rows; ++i) {
+            if (samples->state[i] != SampleState::Valid) samples->x[i] = samples->y[i] = std::nan("");
+        }
+    }
     for (const Column* c : {&xs, &ys}) {
-        if (!c->isNumeric()) {
+        if (!samples && !c->isNumeric()) {
             throw TableError("the column " + inQuotes(c->name) + " of " + std::string(sourceName) +
                              " holds text where positions in pixels are expected");
         }
@@ -166,6 +244,11 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
         const std::uint32_t n = numberValues<std::string_view>(table.rows, keyOf, layer.colorIndex);
         layer.palette = hueSteps(settings.color, n);
     }
+    if (samples) {
+        layer.x = std::move(samples->x);
+        layer.y = std::move(samples->y);
+        return layer;
+    }
     // The table is ours: take its numbers instead of copying them.
     layer.y = &xs == &ys ? xs.numbers : std::move(ys.numbers);
     layer.x = std::move(xs.numbers);
@@ -173,7 +256,7 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
 }
 
 GazeLayerData readGazeLayer(const std::filesystem::path& file, const GazeSettings& settings) {
-    Table table = readGazeTable(file, settings.delimiter);
+    Table table = readGazeTable(file, settings.tableFormat());
     return gazeLayerFromTable(std::move(table), settings, pathText(file.filename()));
 }
 

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/gaze_samples.h"
 #include "common/table.h"
 #include "plot/figure_data.h"
 
@@ -32,11 +34,24 @@ struct GazeSettings {
     double area = 0.0;   // marker area in square points, 0 or more
     Rgb color;
     std::string xColumn, yColumn, originColumn;  // originColumn empty: one colour
+    // How the samples are read (analysis/gaze_samples.h). With `format.set`,
+    // only valid samples are drawn, at the image pixels they map to.
+    GazeFormat format;
+    CoordinateMap toImage;
+    std::optional<ImageExtent> image;
+
+    // The table format of gaze data files: the delimiter, the decimal mark,
+    // "#" comment lines.
+    TableFormat tableFormat() const { return {delimiter, format.decimal, true}; }
 };
-// Reads a gaze data file with `delimiter`. A header line that holds none of
-// the delimiter but a tab, ";" or "," makes a table of one column that no
-// setting can name, so that is an error which says the delimiter it looks
-// separated by. Throws TableError.
+// Reads a gaze data file as `format` says ("#" lines skipped with a
+// delimiter alone). A header line that holds none of the delimiter but a tab,
+// ";" or "," makes a table of one column that no setting can name, so that is
+// an error which says the delimiter it looks separated by; so do rows that
+// break into other numbers of fields than the header while the first lines
+// split alike by another delimiter (with a note on decimal commas). Throws
+// TableError.
+Table readGazeTable(const std::filesystem::path& file, const TableFormat& format);
 Table readGazeTable(const std::filesystem::path& file, char delimiter);
 // That check alone, for a table already read from `file` with `delimiter`.
 void checkGazeHeader(const Table& table, const std::filesystem::path& file, char delimiter);
@@ -46,8 +61,10 @@ void checkGazeHeader(const Table& table, const std::filesystem::path& file, char
 // by first appearance (a missing value counts as one value). Throws TableError
 // naming the column and `sourceName` for a missing or non-numeric x or y
 // column or a missing origin column.
+// With `settings.format.set` the samples are read through gazeSamples (its
+// errors thrown as TableError) and `counts`, when given, receives its counts.
 GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
-                                 std::string_view sourceName);
+                                 std::string_view sourceName, SampleCounts* counts = nullptr);
 // Reads the file with readGazeTable and the settings' delimiter; throws TableError.
 GazeLayerData readGazeLayer(const std::filesystem::path& file, const GazeSettings& settings);
 

@@ -38,7 +38,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 // The default settings: columns X, Y and Original_AOI, 2 degrees at 131 cm.
 AnalysisSettings defaultSettings() {
-    return {"X", "Y", "Original_AOI", 2.0, 1310.0, std::nullopt};
+    return {"X", "Y", "Original_AOI", 2.0, 1310.0, std::nullopt, {}, {}, {}};
 }
 
 TargetPoints targets(std::vector<std::vector<double>> rows) {

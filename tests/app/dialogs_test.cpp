@@ -132,6 +132,16 @@ QStringList aoiRows(int first) {
                 "Choose size of AOI center points...");
 }
 
+// The export format drop-down of the gaze data dialogs.
+QStringList exportFormatRow(int row) {
+    return {QString("%1:0 Export format").arg(row),
+            QString("%1:1 <as configured|recognised by its header|Tobii Pro Lab (TSV)|"
+                    "Pupil Core (surface export)|Pupil Neon (gaze.csv)|Gazepoint|"
+                    "EyeLink sample report>(0,10){Choose the eye tracker that exported the data "
+                    "file...}")
+                .arg(row)};
+}
+
 // A path field in column 0 with its picker button in column 1.
 QStringList pathField(int row, const QString& field, const QString& button, const QString& margin,
                       const QString& tip) {
@@ -195,7 +205,7 @@ std::vector<DialogCase> dialogCases() {
         {"actionPlotGazeData",
          "settingsGUIplotData",
          "Settings: Plot data           ",
-         {450, 475},
+         {450, 515},
          heading(0, "Settings: Plot data") +
              pathField(1, "gazeDataPath", "Select data file", "(5,20)", kDataTip) +
              form(2, "Delimiter", "delimiter", "(0,10)", "Choose delimiter of data file...") +
@@ -208,7 +218,7 @@ std::vector<DialogCase> dialogCases() {
              QStringList{"6:0 Color data(0,20){Choose color of data points...}"} +
              form(7, "Transparency", "alpha", "(0,10)", "Choose transparency of data points...") +
              form(8, "Markersize", "size", "(0,10)", "Choose size of data points...") +
-             buttons(9, "Start"),
+             exportFormatRow(9) + buttons(10, "Start"),
          "dataSettings",
          {"alpha", "size", "delimiter", "xColumn", "yColumn", "originColumn"},
          "startButton",
@@ -216,12 +226,12 @@ std::vector<DialogCase> dialogCases() {
         {"actionAnalyzeClassification",
          "settingsGUIanalyzeData",
          "Settings: Analyze data        ",
-         {450, 300},
+         {450, 345},
          heading(0, "Settings: Analyze data") +
              pathField(1, "targetPointsPath", "Select target point file", "(5,20)", kTargetTip) +
              pathField(2, "gazeDataPath", "Select data file", "(5,20)", kDataTip) +
              form(3, "AOI radius [°]", "radiusAnalyze", "(10,15)", "Specify AOI size...") +
-             buttons(4, "Start"),
+             exportFormatRow(4) + buttons(5, "Start"),
          "analyzeSettings",
          {"radiusAnalyze"},
          "startButton",
@@ -497,7 +507,7 @@ TEST_F(DialogsTest, PickersStoreAtOnceWhileThePathFieldKeepsItsText) {
         QString filters;
     } cases[] = {
         {"actionPlotGazeData", "settingsGUIplotData", "gazeDataPath", "selectDataFile", "gazeData",
-         "Open data file", "Data files (*.csv *.txt);;All files (*)"},
+         "Open data file", "Data files (*.csv *.txt *.tsv);;All files (*)"},
         {"actionAnalyzeClassification", "settingsGUIanalyzeData", "targetPointsPath",
          "selectTargetPoints", "targetPoints", "Open target points file",
          "Data files (*.csv *.txt);;All files (*)"},

@@ -16,7 +16,8 @@ namespace {
 // The Plot data settings as their reader gives the defaults, with a colour
 // and an origin column.
 GazeSettings gazeSettings(Rgb color, const char* origin, char delimiter = ',') {
-    return {delimiter, 1.0, 5.0, color, std::string("X"), std::string("Y"), std::string(origin)};
+    return {delimiter, 1.0, 5.0, color, std::string("X"), std::string("Y"), std::string(origin),
+            {}, {}, {}};
 }
 
 void expectColors(const std::vector<Rgb>& got, const std::vector<Rgb>& want) {

@@ -188,6 +188,11 @@ delimiter = ,
 xcolumn = X
 ycolumn = Y
 origincolumn = Original_AOI
+decimal = 
+coordinates = 
+validcolumn = 
+validvalue = 
+missingvalues = 
 
 [settings]
 image = 

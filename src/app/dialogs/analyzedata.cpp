@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QLineEdit>
 #include <memory>
 
@@ -10,13 +11,18 @@ namespace tivara {
 SettingsDialog* settingsGUIanalyzeData(MainWindow& root) {
     auto dialog = std::make_unique<SettingsDialog>(root, "settingsGUIanalyzeData",
                                                    "Settings: Analyze data        ",
-                                                   QSize(450, 300), "Analyze classification");
+                                                   QSize(450, 345), "Analyze classification");
     SettingsDialog& d = *dialog;
     createHeading(d, "Settings: Analyze data", 0);
     createTargetPointsField(d, 1, root.session().store.get("targetPoints"));
     createDataFileField(d, 2);
     createForm(d, {{3, "AOI radius [°]", "radiusAnalyze", "Specify AOI size..."}}, 10, 15);
-    createStoreAndRun(d, 4, "Start", "analyzeSettings", {"radiusAnalyze"}, selectTargetName);
+    QComboBox* format = createExportFormatChoice(d, 4);
+    createStoreAndRun(d, 5, "Start", "analyzeSettings", {"radiusAnalyze"},
+                      [format](MainWindow& w) {
+                          applyExportFormatChoice(w, format);
+                          selectTargetName(w);
+                      });
     d.show();
     return dialog.release();
 }

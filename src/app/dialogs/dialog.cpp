@@ -10,9 +10,12 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "actions/formats.h"
 #include "app/Tivara.h"
 #include "app/dialogs/pickers.h"
 #include "app/dialogs/tooltip.h"
+#include "common/text.h"
+#include "plot/qtpath.h"
 
 namespace tivara {
 
@@ -197,6 +200,47 @@ QComboBox* createDistribution(SettingsDialog& dialog, int row, int padx) {
     });
     place(dialog, box, row + 1, 0, padx, 0, Qt::AlignLeft | Qt::AlignVCenter);
     return box;
+}
+
+QComboBox* createExportFormatChoice(SettingsDialog& dialog, int row) {
+    auto* name = new QLabel("Export format", &dialog);
+    name->setStyleSheet(backgroundStyle(kFormBackground));
+    place(dialog, name, row, 0, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* box = new QComboBox(&dialog);
+    box->setObjectName("exportFormat");
+    box->addItem("as configured");
+    box->addItem("recognised by its header", "auto");
+    for (const ExportFormat& f : exportFormats()) {
+        box->addItem(QString::fromUtf8(f.label.data(), static_cast<qsizetype>(f.label.size())),
+                     QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())));
+    }
+    box->setCurrentIndex(0);
+    place(dialog, box, row, 1, 0, 10, Qt::AlignLeft | Qt::AlignVCenter);
+    CreateToolTip(box, "Choose the eye tracker that exported the data file...");
+    return box;
+}
+
+void applyExportFormatChoice(MainWindow& root, const QComboBox* box) {
+    const std::string name = box->currentData().toString().toStdString();
+    if (name.empty()) return;
+    ConfigStore& store = root.session().store;
+    ChosenFormat chosen;
+    if (name == "auto") {
+        const std::string stored = store.get("gazeData");
+        if (stored.empty()) {
+            throw ExportFormatError(
+                "no gaze data file is selected whose header tells its format: select one first");
+        }
+        const std::filesystem::path file = toPath(QString::fromStdString(stored));
+        chosen = recogniseExportFormat(file);
+        root.report(QString::fromStdString(pathText(file.filename()) + " is read as " +
+                                           std::string(chosen.format->label) +
+                                           " (recognised by its header)"));
+    } else {
+        chosen = chooseExportFormat(*findExportFormat(name));
+    }
+    applyExportFormat(store.config, chosen);
+    store.saveConfig();
 }
 
 void createCheckboxPanel(SettingsDialog& dialog, int row, const QString& heading,

@@ -122,6 +122,17 @@ struct FlagBox {
     std::string key;
     QString tip;
 };
+// The export format drop-down of the gaze data dialogs: "Export format" in
+// column 0 and the drop-down in column 1 of `row`, opening on "as
+// configured", then "recognised by its header" and the export formats
+// (actions/formats.h). Nothing is stored until applyExportFormatChoice.
+QComboBox* createExportFormatChoice(SettingsDialog& dialog, int row);
+// The format chosen in `box`, its data settings stored in dataSettings and
+// saved; "as configured" stores nothing. "recognised by its header" reads the
+// header of the stored gaze data file and says on the status bar which it
+// chose. Throws ExportFormatError or TableError when it fits none.
+void applyExportFormatChoice(MainWindow& root, const QComboBox* box);
+
 // The grey check-box panel: 450 × 150 over both columns and four rows from
 // `row`, its heading in the first row and the boxes below.
 void createCheckboxPanel(SettingsDialog& dialog, int row, const QString& heading,

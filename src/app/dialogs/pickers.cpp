@@ -17,6 +17,9 @@ namespace {
 
 const std::vector<FileFilter> kDataFiles = {{"Data files", {"*.csv", "*.txt"}},
                                             {"All files", {"*"}}};
+// Eye trackers also write tab-separated ".tsv" files.
+const std::vector<FileFilter> kGazeDataFiles = {{"Data files", {"*.csv", "*.txt", "*.tsv"}},
+                                                {"All files", {"*"}}};
 
 // The landmark program, or a landmark file it wrote earlier.
 std::vector<FileFilter> programFilters() {
@@ -57,7 +60,7 @@ void chooseColor(MainWindow& root, QWidget* parent, int number) {
 }
 
 std::optional<QString> selectDataFile(MainWindow& root, QWidget* parent) {
-    return pickAndStore(root, parent, "gazeData", "Open data file", kDataFiles);
+    return pickAndStore(root, parent, "gazeData", "Open data file", kGazeDataFiles);
 }
 
 std::optional<QString> selectTargetPoints(MainWindow& root, QWidget* parent) {
@@ -80,10 +83,10 @@ QString selectPathExe(MainWindow& root, QWidget* parent) {
     return *path;
 }
 
-Table gazeTableOf(GazeFile file, char delimiter) {
+Table gazeTableOf(GazeFile file, const TableFormat& format) {
     const std::filesystem::path path = toPath(file.path);
-    if (!file.table || file.delimiter != delimiter) return readGazeTable(path, delimiter);
-    checkGazeHeader(*file.table, path, delimiter);
+    if (!file.table || file.format != format) return readGazeTable(path, format);
+    checkGazeHeader(*file.table, path, format.delimiter);
     return std::move(*file.table);
 }
 
@@ -92,8 +95,8 @@ std::optional<GazeFile> getDataFile(MainWindow& root, QWidget* parent) {
     if (!stored.empty()) {
         try {
             GazeFile file{QString::fromStdString(stored), std::nullopt,
-                          gazeDelimiter(root.session().store.config)};
-            file.table = readTable(toPath(file.path), file.delimiter);
+                          gazeTableFormat(root.session().store.config)};
+            file.table = readTable(toPath(file.path), file.format);
             return file;
         } catch (const std::exception&) {
             // Unreadable: ask for another file below.
@@ -101,7 +104,7 @@ std::optional<GazeFile> getDataFile(MainWindow& root, QWidget* parent) {
     }
     const std::optional<QString> chosen = selectDataFile(root, parent);
     if (!chosen) return std::nullopt;
-    return GazeFile{*chosen, std::nullopt, ','};
+    return GazeFile{*chosen, std::nullopt, {}};
 }
 
 std::optional<QString> getTargetFile(MainWindow& root, QWidget* parent) {

@@ -32,20 +32,19 @@ std::optional<QString> selectTargetPoints(MainWindow& root, QWidget* parent);  /
 QString selectPathExe(MainWindow& root, QWidget* parent);
 
 // A gaze data file to act on, read at most once: the table read while the
-// stored file was checked, with the delimiter it was read with.
+// stored file was checked, with the table format it was read with.
 struct GazeFile {
     QString path;
     std::optional<Table> table;
-    char delimiter = ',';
+    TableFormat format;
 };
-// The table of the file as readGazeTable gives it with `delimiter`: the one
-// already read when it was read with that delimiter, else read now. Throws
-// TableError.
-Table gazeTableOf(GazeFile file, char delimiter);
+// The table of the file as readGazeTable gives it with `format`: the one
+// already read when it was read so, else read now. Throws TableError.
+Table gazeTableOf(GazeFile file, const TableFormat& format);
 
 // The stored gaze data file when it reads as a table with the stored
-// delimiter (that table kept); else the file selectDataFile gives (not read
-// yet), or nothing.
+// delimiter and decimal mark (that table kept); else the file selectDataFile
+// gives (not read yet), or nothing.
 std::optional<GazeFile> getDataFile(MainWindow& root, QWidget* parent);
 // The stored target point file when it reads as target points; else the file
 // selectTargetPoints gives, or nothing.

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <memory>
 
 #include "app/Tivara.h"
@@ -9,7 +10,7 @@ namespace tivara {
 SettingsDialog* settingsGUIplotData(MainWindow& root) {
     auto dialog = std::make_unique<SettingsDialog>(root, "settingsGUIplotData",
                                                    "Settings: Plot data           ",
-                                                   QSize(450, 475), "Plot gaze data");
+                                                   QSize(450, 515), "Plot gaze data");
     SettingsDialog& d = *dialog;
     createHeading(d, "Settings: Plot data", 0);
     createDataFileField(d, 1);
@@ -23,9 +24,13 @@ SettingsDialog* settingsGUIplotData(MainWindow& root) {
          {8, "Markersize", "size", "Choose size of data points..."}},
         0, 10);
     createColorButton(d, "Color data", 4, 6, 0, 20, "Choose color of data points...");
-    createStoreAndRun(d, 9, "Start", "dataSettings",
+    QComboBox* format = createExportFormatChoice(d, 9);
+    createStoreAndRun(d, 10, "Start", "dataSettings",
                       {"alpha", "size", "delimiter", "xColumn", "yColumn", "originColumn"},
-                      [](MainWindow& w) { w.actions().plotData(); });
+                      [format](MainWindow& w) {
+                          applyExportFormatChoice(w, format);
+                          w.actions().plotData();
+                      });
     d.show();
     return dialog.release();
 }
