@@ -408,6 +408,48 @@ TEST(ReadTableFile, RowsAcrossPieceBoundariesReadAsInOnePiece) {
     expectSameTable(readTable(file, ','), inMemory);
 }
 
+// Gaze data tables: "#" lines before the header and among the rows are
+// skipped wherever a piece ends, and keep the line numbers of what follows;
+// without comments they are rows as before; decimal commas read as numbers.
+TEST(ReadTableFile, CommentLinesAndDecimalCommasOfGazeData) {
+    TempDir dir;
+    const std::string text =
+        "# exported 2024-05-02\r\n"
+        "  # screen 1920 x 1080\r\n"
+        "X;Y;note\r\n"
+        "1,5;2;\"# not a comment\"\r\n"
+        "# block 2\r\n"
+        "-3,25;4e1;a\r\n"
+        "#\r\n"
+        "x;7;\"two\r\n#lines\"\r\n";
+    const TableFormat gaze{';', ',', true};
+    const Table t = parseTable(text, gaze, "gaze.csv");
+    ASSERT_EQ(t.rows, 3u);
+    ASSERT_EQ(t.columns.size(), 3u);
+    EXPECT_EQ(col(t, "X").kind, ColumnKind::Text);  // "x" in the last row
+    EXPECT_EQ(col(t, "Y").kind, ColumnKind::Float);
+    EXPECT_EQ(col(t, "Y").numbers, (std::vector<double>{2, 40, 7}));
+    EXPECT_EQ(col(t, "note").texts[0], "# not a comment");
+    EXPECT_EQ(col(t, "note").texts[2], "two\r\n#lines");
+    EXPECT_EQ(t.whereIs(1), "gaze.csv, line 6");
+    EXPECT_EQ(parseNumberField(col(t, "X").texts[1], ','), -3.25);
+
+    const auto file = dir / "gaze.csv";
+    writeAll(file, text);
+    for (std::size_t pieceBytes = 1; pieceBytes <= 40; ++pieceBytes) {
+        SCOPED_TRACE(pieceBytes);
+        expectSameTable(readTableInPieces(file, gaze, pieceBytes), t);
+        if (HasFailure()) break;
+    }
+
+    // Other tables keep "#" lines as rows; a point is no decimal mark with ",".
+    EXPECT_EQ(parseTable("a,b\n#1,2\n", ',').rows, 1u);
+    EXPECT_EQ(parseTable("a;b\n1.5;2,5\n", gaze).find("a")->kind, ColumnKind::Text);
+    EXPECT_NE(thrownMessage<TableError>([] { parseTable("a,b\n1,2\n", TableFormat{',', ',', true}); })
+                  .find("cannot also be the delimiter"),
+              std::string::npos);
+}
+
 TEST(ReadTableFile, ErrorsInLaterPiecesNameTheirLine) {
     TempDir dir;
     std::string text = "x,y\n";
