@@ -63,9 +63,9 @@ TEST(ExportFormats, HeadersAreMatchedAsExportsVaryThem) {
     EXPECT_EQ(setting(chosen, "decimal"), "");
 
     writeAll(dir / "b.csv", "X,Y\n1,2\n");
-    EXPECT_TRUE(mentions(thrownMessage([&] { recogniseExportFormat(dir / "b.csv"); }),
+    EXPECT_TRUE(mentions(thrownMessage<ExportFormatError>([&] { recogniseExportFormat(dir / "b.csv"); }),
                          "matches none of the formats tobii, pupil-core"));
-    EXPECT_TRUE(mentions(thrownMessage([&] { recogniseExportFormat(dir / "none.csv"); }),
+    EXPECT_TRUE(mentions(thrownMessage<TableError>([&] { recogniseExportFormat(dir / "none.csv"); }),
                          "none.csv"));
 }
 

@@ -106,11 +106,11 @@ TEST(GazeSamples, WarnsOfNormalizedLookingAndMostlyOutsidePositions) {
 }
 
 TEST(GazeSamples, TextInAPositionIsRefusedWithAHintOnTheDecimalMark) {
-    EXPECT_TRUE(mentions(thrownMessage([] { samplesOf("X,Y\n\"1,5\",2\n", format("", "")); }),
+    EXPECT_TRUE(mentions(thrownMessage<GazeDataError>([] { samplesOf("X,Y\n\"1,5\",2\n", format("", "")); }),
                          "set decimal to ,"));
-    EXPECT_TRUE(mentions(thrownMessage([] { samplesOf("X,Y\nnose,2\n", format("", "")); }),
+    EXPECT_TRUE(mentions(thrownMessage<GazeDataError>([] { samplesOf("X,Y\nnose,2\n", format("", "")); }),
                          "\"nose\" in gaze.csv, line 2, which is not a number"));
-    EXPECT_TRUE(mentions(thrownMessage([] { samplesOf("X,Y\n1,2\n", format("valid", "1")); }),
+    EXPECT_TRUE(mentions(thrownMessage<GazeDataError>([] { samplesOf("X,Y\n1,2\n", format("valid", "1")); }),
                          "no column \"valid\" (validColumn)"));
 }
 
@@ -127,11 +127,11 @@ TEST(GazeSamples, SettingsThatCannotBeReadSayWhatIsWanted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_TRUE(mentions(thrownMessage([&] { parseValidityTest(c.column, c.value); }), c.says));
+        EXPECT_TRUE(mentions(thrownMessage<GazeDataError>([&] { parseValidityTest(c.column, c.value); }), c.says));
     }
     EXPECT_EQ(parseCoordinates(" Normalized-YUp "), GazeCoordinates::NormalizedYUp);
     EXPECT_EQ(parseCoordinates(""), GazeCoordinates::Image);
-    EXPECT_TRUE(mentions(thrownMessage([] { parseCoordinates("pixels"); }), "none of image"));
+    EXPECT_TRUE(mentions(thrownMessage<GazeDataError>([] { parseCoordinates("pixels"); }), "none of image"));
 }
 
 TEST(OriginFromZero, WarnsOnlyWhenTheOriginsRunFromZeroToOneBelowTheTargets) {
@@ -151,7 +151,9 @@ TEST(OriginFromZero, WarnsOnlyWhenTheOriginsRunFromZeroToOneBelowTheTargets) {
         const Table t = parseTable(std::string("Target-ID\n") + c.origins, ',');
         const std::string w = originFromZeroWarning(t.columns[0], c.targets);
         EXPECT_EQ(!w.empty(), c.warns) << w;
-        if (c.warns) EXPECT_TRUE(mentions(w, "add 1 to it")) << w;
+        if (c.warns) {
+            EXPECT_TRUE(mentions(w, "add 1 to it")) << w;
+        }
     }
 }
 
