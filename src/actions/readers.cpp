@@ -227,13 +227,17 @@ GazeGeometry readGazeGeometry(const Config& config, GazeCoordinates coordinates,
     if (image) {
         widthPx = image->width;
     } else {
+        const std::string file = settingText(config, "settings", "image");
+        if (file.empty()) {
+            throw ConfigError(named +
+                              " needs the face image's width in pixels, and no image is set "
+                              "(image in [settings])");
+        }
         try {
-            widthPx = configuredImageWidth(config);
-        } catch (const ConfigError& e) {
-            throw ConfigError(named + " needs the face image's width in pixels, and " +
-                              (settingText(config, "settings", "image").empty()
-                                   ? std::string("no image is set (image in [settings])")
-                                   : std::string(e.what())));
+            widthPx = static_cast<double>(readImageSize(std::filesystem::path(file)).width);
+        } catch (const FileError& e) {
+            throw ConfigError(named + " needs the face image's width in pixels: " +
+                              std::string(e.what()));
         }
     }
     if (!(widthPx > 0.0) || !std::isfinite(widthPx)) {

@@ -324,6 +324,94 @@ TEST(DisplaySettings, WithoutAnImageTheWidthIsAskedFor) {
     EXPECT_NO_THROW((void)readAoiDrawingSettings(config, 40.0));
 }
 
+// Screen and normalized positions reach image pixels through the display: the
+// face (450 × 510) at its own size with its top-left corner at (735, 285).
+TEST(GazeGeometry, ScreenAndNormalizedPositionsMapToImagePixels) {
+    const struct {
+        const char* coordinates;
+        Point given, image;
+    } cases[] = {
+        {"screen", {735.5, 285.5}, {0.0, 0.0}},
+        {"screen", {735.0, 285.0}, {-0.5, -0.5}},
+        {"screen", {960.0, 540.0}, {224.5, 254.5}},
+        {"screen", {100.0, 50.0}, {-635.5, -235.5}},
+        {"normalized", {0.5, 0.5}, {224.5, 254.5}},
+        {"normalized", {0.0, 0.0}, {-735.5, -285.5}},
+        {"normalized-yup", {0.5, 0.25}, {224.5, 524.5}},
+        {"normalized-yup", {0.0, 1.0}, {-735.5, -285.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.coordinates) + " " + std::to_string(c.given.x) + "," +
+                     std::to_string(c.given.y));
+        Config config = withMonitor();
+        config.set("dataSettings", "coordinates", c.coordinates);
+        const GazeGeometry geometry =
+            readGazeGeometry(config, readGazeFormat(config).coordinates);
+        ASSERT_TRUE(geometry.toImage);
+        const Point p = geometry.toImage(c.given);
+        EXPECT_NEAR(p.x, c.image.x, 1e-9);
+        EXPECT_NEAR(p.y, c.image.y, 1e-9);
+        ASSERT_TRUE(geometry.image);
+        EXPECT_EQ(geometry.image->width, 450.0);
+        EXPECT_EQ(geometry.image->height, 510.0);
+    }
+}
+
+// The image the window shows stands in for the configured one.
+TEST(GazeGeometry, TheShownImageGivesTheWidth) {
+    Config config = withMonitor();
+    config.set("settings", "image", "");
+    const GazeGeometry geometry =
+        readGazeGeometry(config, GazeCoordinates::Screen, ImageExtent{900.0, 1020.0});
+    ASSERT_TRUE(geometry.toImage);
+    // Shown 450 screen pixels wide, each image pixel covers half a screen pixel.
+    const Point p = geometry.toImage({960.0, 540.0});
+    EXPECT_NEAR(p.x, 449.5, 1e-9);
+    EXPECT_NEAR(p.y, 509.5, 1e-9);
+    EXPECT_EQ(geometry.image->width, 900.0);
+}
+
+TEST(GazeGeometry, ImagePositionsNeedNeitherDisplayNorImage) {
+    Config config = defaults();
+    const GazeGeometry none = readGazeGeometry(config, GazeCoordinates::Image);
+    EXPECT_FALSE(none.toImage);
+    EXPECT_FALSE(none.image);
+    // A configured image that cannot be read only leaves "outside" unchecked.
+    config.set("settings", "image", "no-such-face.png");
+    EXPECT_FALSE(readGazeGeometry(config, GazeCoordinates::Image).image);
+    config.set("settings", "image", std::string(TIVARA_FIXTURES_DIR) + "/face.png");
+    const GazeGeometry face = readGazeGeometry(config, GazeCoordinates::Image);
+    EXPECT_FALSE(face.toImage);
+    ASSERT_TRUE(face.image);
+    EXPECT_EQ(face.image->width, 450.0);
+}
+
+TEST(GazeGeometry, WhatTheMappingMissesIsNamed) {
+    const struct {
+        const char* coordinates;
+        bool display;
+        const char* image;
+        const char* says;
+    } cases[] = {
+        {"screen", false, "face.png", "coordinates \"screen\" needs the display settings"},
+        {"normalized", false, "face.png", "coordinates \"normalized\" needs the display settings"},
+        {"normalized-yup", true, "", "needs the face image's width in pixels, and no image is set"},
+        {"screen", true, "no-such-face.png", "no-such-face.png\" does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        Config config = c.display ? withMonitor() : defaults();
+        config.set("dataSettings", "coordinates", c.coordinates);
+        const std::string image = c.image;
+        config.set("settings", "image",
+                   image == "face.png" ? std::string(TIVARA_FIXTURES_DIR) + "/face.png" : image);
+        const GazeCoordinates coordinates = readGazeFormat(config).coordinates;
+        EXPECT_TRUE(mentions(thrownMessage<ConfigError>(
+                                 [&] { (void)readGazeGeometry(config, coordinates); }),
+                             c.says));
+    }
+}
+
 TEST(LandmarkSettings, ProgramImageAndAPositiveTimeLimit) {
     ConfigStore store("cfg.ini", "output", false);
     store.config.installDefaults();
