@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs/pickers.h"
 #include "analysis/gaze_samples.h"
+#include "app/dialogs/pickers.h"
 #include "app/picking.h"
 #include "common/point.h"
 #include "lrvt/style.h"

@@ -321,7 +321,7 @@ TEST_F(Exports, TheWrongDelimiterIsNamedFromTheDataLines) {
 
 // figure --format draws only the valid samples and says the counts.
 TEST_F(Exports, FigureReadsThePresetAndSaysTheCounts) {
-    writeAll(dir / "cfg.ini", settings());
+    writeAll(dir / "cfg.ini", settings("[dataSettings]\norigincolumn = USER\n\n"));
     const CommandRun run = test::runCli(
         dir, {"figure", "--format", "gazepoint", "--gaze", (kExports / "gazepoint.csv").string(),
               "--image", kFace.string(), "--out", "gaze.svg"});
