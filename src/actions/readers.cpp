@@ -82,6 +82,16 @@ LandmarkChoice choiceOf(const vCfg& holder, FlagReading reading) {
             flagSet(holder.forehead, reading)};
 }
 
+// How the samples of a gaze file are read and where they lie on the image:
+// the gaze layer and the analysis read it alike.
+template <class Settings>
+void readSampleReading(const Config& config, std::optional<ImageExtent> image, Settings& s) {
+    s.format = readGazeFormat(config);
+    GazeGeometry geometry = readGazeGeometry(config, s.format.coordinates, image);
+    s.toImage = std::move(geometry.toImage);
+    s.image = geometry.image;
+}
+
 }  // namespace
 
 SimulationSettings readSimulationSettings(const Config& c, std::optional<double> imageWidthPx) {
@@ -150,10 +160,7 @@ GazeSettings readGazeSettings(const Config& config, std::optional<ImageExtent> i
     s.xColumn = text("xColumn");
     s.yColumn = text("yColumn");
     s.originColumn = text("originColumn");
-    s.format = readGazeFormat(config);
-    GazeGeometry geometry = readGazeGeometry(config, s.format.coordinates, image);
-    s.toImage = std::move(geometry.toImage);
-    s.image = geometry.image;
+    readSampleReading(config, image, s);
     return s;
 }
 
@@ -263,10 +270,7 @@ AnalysisSettings readAnalysisSettings(const Config& config, std::optional<ImageE
     const DegreeScale scale = aoiDegreeScale(config);
     s.distance = scale.viewing.distance;
     s.pxPerMm = scale.viewing.pxPerMm;
-    s.format = readGazeFormat(config);
-    GazeGeometry geometry = readGazeGeometry(config, s.format.coordinates, image);
-    s.toImage = std::move(geometry.toImage);
-    s.image = geometry.image;
+    readSampleReading(config, image, s);
     return s;
 }
 
