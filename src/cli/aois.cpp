@@ -187,6 +187,17 @@ void runAois(const AoisOptions& options) {
         store->config.set("settings", "openFace", escapePercent(*options.openFaceCsv));
     }
 
+    std::vector<InputFile> inputs;
+    if (options.config) inputs.push_back({"the settings file", *options.config});
+    if (options.targets) inputs.push_back({"the --targets file", *options.targets});
+    if (options.openFaceCsv) inputs.push_back({"the landmark file", *options.openFaceCsv});
+    const std::string image = settingText(store->config, "settings", "image");
+    if (!image.empty()) inputs.push_back({"the face image", fs::path(image)});
+    for (const auto& [option, out] : {std::pair{"--json", &options.json}, {"--svg", &options.svg},
+                                      {"--png", &options.png}, {"--polygons", &options.polygons}}) {
+        if (*out) refuseOutputOverInput(option, **out, inputs);
+    }
+
     std::vector<Point> points;
     std::vector<std::string> names;
     if (options.targets) {

@@ -1,6 +1,8 @@
 #include "cli/common.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -45,10 +47,11 @@ std::unique_ptr<ConfigStore> loadSettings(const std::optional<fs::path>& configF
                   << ", which take their defaults: " << names << std::endl;
     }
 
-    fs::create_directories(outputDir, ec);
-    if (ec || !fs::is_directory(outputDir)) {
-        throw CommandFailed("cannot make the output folder " + pathText(outputDir) + ": " +
-                            (ec ? ec.message() : std::string("it is not a folder")));
+    // Made with the time-stamped folder, so that a run failing before it
+    // leaves no folder behind.
+    if (fs::exists(outputDir, ec) && !fs::is_directory(outputDir, ec)) {
+        throw CommandFailed("cannot use the output folder " + pathText(outputDir) +
+                            ": it is not a folder");
     }
 
     auto store = std::make_unique<ConfigStore>(source, outputDir, /*persist=*/false);
@@ -89,7 +92,10 @@ CLI::Option* addOutputOption(CLI::App& command, fs::path& outputDir) {
     return command
         .add_option("--output", outputDir,
                     "folder under which the time-stamped folder is made (default: output)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check([](const std::string& text) -> std::string {
+            return text.empty() ? "the output folder is empty: name one" : "";
+        }, "");
 }
 
 CLI::Option* addTagOption(CLI::App& command, std::string& tag) {
@@ -226,6 +232,31 @@ std::function<std::string(const std::string&)> positiveNumber(std::string what) 
         }
         return what + ", not " + inQuotes(text);
     };
+}
+
+std::function<std::string(const std::string&)> seedNumber() {
+    return [](const std::string& text) -> std::string {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) {
+            const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+            if (ec == std::errc() && ptr == end) return {};
+        }
+        return "a seed is a whole number from 0 to 18446744073709551615, not " + inQuotes(text);
+    };
+}
+
+void refuseOutputOverInput(std::string_view option, const fs::path& output,
+                           const std::vector<InputFile>& inputs) {
+    for (const InputFile& input : inputs) {
+        std::error_code ec;
+        if (!input.file.empty() && fs::equivalent(output, input.file, ec)) {
+            throw CommandFailed(std::string(option) + " " + pathText(output) + " is " +
+                                    input.what + " this command reads: name another file",
+                                2);
+        }
+    }
 }
 
 CLI::Option* addFormatOption(CLI::App& command, std::optional<std::string>& format) {

@@ -99,6 +99,20 @@ void useLandmarkFrames(LandmarkProgram& program, const LandmarkFrameOptions& opt
 // A check of CLI11 that the text is a positive finite number; `what` leads its message.
 std::function<std::string(const std::string&)> positiveNumber(std::string what);
 
+// A check of CLI11 that the text is a seed: a whole number from 0 to 2^64-1,
+// refused rather than wrapped or cut to the largest one.
+std::function<std::string(const std::string&)> seedNumber();
+
+// A file the command reads, named as the user knows it ("--gaze", "the face image").
+struct InputFile {
+    std::string what;
+    std::filesystem::path file;
+};
+// Refuses (status 2), before anything is written, an output file that is one
+// of the inputs by any name or link: the output would replace what it is made from.
+void refuseOutputOverInput(std::string_view option, const std::filesystem::path& output,
+                           const std::vector<InputFile>& inputs);
+
 // Each as "tivara-cli: warning: <line>" on standard error.
 void printWarnings(const std::vector<std::string>& warnings);
 

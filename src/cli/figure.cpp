@@ -59,6 +59,11 @@ void runFigure(const FigureOptions& options) {
             "no face image: give --image or image in [settings] of the settings file");
     }
     request.image = fs::path(image);
+    std::vector<InputFile> inputs{{"the face image", request.image}};
+    if (options.gaze) inputs.push_back({"the --gaze file", *options.gaze});
+    if (options.targets) inputs.push_back({"the --targets file", *options.targets});
+    if (options.config) inputs.push_back({"the settings file", *options.config});
+    refuseOutputOverInput("--out", options.out, inputs);
     request.view = readViewSettings(config);
     if (options.targets) {
         const std::vector<Point> points = readTargetPoints(*options.targets).xy();

@@ -41,6 +41,10 @@ void runLandmarks(const LandmarksOptions& options) {
     if (options.csv) program.openFace = *options.csv;
     useLandmarkFrames(program, options.frames);
     if (program.openFace.empty()) throw LandmarkProgramNotStarted(program.openFace);
+    std::vector<InputFile> inputs{{"the landmark program or file", program.openFace}};
+    if (!program.image.empty()) inputs.push_back({"the face image", program.image});
+    if (options.config) inputs.push_back({"the settings file", *options.config});
+    refuseOutputOverInput("--out", options.out, inputs);
     // A landmark file needs no image; with one, landmarks outside it are warned about.
     if (program.image.empty() && !isLandmarkCsv(program.openFace))
         throw CommandFailed(

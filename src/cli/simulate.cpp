@@ -172,7 +172,8 @@ void addSimulateCommand(CLI::App& app) {
                options->seeded = true;
            },
            "seed of the random generator; the same seed gives the same files")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(seedNumber(), "");
 
     cmd->callback([options, targets] {
         options->useTargets = targets->count() > 0;

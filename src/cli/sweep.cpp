@@ -295,7 +295,8 @@ void addSweepCommand(CLI::App& app) {
                     "the lists, each participant's from that and its number, so the same seed "
                     "gives the same files whatever --jobs (default: drawn at random and recorded "
                     "in manifest.json)")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(seedNumber(), "");
     cmd->add_option("--keep", options->keep,
                     "all: every participant file (default); summary: participants classified in "
                     "memory, only the snapshots, FixationPoints.csv and the Summary are written")

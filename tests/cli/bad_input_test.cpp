@@ -155,6 +155,83 @@ TEST_F(BadInput, SettingsTooLargeForMemoryAreRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(test::folderNames(dir / "out").empty());
 }
 
+// --seed -1 wrapped to 2^64-1 and larger seeds were cut to it: other seeds, the same files.
+TEST_F(BadInput, SeedsOutsideTheirRangeAreRefused) {
+    for (const char* command : {"simulate --points 1,1", "sweep --points 1,1 --radius 1"}) {
+        for (const char* seed : {"-1", "18446744073709551616", "99999999999999999999999", "1e3",
+                                 "+5", ""}) {
+            SCOPED_TRACE(std::string(command) + " --seed '" + seed + "'");
+            const CommandRun r =
+                run(std::string(command) + " --output out --seed " + test::shellQuoted(seed));
+            EXPECT_EQ(r.status, 2);
+            EXPECT_TRUE(mentions(r.err, "a seed is a whole number from 0 to 18446744073709551615"))
+                << r.err;
+            EXPECT_FALSE(fs::exists(dir / "out"));
+        }
+    }
+    config("tiny.ini", "[simulationSettings]\nsamplesize = 1\nrunspersample = 1\n");
+    const CommandRun top =
+        run("simulate --config tiny.ini --points 1,1 --output out --seed 18446744073709551615");
+    ASSERT_EQ(top.status, 0) << top.err;
+    EXPECT_TRUE(mentions(readAll(dir / "out" / test::folderNames(dir / "out").at(0) /
+                                 "manifest.json"),
+                         "\"seed\": 18446744073709551615"));
+}
+
+// figure --image img.png --out img.png replaced the face image with its own figure.
+TEST_F(BadInput, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+    fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir / "img.png");
+    writeAll(dir / "targets.csv", "X,Y\n100,100\n170,100\n");
+    fs::copy_file(kStandIns / "image.csv", dir / "landmarks.csv");
+    fs::create_symlink("img.png", dir / "link.png");
+    const std::string landmarks = readAll(dir / "landmarks.csv");
+    const std::string image = readAll(dir / "img.png");
+    const std::pair<std::string, std::string> cases[] = {
+        {"figure --image img.png --out img.png", "--out img.png is the face image"},
+        {"figure --image img.png --out ./link.png", "--out ./link.png is the face image"},
+        {"aois --targets targets.csv --radius-px 30 --json targets.csv",
+         "--json targets.csv is the --targets file"},
+        {"aois --targets targets.csv --radius-px 30 --polygons targets.csv",
+         "--polygons targets.csv is the --targets file"},
+        {"landmarks --csv landmarks.csv --out landmarks.csv",
+         "--out landmarks.csv is the landmark program or file"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        const std::string targets = readAll(dir / "targets.csv");
+        const CommandRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(mentions(lastLine(r.err), message)) << r.err;
+        EXPECT_EQ(readAll(dir / "img.png"), image);
+        EXPECT_EQ(readAll(dir / "targets.csv"), targets);
+        EXPECT_EQ(readAll(dir / "landmarks.csv"), landmarks);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+}
+
+// A failing run made its --output folder; an empty --output said "Invalid argument".
+TEST_F(BadInput, AFailingRunMakesNoOutputFolder) {
+    writeAll(dir / "targets.csv", "X,Y\n0,0\n");
+    const CommandRun missing =
+        run("analyze --gaze none.csv --targets targets.csv --no-ellipse --output fresh");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(mentions(lastLine(missing.err), "none.csv"));
+    EXPECT_FALSE(fs::exists(dir / "fresh"));
+
+    for (const char* command : {"simulate --points 1,1", "summarize nothing"}) {
+        SCOPED_TRACE(command);
+        const CommandRun empty = run(std::string(command) + " --output ''");
+        EXPECT_EQ(empty.status, 2);
+        EXPECT_TRUE(mentions(empty.err, "the output folder is empty: name one")) << empty.err;
+    }
+
+    writeAll(dir / "afile", "x");
+    const CommandRun file = run("simulate --points 1,1 --output afile");
+    EXPECT_EQ(file.status, 1);
+    EXPECT_TRUE(mentions(lastLine(file.err), "cannot use the output folder afile: it is not a folder"));
+    EXPECT_EQ(readAll(dir / "afile"), "x");
+}
+
 TEST_F(BadInput, AnUnknownSubcommandIsNamedWithTheSubcommands) {
     for (const char* args : {"settings", "settings --help", "simulat --points 1,1"}) {
         SCOPED_TRACE(args);

@@ -61,7 +61,8 @@ TEST(CliSettings, AGivenFileFillsMissingKeysWithOneWarningAndIsNeverRewritten) {
     EXPECT_TRUE(store->config.hasAllDefaultKeys());
     EXPECT_FALSE(store->isChecked("simulation", "nose"));
     EXPECT_TRUE(store->isChecked("aoiSettings", "ellipse"));
-    EXPECT_TRUE(fs::is_directory(dir / "results" / "deep"));
+    // Made with the first time-stamped folder, so a run failing before it leaves none.
+    EXPECT_FALSE(fs::exists(dir / "results"));
     EXPECT_EQ(store->outputDir(), dir / "results" / "deep");
     EXPECT_FALSE(store->persists());
 
@@ -117,8 +118,9 @@ TEST(CliSettings, UnusableSettingsFail) {
                              why));
     }
     CwdGuard cwd(dir.path());
-    EXPECT_THROW((void)cli::loadSettings(std::nullopt, dir / "blocker" / "out"),
-                 cli::CommandFailed);
+    EXPECT_TRUE(mentions(thrownMessage<cli::CommandFailed>(
+                             [] { (void)cli::loadSettings(std::nullopt, "blocker"); }),
+                         "it is not a folder"));
 }
 
 }  // namespace
