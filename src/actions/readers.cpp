@@ -274,6 +274,21 @@ AnalysisSettings readAnalysisSettings(const Config& config, std::optional<ImageE
     return s;
 }
 
+FoundAoiColoring readFoundAoiColoring(const Config& config, const TargetPoints& targets) {
+    FoundAoiColoring coloring;
+    coloring.radiusPx = degToPx(radiusSetting(config, "analyzeSettings", "radiusAnalyze"),
+                                aoiDegreeScale(config).viewing);
+    coloring.targets = targets.xy();
+    for (std::size_t k = 0; k < coloring.targets.size(); ++k) {
+        const Point& p = coloring.targets[k];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            throw ConfigError(targets.describe(k) + " has a missing or non-finite coordinate");
+        }
+        coloring.names.push_back(targets.label(k));
+    }
+    return coloring;
+}
+
 DegreeScale aoiDegreeScale(const Config& config) {
     return readDegreeScale(config, "aoiSettings", "distanceAOI");
 }

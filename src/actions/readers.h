@@ -103,6 +103,12 @@ GazeGeometry readGazeGeometry(const Config& config, GazeCoordinates coordinates,
 AnalysisSettings readAnalysisSettings(const Config& config,
                                       std::optional<ImageExtent> image = std::nullopt);
 
+// Colouring gaze samples by the AOI they fall in: the points of `targets`
+// with their labels (TargetPoints::label), at radiusAnalyze and the viewing
+// distance of the analysis. Throws ConfigError for a radius that does not
+// convert or a target point without two finite coordinates.
+FoundAoiColoring readFoundAoiColoring(const Config& config, const TargetPoints& targets);
+
 // How the AOI drawing and the analysis turn degrees into pixels: at
 // distanceAOI, with the display settings.
 DegreeScale aoiDegreeScale(const Config& config);

@@ -33,7 +33,9 @@ void Actions::completeManualTargetPoints(const std::vector<Point>& points) {
 }
 
 void Actions::plotData() {
-    ::tivara::plotData(root_, [this] { return getDataFile(root_, &root_); });
+    ::tivara::plotData(
+        root_, [this] { return getDataFile(root_, &root_); },
+        [this] { return getTargetFile(root_, &root_); });
 }
 
 void Actions::plotStackedBar() {

@@ -74,8 +74,13 @@ std::optional<ImageExtent> shownImageSize(MainWindow& root);
 
 // "Plot gaze data": the configured gaze data file over the plot area as the
 // one gaze data layer; with a gaze format set (readGazeFormat), only the valid
-// samples, and the status bar gives their counts.
-void plotData(MainWindow& root, const GazeFileQuestionFn& getDataFile);
+// samples, and the status bar gives their counts. Without a targeted AOI
+// column and with a target point file set (targetPoints, through
+// `getTargetFile`), each sample has the colour of the AOI it falls in at
+// radiusAnalyze, a legend names the AOIs, and the status bar gives each AOI's
+// share of the samples drawn; cancelled, the samples keep one colour.
+void plotData(MainWindow& root, const GazeFileQuestionFn& getDataFile,
+              const FileQuestionFn& getTargetFile);
 
 // "Analyze classification": classifies the gaze data file (read with the
 // configured delimiter) against the target point file, with the face ellipse

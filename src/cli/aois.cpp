@@ -131,11 +131,35 @@ void appendPrimitives(std::string& out, const Drawing& drawing, const std::strin
     out += "]";
 }
 
-std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRadius) {
+// `"aois": [{"aoi": 1, "name": "LeftEye", "x": 155.5, "y": 229.5}, ...]` after
+// the drawing, for named target points only: unnamed ones keep the file as it was.
+void appendAois(std::string& out, const std::vector<Point>& points,
+                const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    out += ", \"aois\": [";
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        out += k == 0 ? "\n" : ",\n";
+        out += "  {\"aoi\": ";
+        appendInteger(out, static_cast<std::int64_t>(k + 1));
+        out += ", \"name\": ";
+        appendJsonString(out, k < names.size() ? names[k] : std::string());
+        out += ", \"x\": ";
+        appendShortest(out, points[k].x);
+        out += ", \"y\": ";
+        appendShortest(out, points[k].y);
+        out += "}";
+    }
+    if (!points.empty()) out += "\n";
+    out += "]";
+}
+
+std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRadius,
+                         const std::vector<Point>& points, const std::vector<std::string>& names) {
     std::string out;
     if (oneRadius) {
         out += "{\"primitives\": ";
         appendPrimitives(out, drawings.front().drawing, "");
+        appendAois(out, points, names);
         out += "}\n";
         return out;
     }
@@ -154,7 +178,9 @@ std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRad
         appendPrimitives(out, drawings[i].drawing, "  ");
         out += "}";
     }
-    out += "\n]}\n";
+    out += "\n]";
+    appendAois(out, points, names);
+    out += "}\n";
     return out;
 }
 
@@ -233,7 +259,10 @@ void runAois(const AoisOptions& options) {
         writeAoiPolygons(*options.polygons, aoiSet(points, names, settings), options.tolerance);
     }
     if (options.json) {
-        replaceFile(*options.json, drawingsJson(drawings, drawings.size() == 1));
+        // The landmarks' names stay out: their JSON is kept as it always was.
+        replaceFile(*options.json,
+                    drawingsJson(drawings, drawings.size() == 1, points,
+                                 options.fromLandmarks() ? std::vector<std::string>() : names));
     }
     if (options.svg || options.png) {
         // The window's figure over the configured image, or a white canvas without one.

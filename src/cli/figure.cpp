@@ -34,6 +34,7 @@ struct FigureOptions {
     EllipseChoice ellipse;
     std::optional<fs::path> gaze;
     bool chart = false;
+    bool byFoundAoi = false;
     fs::path output = "output";
     double scale = 1.0;
     fs::path out;
@@ -82,12 +83,23 @@ void runFigure(const FigureOptions& options) {
         }
     }
     if (options.gaze && !options.chart) {
-        const GazeSettings settings = readGazeSettings(config);
+        GazeSettings settings = readGazeSettings(config);
+        if (options.byFoundAoi) {
+            // The targeted AOI column, when set, is not needed: the AOIs looked at colour.
+            settings.originColumn.clear();
+            settings.byFoundAoi = readFoundAoiColoring(config, readTargetPoints(*options.targets));
+        }
         SampleCounts counts;
+        FoundAoiCounts found;
         request.gaze = gazeLayerFromTable(readGazeFile(*store, *options.gaze), settings,
-                                          pathText(options.gaze->filename()), &counts);
+                                          pathText(options.gaze->filename()), &counts, &found);
         if (settings.format.set) {
             std::cerr << "tivara-cli: " << countsText(counts, settings.format) << std::endl;
+        }
+        if (options.byFoundAoi) {
+            std::cout << "AOIs of " << pathText(options.targets->filename()) << " at "
+                      << settingText(config, "analyzeSettings", "radiusAnalyze")
+                      << "°: " << foundAoiText(found) << std::endl;
         }
     }
     if (options.chart) {
@@ -170,6 +182,14 @@ void addFigureCommand(CLI::App& app) {
                       "and draw the shares as the chart over the plot area")
             ->needs(gaze)
             ->needs(targets);
+    sub->add_flag("--by-found-aoi", options->byFoundAoi,
+                  "colour each --gaze sample by the --targets AOI it falls in at radiusAnalyze "
+                  "of [analyzeSettings] (samples in no AOI in the data colour), with a legend of "
+                  "the AOI names, instead of by the targeted AOI column; prints each AOI's share "
+                  "of the samples drawn")
+        ->needs(gaze)
+        ->needs(targets)
+        ->excludes(chart);
     sub->add_flag("--no-ellipse", options->ellipse.none,
                   "for --chart: no face ellipse (every inEllipse 0) instead of running the "
                   "landmark program; --ellipse gives one")

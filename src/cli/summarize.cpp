@@ -21,6 +21,7 @@
 #include "common/parallel.h"
 #include "common/text.h"
 #include "config/paths.h"
+#include "config/targetpoints.h"
 #include "plot/summary_figure_data.h"
 #include "summary/summary.h"
 
@@ -164,21 +165,20 @@ SharesFigure sharesFigure(const Summary& summary, bool onePrecision,
 }
 
 ConfusionFigure confusionFigure(const SummaryGroup& group, const RadiusSummary& radius,
-                                bool onePrecision) {
+                                bool onePrecision, const std::vector<std::string>& names) {
     const Confusion& c = radius.units[static_cast<std::size_t>(Unit::Samples)].pooled;
     ConfusionFigure figure;
     figure.title = "accuracy " + degrees(group.accuracy) +
                    (onePrecision ? "" : ", precision " + degrees(group.precision)) +
                    ", AOI radius " + degrees(radius.radius) + ": gaze samples";
     const std::vector<int> found = foundCodesFor(c.sources());
-    for (int code : found) {
-        figure.columnLabels.push_back(code > 0    ? "AOI " + std::to_string(code)
-                                      : code == 0 ? "rest of face"
-                                                  : "surrounding");
-    }
+    for (int code : found) figure.columnLabels.push_back(foundCodeLabel(code, names));
     for (int source = 1; source <= c.sources(); ++source) {
         // Only the first four target points are AOIs; later ones still have samples.
-        figure.rowLabels.push_back(source <= 4 ? "AOI " + std::to_string(source)
+        const auto k = static_cast<std::size_t>(source - 1);
+        const bool named = k < names.size() && !names[k].empty();
+        figure.rowLabels.push_back(source <= 4 ? aoiLabel(names, k)
+                                   : named     ? names[k] + " (no AOI)"
                                                : "point " + std::to_string(source) + " (no AOI)");
         const double total = static_cast<double>(c.rowTotal(source));
         std::vector<double> row;
@@ -209,7 +209,8 @@ void writeFigures(const Summary& summary, const fs::path& dir, FigureFormat form
             std::string name = "confusion_acc" + shortestDouble(group.accuracy);
             if (!onePrecision) name += "_prec" + shortestDouble(group.precision);
             name += "_rad" + shortestDouble(radius.radius) + ext;
-            figures.confusions.push_back(confusionFigure(group, radius, onePrecision));
+            figures.confusions.push_back(
+                confusionFigure(group, radius, onePrecision, summary.aoiNames));
             figures.confusions.back().output = dir / name;
         }
     }

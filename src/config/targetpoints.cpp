@@ -32,6 +32,15 @@ const std::string& TargetPoints::name(std::size_t row) const {
     return row < names.size() ? names[row] : none;
 }
 
+std::string aoiLabel(std::span<const std::string> names, std::size_t row) {
+    if (row < names.size() && !names[row].empty()) return names[row];
+    return "AOI " + std::to_string(row + 1);
+}
+
+std::string TargetPoints::label(std::size_t row) const {
+    return aoiLabel(names, row);
+}
+
 std::string TargetPoints::describe(std::size_t row) const {
     std::string text = "target point " + std::to_string(row + 1);
     if (source.empty()) return text;

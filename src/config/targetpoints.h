@@ -2,6 +2,7 @@
 // Target point files and the snapshot of an action's configuration and points.
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 namespace tivara {
 
 class ConfigStore;
+
+// How AOI k (k = row + 1) is shown: names[row], or "AOI k" where that is
+// missing or empty.
+std::string aoiLabel(std::span<const std::string> names, std::size_t row);
 
 // The rows of a target point file, every field of every row, as numbers, and
 // the names of the AOIs when the file gives them. `integral` is true when
@@ -38,6 +43,8 @@ struct TargetPoints {
     bool named() const { return !names.empty(); }
     // The name of the point at `row` (from 0); empty when it has none.
     const std::string& name(std::size_t row) const;
+    // How the AOI of `row` is shown: its name, or "AOI k" (k = row + 1).
+    std::string label(std::size_t row) const;
     // The first two fields of every row; throws ConfigError for a row with
     // fewer, naming the file and line when read from one.
     std::vector<Point> xy() const;

@@ -248,6 +248,7 @@ QCPAbstractPlottable* Figure::drawMarks(const std::vector<Point>& points,
 QCPAbstractPlottable* Figure::drawGaze(GazeLayerData data) {
     auto* layer = new GazeLayer(xAxis(), yAxis(), std::move(data), pixelsPerPoint());
     layer->setLayer("gaze");
+    layer->addLegend(ax_);
     return layer;
 }
 

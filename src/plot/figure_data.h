@@ -48,6 +48,9 @@ struct GazeLayerData {
     std::vector<Rgb> palette;
     double alpha = 1.0;  // 0 invisible ... 1 opaque
     double area = 0.0;   // marker area in square points: the diameter is its square root
+    // Empty, or one text per palette colour: the layer's legend, drawn in the
+    // plot area's upper left corner.
+    std::vector<std::string> legend;
 };
 
 // The face ellipse as the AOI plot draws it: unfilled, 2 radX wide, 2 radY high.

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "analysis/analyzeAccPrec_ET.h"
 #include "common/number.h"
 #include "common/numfmt.h"
 #include "common/text.h"
+#include "geometry/voronoi_functions.h"
 
 namespace tivara {
 
@@ -105,7 +107,69 @@ std::vector<Rgb> hueSteps(const Rgb& base, std::size_t n) {
     return colors;
 }
 
+std::vector<Rgb> aoiColors(std::size_t aois) {
+    static constexpr std::array<std::uint32_t, 10> kCycle = {
+        0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
+        0x8c564b, 0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf};
+    const auto rgb = [](std::uint32_t c) {
+        return Rgb{((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0};
+    };
+    if (aois > kCycle.size()) return hueSteps(rgb(kCycle[0]), aois);
+    std::vector<Rgb> colors;
+    for (std::size_t k = 0; k < aois; ++k) colors.push_back(rgb(kCycle[k]));
+    return colors;
+}
+
+std::uint64_t FoundAoiCounts::samples() const {
+    std::uint64_t n = noAoi;
+    for (std::uint64_t c : inAoi) n += c;
+    return n;
+}
+
+std::string foundAoiText(const FoundAoiCounts& counts) {
+    const std::uint64_t n = counts.samples();
+    const auto share = [n](std::uint64_t c) {
+        return n == 0 ? std::string("-") : shareLabel(static_cast<double>(c) / static_cast<double>(n));
+    };
+    std::string text;
+    for (std::size_t k = 0; k < counts.inAoi.size(); ++k) {
+        text += counts.names[k] + " " + share(counts.inAoi[k]) + ", ";
+    }
+    text += "no AOI " + share(counts.noAoi) + " of " + std::to_string(n) + " valid sample" +
+            (n == 1 ? "" : "s");
+    return text;
+}
+
 namespace {
+
+// Sample i in the colour of the AOI it falls in, one without a position or
+// in no AOI in the last colour, the data colour.
+void colorByFoundAoi(GazeLayerData& layer, const FoundAoiColoring& aois, const Rgb& dataColor,
+                     FoundAoiCounts* found) {
+    const std::size_t n = aois.targets.size();
+    FoundAoiCounts counts;
+    counts.names = aois.names;
+    counts.names.resize(n);
+    counts.inAoi.assign(n, 0);
+    const std::size_t rows = std::min(layer.x.size(), layer.y.size());
+    layer.colorIndex.assign(rows, static_cast<std::uint32_t>(n));
+    for (std::size_t i = 0; i < rows; ++i) {
+        const Point p{layer.x[i], layer.y[i]};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        const int code = inLRVT(aois.targets, p, aois.radiusPx);
+        if (code > 0) {
+            layer.colorIndex[i] = static_cast<std::uint32_t>(code - 1);
+            ++counts.inAoi[static_cast<std::size_t>(code - 1)];
+        } else {
+            ++counts.noAoi;
+        }
+    }
+    layer.palette = aoiColors(n);
+    layer.palette.push_back(dataColor);
+    layer.legend = counts.names;
+    layer.legend.emplace_back("no AOI");
+    if (found) *found = std::move(counts);
+}
 
 constexpr struct {
     char delimiter;
@@ -195,7 +259,8 @@ void checkGazeHeader(const Table& table, const std::filesystem::path& file, char
 }
 
 GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
-                                 std::string_view sourceName, SampleCounts* counts) {
+                                 std::string_view sourceName, SampleCounts* counts,
+                                 FoundAoiCounts* found) {
     GazeLayerData layer;
     layer.alpha = settings.alpha;
     layer.area = settings.area;
@@ -247,11 +312,14 @@ GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
     if (samples) {
         layer.x = std::move(samples->x);
         layer.y = std::move(samples->y);
-        return layer;
+    } else {
+        // The table is ours: take its numbers instead of copying them.
+        layer.y = &xs == &ys ? xs.numbers : std::move(ys.numbers);
+        layer.x = std::move(xs.numbers);
     }
-    // The table is ours: take its numbers instead of copying them.
-    layer.y = &xs == &ys ? xs.numbers : std::move(ys.numbers);
-    layer.x = std::move(xs.numbers);
+    if (!origin && settings.byFoundAoi) {
+        colorByFoundAoi(layer, *settings.byFoundAoi, settings.color, found);
+    }
     return layer;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/gaze_samples.h"
+#include "common/point.h"
 #include "common/table.h"
 #include "plot/figure_data.h"
 
@@ -27,6 +28,31 @@ Rgb hlsToRgb(const Hls& hls);
 // its lightness and saturation; a grey base gives n times the base.
 std::vector<Rgb> hueSteps(const Rgb& base, std::size_t n);
 
+// The colours of samples by the AOI they fall in: one per AOI in order, the
+// ten of the usual categorical cycle, stepping around the hue circle from its
+// first beyond ten.
+std::vector<Rgb> aoiColors(std::size_t aois);
+
+// Colouring each sample by the AOI it falls in (inLRVT, as the analysis
+// classifies it): AOI k in aoiColors(n)[k - 1], a sample in no AOI in the
+// data colour.
+struct FoundAoiColoring {
+    std::vector<Point> targets;      // image pixels; AOI k at k - 1
+    std::vector<std::string> names;  // one per AOI, its name or "AOI k"
+    double radiusPx = 0.0;
+};
+
+// How many of the samples drawn (valid, with a position) fall in each AOI.
+struct FoundAoiCounts {
+    std::vector<std::string> names;       // one per AOI
+    std::vector<std::uint64_t> inAoi;     // one per AOI
+    std::uint64_t noAoi = 0;
+    std::uint64_t samples() const;
+};
+// "LeftEye 40.0%, Nose 45.0%, no AOI 15.0% of 200 valid samples"; shares as
+// the analysis rounds them (shareLabel).
+std::string foundAoiText(const FoundAoiCounts& counts);
+
 // The Plot data settings of dataSettings.
 struct GazeSettings {
     char delimiter = ',';
@@ -39,6 +65,8 @@ struct GazeSettings {
     GazeFormat format;
     CoordinateMap toImage;
     std::optional<ImageExtent> image;
+    // With originColumn empty: colour by the AOI each sample falls in instead.
+    std::optional<FoundAoiColoring> byFoundAoi;
 
     // The table format of gaze data files: the delimiter, the decimal mark,
     // "#" comment lines.
@@ -63,8 +91,12 @@ void checkGazeHeader(const Table& table, const std::filesystem::path& file, char
 // column or a missing origin column.
 // With `settings.format.set` the samples are read through gazeSamples (its
 // errors thrown as TableError) and `counts`, when given, receives its counts.
+// With `settings.byFoundAoi` (and no origin column) the samples are coloured
+// by the AOI they fall in, the layer's legend names the AOIs and "no AOI",
+// and `found`, when given, receives how many samples each AOI holds.
 GazeLayerData gazeLayerFromTable(Table table, const GazeSettings& settings,
-                                 std::string_view sourceName, SampleCounts* counts = nullptr);
+                                 std::string_view sourceName, SampleCounts* counts = nullptr,
+                                 FoundAoiCounts* found = nullptr);
 // Reads the file with readGazeTable and the settings' delimiter; throws TableError.
 GazeLayerData readGazeLayer(const std::filesystem::path& file, const GazeSettings& settings);
 

@@ -86,7 +86,7 @@ std::array<DiscMask, kBuckets * kBuckets> discMasks(double diameter) {
 }  // namespace
 
 GazeLayer::GazeLayer(QCPAxis* x, QCPAxis* y, GazeLayerData data, double pixelsPerPoint)
-    : PlainPlottable(x, y), data_(std::move(data)) {
+    : PlainPlottable(x, y), data_(std::move(data)), pixelsPerPoint_(pixelsPerPoint) {
     if (data_.palette.empty()) data_.palette.push_back({});
     diameter_ = std::sqrt(std::max(0.0, data_.area)) * pixelsPerPoint;
     colors_.reserve(data_.palette.size());
@@ -97,6 +97,73 @@ GazeLayer::GazeLayer(QCPAxis* x, QCPAxis* y, GazeLayerData data, double pixelsPe
     const std::size_t n = std::min(data_.x.size(), data_.y.size());
     for (std::size_t i = 0; i < n; ++i) extents.add(data_.x[i], data_.y[i]);
     setExtents(extents, diameter_ / 2.0);
+}
+
+GazeLayer::~GazeLayer() {
+    if (!legend_) return;
+    if (QCPLayout* layout = legend_->layout()) layout->take(legend_);
+    delete legend_.data();
+}
+
+void GazeLayer::addLegend(QCPAxisRect* plotArea) {
+    if (data_.legend.empty() || legend_) return;
+    constexpr double kLegendPoints = 8.0;
+    const double fontPixels = kLegendPoints * pixelsPerPoint_;
+    const auto px = [&](double ems) { return static_cast<int>(std::lround(ems * fontPixels)); };
+    auto* legend = new QCPLegend;
+    QFont font = parentPlot()->font();
+    font.setPointSizeF(kLegendPoints);
+    legend->setFont(font);
+    legend->setBrush(QColor(255, 255, 255, 204));
+    legend->setBorderPen(QPen(QColor(204, 204, 204)));
+    legend->setMargins(QMargins(px(0.4), px(0.4), px(0.4), px(0.4)));
+    legend->setRowSpacing(px(0.3));
+    legend->setIconSize(px(0.8), px(0.8));
+    legend->setIconTextPadding(px(0.5));
+    QCPLayoutInset* inset = plotArea->insetLayout();
+    inset->addElement(legend, Qt::AlignTop | Qt::AlignLeft);
+    legend->setLayer("legend");
+    for (std::size_t k = 0; k < data_.legend.size(); ++k) {
+        QColor color = paletteColor(k);
+        color.setAlpha(255);
+        auto* item = new GazeLegendItem(legend, color, QString::fromStdString(data_.legend[k]));
+        legend->addItem(item);
+        item->setLayer("legend");
+    }
+    legend_ = legend;
+}
+
+GazeLegendItem::GazeLegendItem(QCPLegend* legend, QColor color, const QString& text)
+    : QCPAbstractLegendItem(legend), color_(color), text_(text) {
+    setFont(legend->font());
+}
+
+QSize GazeLegendItem::minimumOuterSizeHint() const {
+    const QFontMetrics metrics(mFont);
+    const QSize icon = mParentLegend->iconSize();
+    const int width = icon.width() + mParentLegend->iconTextPadding() +
+                      metrics.horizontalAdvance(text_);
+    const int height = std::max(icon.height(), metrics.height());
+    return {width + mMargins.left() + mMargins.right(),
+            height + mMargins.top() + mMargins.bottom()};
+}
+
+void GazeLegendItem::draw(QCPPainter* painter) {
+    const QSize icon = mParentLegend->iconSize();
+    const QFontMetrics metrics(mFont);
+    const QRect box = mRect;
+    const int height = std::max(icon.height(), metrics.height());
+    const QRectF disc(box.left(), box.top() + (height - icon.height()) / 2.0, icon.width(),
+                      icon.height());
+    painter->setAntialiasing(true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(color_);
+    painter->drawEllipse(disc);
+    painter->setFont(mFont);
+    painter->setPen(QPen(mTextColor));
+    const QRect text(box.left() + icon.width() + mParentLegend->iconTextPadding(), box.top(),
+                     box.width(), height);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 QColor GazeLayer::colorOf(std::size_t i) const {

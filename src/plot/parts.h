@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -163,7 +164,13 @@ class GazeLayer : public PlainPlottable {
   public:
     // pixelsPerPoint turns the marker diameter in points into canvas pixels.
     GazeLayer(QCPAxis* x, QCPAxis* y, GazeLayerData data, double pixelsPerPoint);
+    // The legend goes with the layer.
+    ~GazeLayer() override;
     const GazeLayerData& data() const { return data_; }
+    // The data's legend in the upper left corner of `plotArea`, one row per
+    // palette colour (a disc and its text); nothing when the data has none.
+    void addLegend(QCPAxisRect* plotArea);
+    QCPLegend* legend() const { return legend_; }
     // The colour of sample i as drawn (alpha included).
     QColor colorOf(std::size_t i) const;
     double diameterPixels() const { return diameter_; }
@@ -179,6 +186,24 @@ class GazeLayer : public PlainPlottable {
     GazeLayerData data_;
     std::vector<QRgb> colors_;  // premultiplied, alpha included
     double diameter_ = 0.0;     // canvas pixels
+    double pixelsPerPoint_ = 1.0;
+    QPointer<QCPLegend> legend_;
+};
+
+// A row of the gaze data legend: a filled disc in the colour, opaque, and the text.
+class GazeLegendItem : public QCPAbstractLegendItem {
+  public:
+    GazeLegendItem(QCPLegend* legend, QColor color, const QString& text);
+    QColor color() const { return color_; }
+    QString text() const { return text_; }
+
+  protected:
+    void draw(QCPPainter* painter) override;
+    QSize minimumOuterSizeHint() const override;
+
+  private:
+    QColor color_;
+    QString text_;
 };
 
 // The classification chart's inset: a floating set of axes with the stacked

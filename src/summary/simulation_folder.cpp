@@ -53,7 +53,9 @@ SimulationFolder readSimulationFolder(const fs::path& dir, const Settings& setti
                 folder.radii.push_back(r);
             }
         }
-        folder.targets = readTargetPoints(dir / "targetpoints.csv").xy();
+        const TargetPoints points = readTargetPoints(dir / "targetpoints.csv");
+        folder.targets = points.xy();
+        folder.targetNames = points.names;
         // Overflow is left to the row check, which then names the file's rows.
         folder.expectedRows = static_cast<std::uint64_t>(settings.runs) *
                               static_cast<std::uint64_t>(settings.samplesPerRun()) *

@@ -10,6 +10,7 @@
 #include "common/numfmt.h"
 #include "common/parallel.h"
 #include "common/table.h"
+#include "config/targetpoints.h"
 #include "common/text.h"
 #include "geometry/voronoi_functions.h"
 #include "simulation/simulateAccPrec_ET.h"
@@ -256,6 +257,16 @@ Summary summarizeFolders(std::span<const SimulationFolder> folders, unsigned job
         }
     }
     for (auto& [key, group] : groups) summary.groups.push_back(std::move(group));
+    if (!folders.empty()) summary.aoiNames = folders.front().targetNames;
+    for (const SimulationFolder& folder : folders) {
+        if (folder.targetNames != summary.aoiNames) {
+            summary.warnings.push_back(
+                pathText(folder.dir) + " names its target points otherwise than " +
+                pathText(folders.front().dir) + "; the tables and figures use the names of " +
+                pathText(folders.front().dir));
+            break;
+        }
+    }
     return summary;
 }
 
@@ -344,10 +355,21 @@ void writeSharesTable(const fs::path& file, const Summary& summary) {
     out.commit();
 }
 
+std::string foundCodeLabel(int code, std::span<const std::string> names) {
+    return code > 0    ? aoiLabel(names, static_cast<std::size_t>(code - 1))
+           : code == 0 ? "rest of face"
+                       : "surrounding";
+}
+
 void writeConfusionTable(const fs::path& file, const Summary& summary) {
     TableWriter out(file);
-    out.header({"accuracy", "precision", "radius", "unit", "source", "found", "count", "rowShare",
-                "hitRate", "falseAlarmRate"});
+    // Named target points add their names last; unnamed ones keep the table as it was.
+    const bool named = !summary.aoiNames.empty();
+    std::vector<std::string> header = {"accuracy", "precision", "radius",  "unit",
+                                       "source",   "found",     "count",   "rowShare",
+                                       "hitRate",  "falseAlarmRate"};
+    if (named) header.insert(header.end(), {"sourceName", "foundName"});
+    out.header(header);
     for (const SummaryGroup& group : summary.groups) {
         for (const RadiusSummary& radius : group.radii) {
             for (Unit unit : kUnits) {
@@ -367,6 +389,11 @@ void writeConfusionTable(const fs::path& file, const Summary& summary) {
                                                 : std::nullopt);
                         optionalNumber(out, rates.hit);
                         optionalNumber(out, rates.falseAlarm);
+                        if (named) {
+                            out.text(aoiLabel(summary.aoiNames,
+                                              static_cast<std::size_t>(source - 1)));
+                            out.text(foundCodeLabel(found, summary.aoiNames));
+                        }
                         out.endRow();
                     }
                 }

@@ -96,6 +96,7 @@ struct SimulationFolder {
     double distance = 0.0;      // viewing distance, mm
     std::optional<double> pxPerMm;  // the display settings' image pixels per mm; none: fitted
     std::vector<Point> targets;
+    std::vector<std::string> targetNames;  // empty when targetpoints.csv names none
     std::optional<FaceEllipse> faceEllipse;
     struct Participant {
         long long vpn = 0;
@@ -173,6 +174,8 @@ struct SummaryGroup {
 
 struct Summary {
     std::vector<SummaryGroup> groups;  // by accuracy, then precision
+    // The names of the target points (the first folder's), empty when unnamed.
+    std::vector<std::string> aoiNames;
     std::vector<std::string> warnings;
 };
 
@@ -212,6 +215,10 @@ struct ShareStats {
     std::array<std::optional<double>, 3> pooled, mean, sd;  // correct, false, not classified
 };
 ShareStats shareStats(const UnitSummary& unit);
+
+// How a found AOI code is shown: the AOI's name or "AOI k" (aoiLabel),
+// "rest of face" for 0, "surrounding" for -1.
+std::string foundCodeLabel(int code, std::span<const std::string> names);
 
 // The found codes that a confusion table shows for `sources` source AOIs:
 // AOI 1 to min(4, sources), then 0 and -1.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <algorithm>
@@ -56,6 +58,11 @@ class PlotsTest : public MainWindowFixture {
         return n;
     }
     std::vector<std::string> snapshots() { return folderNames(start.store->outputDir()); }
+
+    static std::optional<QString> noTargets() {
+        ADD_FAILURE() << "asked for target points";
+        return std::nullopt;
+    }
 
     std::vector<std::vector<Point>> completed;
     Picking::Completion record = [this](const std::vector<Point>& p) { completed.push_back(p); };
@@ -299,14 +306,14 @@ TEST_F(PlotsTest, TheStoredGazeFileIsReadOnceForThePlot) {
     ASSERT_TRUE(file && file->table);
     fs::remove(dir() / "gaze.csv");  // plotted all the same: it is not read again
     ASSERT_TRUE(imageReset(*window));
-    plotData(*window, [&] { return file; });
+    plotData(*window, [&] { return file; }, noTargets);
     ASSERT_EQ(count<GazeLayer>(), 1);
     bool found = false;
     EXPECT_EQ(drawing().fileGazeData->getKeyRange(found), QCPRange(100, 200));
 
     // Read with another delimiter, the table is not the one to use: read again, it is gone.
     set("dataSettings", "delimiter", ";");
-    EXPECT_THROW(plotData(*window, [&] { return file; }), TableError);
+    EXPECT_THROW(plotData(*window, [&] { return file; }, noTargets), TableError);
 }
 
 TEST_F(PlotsTest, GazeDataPlottedTwiceLeavesOneLayerColouredBySource) {
@@ -316,7 +323,7 @@ TEST_F(PlotsTest, GazeDataPlottedTwiceLeavesOneLayerColouredBySource) {
     const QString path = QString::fromStdString((dir() / "gaze.csv").string());
     const auto file = [&path] { return std::optional(GazeFile{path, std::nullopt, ','}); };
     ASSERT_TRUE(imageReset(*window));
-    for (int i = 0; i < 2; ++i) plotData(*window, file);
+    for (int i = 0; i < 2; ++i) plotData(*window, file, noTargets);
     ASSERT_EQ(count<GazeLayer>(), 1);
     auto* layer = dynamic_cast<GazeLayer*>(drawing().fileGazeData.data());
     ASSERT_NE(layer, nullptr);
@@ -327,16 +334,94 @@ TEST_F(PlotsTest, GazeDataPlottedTwiceLeavesOneLayerColouredBySource) {
 
     // A bad colour changes nothing; a missing column draws no new layer.
     set("dataSettings", "color", "red");
-    EXPECT_THROW(plotData(*window, file), ConfigError);
+    EXPECT_THROW(plotData(*window, file, noTargets), ConfigError);
     set("dataSettings", "color", "#000000");
     set("dataSettings", "originColumn", "Source");
-    EXPECT_THROW(plotData(*window, file), TableError);
+    EXPECT_THROW(plotData(*window, file, noTargets), TableError);
     EXPECT_EQ(drawing().fileGazeData.data(), layer);
 
     // The next image reset takes the layer away.
     ASSERT_TRUE(imageReset(*window));
     EXPECT_EQ(count<GazeLayer>(), 0);
     EXPECT_EQ(drawing().fileGazeData, nullptr);
+}
+
+// Through the window: with the targeted AOI column left empty, "Plot gaze
+// data" colours each sample by the AOI it falls in at radiusAnalyze, names the
+// AOIs in a legend and gives each one's share in the status bar.
+TEST_F(PlotsTest, WithoutATargetedColumnTheSamplesTakeTheColourOfTheirAoi) {
+    writeAll(dir() / "targets.csv", "100,100,LeftEye\n300,100,RightEye\n200,400,\n");
+    writeGazeFile(dir() / "gaze.csv", 5, 3, 2);  // at AOI 1, at AOI 2, in none
+    set("settings", "gazeData", (dir() / "gaze.csv").string());
+    set("settings", "targetPoints", (dir() / "targets.csv").string());
+    set("dataSettings", "color", "#000000");
+    ASSERT_TRUE(imageReset(*window));
+    const auto plot = [&](const char* originColumn) {
+        SettingsDialog* d = window->findChild<SettingsDialog*>("settingsGUIplotData");
+        if (!d || !d->isVisible()) {
+            trigger("actionPlotGazeData");
+            d = window->findChildren<SettingsDialog*>("settingsGUIplotData").last();
+        }
+        d->widget<QLineEdit>("originColumn")->setText(originColumn);
+        testing::internal::CaptureStderr();
+        d->widget<QPushButton>("startButton")->click();
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string said = plot("");
+    const QString line =
+        "Plot gaze data: AOIs of targets.csv at 2.0°: LeftEye 50.0%, RightEye 30.0%, AOI 3 0.0%, "
+        "no AOI 20.0% of 10 valid samples";
+    EXPECT_EQ(status(), line);
+    EXPECT_EQ(said, line.toStdString() + "\n");
+    auto* layer = dynamic_cast<GazeLayer*>(drawing().fileGazeData.data());
+    ASSERT_NE(layer, nullptr);
+    const auto rgb = [](const Rgb& c) {
+        return QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g),
+                                static_cast<float>(c.b));
+    };
+    const std::vector<Rgb> cycle = aoiColors(3);
+    EXPECT_EQ(layer->colorOf(0).rgb(), rgb(cycle[0]).rgb());
+    EXPECT_EQ(layer->colorOf(5).rgb(), rgb(cycle[1]).rgb());
+    EXPECT_EQ(layer->colorOf(9).rgb(), QColor(0, 0, 0).rgb());
+    QCPLegend* legend = layer->legend();
+    ASSERT_NE(legend, nullptr);
+    QStringList texts;
+    for (int i = 0; i < legend->itemCount(); ++i) {
+        auto* item = dynamic_cast<GazeLegendItem*>(legend->item(i));
+        ASSERT_NE(item, nullptr);
+        texts << item->text();
+        const QColor want = i < 3 ? rgb(cycle[static_cast<std::size_t>(i)]) : layer->colorOf(9);
+        EXPECT_EQ(item->color().rgb(), want.rgb()) << i;
+    }
+    EXPECT_EQ(texts, QStringList({"LeftEye", "RightEye", "AOI 3", "no AOI"}));
+    // In the upper left corner of the plot area, inside it.
+    const QRect box = window->ax()->rect();
+    EXPECT_TRUE(box.contains(legend->outerRect())) << "legend outside the plot area";
+    EXPECT_LT(legend->outerRect().left() - box.left(), box.width() / 4);
+    EXPECT_LT(legend->outerRect().top() - box.top(), box.height() / 4);
+
+    // Named again, the targeted column colours; the legend went with the old layer.
+    plot("Original_AOI");
+    auto* bySource = dynamic_cast<GazeLayer*>(drawing().fileGazeData.data());
+    ASSERT_NE(bySource, nullptr);
+    EXPECT_EQ(bySource->legend(), nullptr);
+    EXPECT_EQ(window->ax()->insetLayout()->elementCount(), 0);
+    EXPECT_EQ(bySource->colorOf(0), bySource->colorOf(9));
+}
+
+// Without a target point file set the samples keep one colour and nothing is asked.
+TEST_F(PlotsTest, WithoutTargetPointsAnEmptyTargetedColumnKeepsOneColour) {
+    writeGazeFile(dir() / "gaze.csv", 2, 1, 1);
+    set("dataSettings", "originColumn", "");
+    const QString path = QString::fromStdString((dir() / "gaze.csv").string());
+    ASSERT_TRUE(imageReset(*window));
+    plotData(*window, [&] { return std::optional(GazeFile{path, std::nullopt, ','}); },
+             noTargets);
+    auto* layer = dynamic_cast<GazeLayer*>(drawing().fileGazeData.data());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->data().colorIndex.empty());
+    EXPECT_EQ(layer->legend(), nullptr);
+    EXPECT_EQ(status(), "");
 }
 
 // "Save AOIs..." writes the AOIs of the last AOI plot through the save question.

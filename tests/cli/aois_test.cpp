@@ -133,6 +133,31 @@ TEST_F(AoisCli, JsonOfOneRadiusInPixelsReadsBackExactly) {
     EXPECT_EQ(files(), (std::set<std::string>{"three.csv", "out.json"}));
 }
 
+// Named target points: the JSON names each AOI after the drawing, for one
+// radius and for several; unnamed ones leave the file as it was (above).
+TEST_F(AoisCli, JsonNamesTheAoisOfANamedTargetFile) {
+    writeAll(dir / "named.csv", "100,100,LeftEye\n170,100,\"Right \"\"eye\"\"\"\n135,160,\n");
+    writeAll(dir / "two.ini", settings({{"radius", "1;2"}}));
+    for (const bool several : {false, true}) {
+        std::vector<std::string> args = {"aois", "--targets", "named.csv", "--json", "out.json"};
+        if (several) {
+            args.insert(args.end(), {"--config", "two.ini"});
+        } else {
+            args.insert(args.end(), {"--radius-px", "40"});
+        }
+        const CommandRun r = runCli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json doc = json::parse(readAll(dir / "out.json"));
+        EXPECT_EQ(doc.size(), 2u);
+        EXPECT_TRUE(doc.contains(several ? "radii" : "primitives"));
+        EXPECT_EQ(doc["aois"], json::parse(R"([
+            {"aoi": 1, "name": "LeftEye", "x": 100, "y": 100},
+            {"aoi": 2, "name": "Right \"eye\"", "x": 170, "y": 100},
+            {"aoi": 3, "name": "", "x": 135, "y": 160}])"))
+            << readAll(dir / "out.json");
+    }
+}
+
 TEST_F(AoisCli, ConfiguredRadiiColoursAndSizesFromTheSettingsFile) {
     const std::string ini = settings({{"radius", "1; 2"},
                                       {"distanceAOI", "60"},

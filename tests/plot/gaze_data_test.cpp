@@ -17,7 +17,7 @@ namespace {
 // and an origin column.
 GazeSettings gazeSettings(Rgb color, const char* origin, char delimiter = ',') {
     return {delimiter, 1.0, 5.0, color, std::string("X"), std::string("Y"), std::string(origin),
-            {}, {}, {}};
+            {}, {}, {}, {}};
 }
 
 void expectColors(const std::vector<Rgb>& got, const std::vector<Rgb>& want) {
@@ -62,6 +62,64 @@ TEST(GazeLayer, SourceValuesNumberedByFirstAppearance) {
     const GazeLayerData byName =
         gazeLayerFromTable(named, gazeSettings({1, 0, 0}, "Original_AOI"), "named.csv");
     EXPECT_EQ(byName.colorIndex, (std::vector<std::uint32_t>{0, 1, 0}));
+}
+
+// Without an origin column the samples take the colour of the AOI they fall
+// in: AOI k the k-th colour of the cycle, no AOI the data colour; a sample
+// without a position counts nowhere.
+TEST(GazeLayer, ColouredByTheAoiEachSampleFallsIn) {
+    const Table table = parseTable(
+        "X,Y,Original_AOI\n"
+        "100,100,2\n"   // AOI 1
+        "290,100,2\n"   // AOI 2, 10 px from its point
+        "200,100,1\n"   // as near to 1 as to 2: the first
+        "500,500,1\n"   // no AOI
+        ",100,1\n"      // no position
+        "100,130,1\n",  // AOI 1
+        ',');
+    GazeSettings settings = gazeSettings({0, 0, 0}, "");
+    settings.byFoundAoi = FoundAoiColoring{{{100, 100}, {300, 100}, {200, 400}},
+                                           {"LeftEye", "AOI 2", "Mouth"}, 100.0};
+    FoundAoiCounts found;
+    const GazeLayerData layer = gazeLayerFromTable(table, settings, "gaze.csv", nullptr, &found);
+    EXPECT_EQ(layer.colorIndex, (std::vector<std::uint32_t>{0, 1, 0, 3, 3, 0}));
+    std::vector<Rgb> palette = aoiColors(3);
+    palette.push_back({0, 0, 0});
+    expectColors(layer.palette, palette);
+    expectColors({palette[0], palette[1]}, {{0x1f / 255.0, 0x77 / 255.0, 0xb4 / 255.0},
+                                            {0xff / 255.0, 0x7f / 255.0, 0x0e / 255.0}});
+    EXPECT_EQ(layer.legend, (std::vector<std::string>{"LeftEye", "AOI 2", "Mouth", "no AOI"}));
+    EXPECT_EQ(found.inAoi, (std::vector<std::uint64_t>{3, 1, 0}));
+    EXPECT_EQ(found.noAoi, 1u);
+    EXPECT_EQ(foundAoiText(found),
+              "LeftEye 60.0%, AOI 2 20.0%, Mouth 0.0%, no AOI 20.0% of 5 valid samples");
+
+    // An origin column, when set, colours instead, and no legend is drawn.
+    settings.originColumn = "Original_AOI";
+    const GazeLayerData bySource = gazeLayerFromTable(table, settings, "gaze.csv");
+    EXPECT_EQ(bySource.colorIndex, (std::vector<std::uint32_t>{0, 0, 1, 1, 1, 1}));
+    EXPECT_TRUE(bySource.legend.empty());
+}
+
+// With a gaze format only the valid samples are drawn and counted.
+TEST(GazeLayer, OnlyValidSamplesCountForTheAois) {
+    const Table table = parseTable("X,Y,V\n100,100,0\n100,100,4\n300,100,0\n", ',');
+    GazeSettings settings = gazeSettings({0, 0, 0}, "");
+    settings.format.set = true;
+    settings.format.valid = ValidityTest{{"V"}, ValidityTest::Compare::Equal, "0", 0.0};
+    settings.byFoundAoi = FoundAoiColoring{{{100, 100}, {300, 100}}, {"A", "B"}, 50.0};
+    FoundAoiCounts found;
+    gazeLayerFromTable(table, settings, "gaze.csv", nullptr, &found);
+    EXPECT_EQ(found.inAoi, (std::vector<std::uint64_t>{1, 1}));
+    EXPECT_EQ(found.noAoi, 0u);
+    EXPECT_EQ(foundAoiText(FoundAoiCounts{{"A"}, {0}, 0}), "A -, no AOI - of 0 valid samples");
+}
+
+TEST(AoiColors, TenFromTheCycleThenHueSteps) {
+    EXPECT_EQ(aoiColors(10).size(), 10u);
+    EXPECT_NE(aoiColors(10)[7], aoiColors(10)[9]);
+    expectColors(aoiColors(12), hueSteps(aoiColors(1)[0], 12));
+    EXPECT_TRUE(aoiColors(0).empty());
 }
 
 TEST(GazeLayer, MissingOrTextColumnsAreNamed) {
