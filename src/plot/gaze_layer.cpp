@@ -101,8 +101,11 @@ GazeLayer::GazeLayer(QCPAxis* x, QCPAxis* y, GazeLayerData data, double pixelsPe
 
 GazeLayer::~GazeLayer() {
     if (!legend_) return;
-    if (QCPLayout* layout = legend_->layout()) layout->take(legend_);
-    delete legend_.data();
+    // The legend lies in a frame that keeps it off the plot area's edges.
+    QCPLayoutElement* frame = legend_->layout();
+    if (!frame) frame = legend_;
+    if (QCPLayout* layout = frame->layout()) layout->take(frame);
+    delete frame;
 }
 
 void GazeLayer::addLegend(QCPAxisRect* plotArea) {
@@ -120,8 +123,10 @@ void GazeLayer::addLegend(QCPAxisRect* plotArea) {
     legend->setRowSpacing(px(0.3));
     legend->setIconSize(px(0.8), px(0.8));
     legend->setIconTextPadding(px(0.5));
-    QCPLayoutInset* inset = plotArea->insetLayout();
-    inset->addElement(legend, Qt::AlignTop | Qt::AlignLeft);
+    auto* frame = new QCPLayoutGrid;
+    frame->setMargins(QMargins(px(0.6), px(0.6), px(0.6), px(0.6)));
+    plotArea->insetLayout()->addElement(frame, Qt::AlignTop | Qt::AlignLeft);
+    frame->addElement(0, 0, legend);
     legend->setLayer("legend");
     for (std::size_t k = 0; k < data_.legend.size(); ++k) {
         QColor color = paletteColor(k);

@@ -111,6 +111,45 @@ TEST_F(FigureCli, GazeSamplesColouredBySourceValue) {
     EXPECT_NE(shot.pixelColor(300 + 9, 100), QColor(0, 255, 255));
 }
 
+// --by-found-aoi: each sample in the colour of the AOI it falls in at
+// radiusAnalyze (2° = 58 px), whatever its targeted AOI; no AOI in the data
+// colour; a legend of the names in the upper left corner; the shares printed.
+TEST_F(FigureCli, GazeSamplesColouredByTheAoiTheyFallIn) {
+    config.set("dataSettings", "size", "100");
+    config.set("dataSettings", "color", "#ff00ff");
+    writeConfig();
+    writeAll(dir / "named.csv", "x,y,name\n150,250,LeftEye\n300,250,RightEye\n");
+    writeAll(dir / "gaze.csv", "X,Y,Original_AOI\n150,250,2\n320,260,2\n300,450,1\n155,240,1\n");
+    const CommandRun r = runCli(dir, {"figure", "--targets", "named.csv", "--gaze", "gaze.csv",
+                                      "--by-found-aoi", "--out", "found.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "AOIs of named.csv at 2.0°: LeftEye 50.0%, RightEye 25.0%, no AOI 25.0% of 4 "
+              "valid samples\n");
+    const QImage shot = load(dir / "found.png");
+    EXPECT_EQ(shot.pixelColor(155, 240), QColor(0x1f, 0x77, 0xb4));
+    EXPECT_EQ(shot.pixelColor(320, 260), QColor(0xff, 0x7f, 0x0e));
+    EXPECT_EQ(shot.pixelColor(300, 450), QColor(255, 0, 255));
+    // The legend: a white box near the corner holding the two AOI colours.
+    const QImage face = load(fs::path(TIVARA_FIXTURES_DIR) / "face.png");
+    int changed = 0, blue = 0, orange = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            changed += shot.pixelColor(x, y) != face.pixelColor(x, y);
+            blue += shot.pixelColor(x, y) == QColor(0x1f, 0x77, 0xb4);
+            orange += shot.pixelColor(x, y) == QColor(0xff, 0x7f, 0x0e);
+        }
+    }
+    EXPECT_GT(changed, 2000);
+    EXPECT_GT(blue, 10);
+    EXPECT_GT(orange, 10);
+
+    // Without the flag the targeted AOI colours, as before: no legend.
+    ASSERT_EQ(runCli(dir, {"figure", "--gaze", "gaze.csv", "--out", "source.png"}).status, 0);
+    const QImage bySource = load(dir / "source.png");
+    EXPECT_EQ(bySource.pixelColor(10, 10), face.pixelColor(10, 10));
+}
+
 TEST_F(FigureCli, TheChartOfTheSameAnalysisBesideTheImage) {
     // 5 samples in AOI 1 aimed at it, 3 in AOI 2 and 2 in none: 50%, 30%, 20%.
     writeAll(dir / "targets.csv", "X,Y\n100,100\n300,100\n");
@@ -182,6 +221,10 @@ TEST_F(FigureCli, BadArgumentsExitWithTwoAndFailuresWithOneLine) {
         {"figure", "--out", "f.png", "--gaze", "gaze.csv", "--chart"},
         {"figure", "--out", "f.png", "--targets", "one.csv", "--no-ellipse"},
         {"figure", "--out", "f.png", "--output", "results"},
+        {"figure", "--out", "f.png", "--gaze", "gaze.csv", "--by-found-aoi"},
+        {"figure", "--out", "f.png", "--targets", "one.csv", "--by-found-aoi"},
+        {"figure", "--out", "f.png", "--targets", "one.csv", "--gaze", "gaze.csv", "--chart",
+         "--by-found-aoi"},
     };
     for (const auto& args : bad) {
         const CommandRun r = runCli(dir, args);

@@ -65,9 +65,9 @@ Config smallConfig(const std::string& accuracy) {
 
 // A finished simulation in `dir`, as simulate leaves it.
 fs::path simulateInto(const fs::path& dir, const Config& config, std::uint64_t seed,
-                      long long vpnNrStart = 1) {
+                      long long vpnNrStart = 1, std::vector<std::string> names = {}) {
     fs::create_directories(dir);
-    writeSnapshot(dir, config, TargetPoints::fromPoints(kTargets));
+    writeSnapshot(dir, config, TargetPoints::fromPoints(kTargets, std::move(names)));
     RandomEngine rng(seed);
     SimulationRequest request;
     request.settings = readSimulationSettings(config).settings;
@@ -260,6 +260,49 @@ TEST(Summary, PoolingTwoFoldersEqualsOneFolderWithBoth) {
     const auto fromTwo = tables(pooled, out1);
     EXPECT_EQ(fromTwo, tables(summarizeDirs({both}, 1), out2));
     EXPECT_TRUE(test::mentions(fromTwo.first, ",6,"));  // six participants
+}
+
+// Named target points name the rows of the confusion table in two columns
+// after the others; the folders pool all the same, the first one's names kept.
+TEST(Summary, NamedTargetPointsNameTheConfusionTable) {
+    TempDir tmp;
+    const std::vector<std::string> names = {"LeftEye", "RightEye", "Nose", "Mouth", "Forehead"};
+    const fs::path a = simulateInto(tmp / "a", smallConfig("1"), 11, 1, names);
+    const fs::path plain = simulateInto(tmp / "plain", smallConfig("1"), 11);
+    const Summary named = summarizeDirs({a});
+    EXPECT_EQ(named.aoiNames, names);
+    TempDir out, outPlain;
+    const auto [shares, confusion] = tables(named, out);
+    const auto [plainShares, plainConfusion] = tables(summarizeDirs({plain}), outPlain);
+    EXPECT_EQ(shares, plainShares);
+    const auto rows = csvRows(out / "confusion.csv");
+    const auto plainRows = csvRows(outPlain / "confusion.csv");
+    ASSERT_EQ(rows.size(), plainRows.size());
+    EXPECT_EQ(rows[0].size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(rows[0].end() - 2, rows[0].end()),
+              (std::vector<std::string>{"sourceName", "foundName"}));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(std::vector<std::string>(rows[r].begin(), rows[r].end() - 2), plainRows[r]);
+    }
+    // Source 5 (no AOI) against found 2, 0 and -1.
+    std::set<std::vector<std::string>> labels;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (rows[r][4] == "5") labels.insert({rows[r][5], rows[r][10], rows[r][11]});
+    }
+    EXPECT_TRUE(labels.count({"2", "Forehead", "RightEye"}));
+    EXPECT_TRUE(labels.count({"0", "Forehead", "rest of face"}));
+    EXPECT_TRUE(labels.count({"-1", "Forehead", "surrounding"}));
+
+    const std::vector<std::string> partly = {"", "B"};
+    EXPECT_EQ(foundCodeLabel(1, partly), "AOI 1");
+    EXPECT_EQ(foundCodeLabel(2, partly), "B");
+    EXPECT_EQ(foundCodeLabel(3, partly), "AOI 3");
+
+    // Pooled with an unnamed folder: the first folder's names, and a warning.
+    const Summary mixed = summarizeDirs({a, plain});
+    EXPECT_EQ(mixed.aoiNames, names);
+    ASSERT_EQ(mixed.warnings.size(), 1u);
+    EXPECT_TRUE(test::mentions(mixed.warnings[0], "names its target points otherwise"));
 }
 
 TEST(Summary, ASweepFolderGivesItsSimulationsGroupedByAccuracy) {
