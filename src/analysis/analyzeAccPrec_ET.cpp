@@ -163,11 +163,25 @@ void writeCoordinate(TableWriter& out, double value) {
 }
 
 // Writes <outputDir>/<time stamp>/Classification/classified_radius<r>.csv and returns its path.
+// The name of the AOI an origin value stands for, when it is a whole number
+// of one; empty otherwise.
+std::string originName(const Column& origin, std::size_t row, const TargetPoints& targets) {
+    if (!origin.isNumeric()) return {};
+    const double v = origin.numbers[row];
+    if (!(v >= 1.0 && v <= static_cast<double>(targets.rows.size())) || v != std::floor(v)) {
+        return {};
+    }
+    return targets.label(static_cast<std::size_t>(v) - 1);
+}
+
 std::filesystem::path writeClassifiedTable(const std::filesystem::path& outputDir,
                                            bool alwaysNewFolder, const AnalysisSettings& settings,
                                            const GazeColumns& columns, const GazeSamples& samples,
-                                           const Classification& classified) {
+                                           const Classification& classified,
+                                           const TargetPoints& targets) {
     const bool withValid = settings.format.set;
+    // Named target points add the names last; unnamed ones keep the table as it was.
+    const bool named = targets.named();
     const bool asRead = settings.format.coordinates == GazeCoordinates::Image;
     try {
         const std::filesystem::path folder =
@@ -179,6 +193,7 @@ std::filesystem::path writeClassifiedTable(const std::filesystem::path& outputDi
         std::vector<std::string> header = {"gpX", "gpY", "originalAOI", "foundAOI",
                                            "inEllipse", "CC", "FC", "notC"};
         if (withValid) header.emplace_back("valid");
+        if (named) header.insert(header.end(), {"originalName", "foundName"});
         out.header(header);
         for (std::size_t row = 0; row < classified.found.size(); ++row) {
             const std::uint8_t flags = classified.flags[row];
@@ -196,6 +211,11 @@ std::filesystem::path writeClassifiedTable(const std::filesystem::path& outputDi
             out.integer((flags & kFC) ? 1 : 0);
             out.integer((flags & kNotC) ? 1 : 0);
             if (withValid) out.integer((flags & kValid) ? 1 : 0);
+            if (named) {
+                out.text(originName(columns.origin, row, targets));
+                const std::int32_t found = classified.found[row];
+                out.text(found > 0 ? targets.label(static_cast<std::size_t>(found - 1)) : "");
+            }
             out.endRow();
         }
         out.commit();
@@ -308,7 +328,7 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
         result.warnings.push_back(std::move(w));
     }
     result.classifiedTable = writeClassifiedTable(outputDir, alwaysNewFolder, settings, columns,
-                                                  samples, classified);
+                                                  samples, classified, targetPoints);
     setShares(result, classified, onlyValid);
     return result;
 }

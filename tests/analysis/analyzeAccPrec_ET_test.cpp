@@ -186,6 +186,26 @@ TEST(AnalyzeGazePoints, WritesColumnsInOrderKeepingTheirKinds) {
               }));
 }
 
+// Named target points add originalName and foundName last: the names of the
+// AOIs the origin value and the found code stand for, "AOI k" for an unnamed
+// one, empty where there is none.
+TEST(AnalyzeGazePoints, NamedTargetPointsNameTheAoisLast) {
+    TempDir dir;
+    TargetPoints named = targets(kTargets);
+    named.names = {"LeftEye", "", "Mouth"};
+    const std::string csv = "X,Y,Original_AOI\n0,0,1\n300,0,1\n600,5,3\n300,150,2.5\n0,0,\n";
+    const AnalysisResult result = analyze(csv, named, defaultSettings(), dir.path());
+    EXPECT_EQ(lines(readAll(result.classifiedTable)),
+              (std::vector<std::string>{
+                  "gpX,gpY,originalAOI,foundAOI,inEllipse,CC,FC,notC,originalName,foundName",
+                  "0,0,1.0,1,1,1,0,0,LeftEye,LeftEye",
+                  "300,0,1.0,2,0,0,1,0,LeftEye,AOI 2",
+                  "600,5,3.0,3,1,1,0,0,Mouth,Mouth",
+                  "300,150,2.5,0,1,0,0,1,,",
+                  "0,0,,1,1,0,1,0,,LeftEye",
+              }));
+}
+
 TEST(AnalyzeGazePoints, ReturnsSharesAndWritesIntoANewClassificationFolder) {
     TempDir dir;
     AnalysisSettings settings = defaultSettings();
