@@ -298,6 +298,16 @@ TEST(Summary, NamedTargetPointsNameTheConfusionTable) {
     EXPECT_EQ(foundCodeLabel(2, partly), "B");
     EXPECT_EQ(foundCodeLabel(3, partly), "AOI 3");
 
+    // A landmark simulation (its face ellipse recorded) keeps X,Y: the names
+    // come from the landmarks ticked for simulation in its cfg.ini.
+    Config noForehead = smallConfig("1");
+    noForehead.set("simulation", "forehead", "0");
+    const fs::path landmarks = simulateInto(tmp / "landmarks", noForehead, 11);
+    writeFaceEllipse(landmarks, FaceEllipse{{222, 257}, 120, 190});
+    EXPECT_EQ(summarizeDirs({landmarks}).aoiNames, std::vector<std::string>());  // 5 points, 4 ticked
+    writeAll(landmarks / "cfg.ini", smallConfig("1").toIni("\n"));
+    EXPECT_EQ(summarizeDirs({landmarks}).aoiNames, names);
+
     // Pooled with an unnamed folder: the first folder's names, and a warning.
     const Summary mixed = summarizeDirs({a, plain});
     EXPECT_EQ(mixed.aoiNames, names);
