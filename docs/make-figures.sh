@@ -52,6 +52,17 @@ settings "Gaze data by targeted AOI over the AOIs" "#ffffff" "2"
 quiet "$cli" figure --targets four.csv --gaze sim/*/acc*/vpn1.csv \
     --out "$here/docs/figure-gaze-by-aoi.png"
 
+# The same face looked at less accurately (1°), each sample coloured by the AOI
+# it falls in (--by-found-aoi), the AOIs named in a target point file x,y,name.
+awk -F, 'BEGIN { split("LeftEye,RightEye,Nose,Mouth", n, ",") }
+         NR == 1 { print "X,Y,Name"; next } { print $1 "," $2 "," n[NR - 1] }' four.csv > named.csv
+settings "Gaze data by the AOI looked at" "#ffffff" "2"
+sed -i 's/^color = #ff0000$/color = #000000/' cfg.ini  # samples in no AOI in black
+printf '\n[simulationSettings]\naccuracy = 1\n' >> cfg.ini
+"$cli" simulate --targets named.csv --seed 7 --output found > /dev/null 2>&1
+quiet "$cli" figure --targets named.csv --gaze found/*/acc*/vpn1.csv --by-found-aoi \
+    --out "$here/docs/figure-gaze-by-found-aoi.png" > /dev/null
+
 # The LRVT pictures: eyes, nose and mouth of the sample face at 2°, and 30
 # random target points (docs/random30-targets.csv) at 45 pixels on a white canvas.
 cat > lrvt.ini <<CFG
