@@ -124,6 +124,7 @@ void GazeLayer::addLegend(QCPAxisRect* plotArea) {
     legend->setIconSize(px(0.8), px(0.8));
     legend->setIconTextPadding(px(0.5));
     auto* frame = new QCPLayoutGrid;
+    frame->setAutoMargins(QCP::msNone);
     frame->setMargins(QMargins(px(0.6), px(0.6), px(0.6), px(0.6)));
     plotArea->insetLayout()->addElement(frame, Qt::AlignTop | Qt::AlignLeft);
     frame->addElement(0, 0, legend);

@@ -394,11 +394,17 @@ TEST_F(PlotsTest, WithoutATargetedColumnTheSamplesTakeTheColourOfTheirAoi) {
         EXPECT_EQ(item->color().rgb(), want.rgb()) << i;
     }
     EXPECT_EQ(texts, QStringList({"LeftEye", "RightEye", "AOI 3", "no AOI"}));
-    // In the upper left corner of the plot area, inside it.
-    const QRect box = window->ax()->rect();
-    EXPECT_TRUE(box.contains(legend->outerRect())) << "legend outside the plot area";
-    EXPECT_LT(legend->outerRect().left() - box.left(), box.width() / 4);
-    EXPECT_LT(legend->outerRect().top() - box.top(), box.height() / 4);
+    // In the upper left corner of the plot area, off its edges, also after
+    // the window draws again.
+    canvas()->replot();
+    canvas()->replot();
+    const QRect box = window->ax()->box();
+    const QRect shown = legend->outerRect();
+    EXPECT_TRUE(box.contains(shown)) << "legend outside the plot area";
+    EXPECT_GT(shown.left(), box.left());
+    EXPECT_GT(shown.top(), box.top());
+    EXPECT_LT(shown.left() - box.left(), box.width() / 4);
+    EXPECT_LT(shown.top() - box.top(), box.height() / 4);
 
     // Named again, the targeted column colours; the legend went with the old layer.
     plot("Original_AOI");
