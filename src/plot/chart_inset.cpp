@@ -77,15 +77,7 @@ ChartInset::ChartInset(QCustomPlot* plot, const ClassificationChart& chart, doub
     // Spacing after the legend's font size, as plots space their legends.
     const double fontPixels = kLegendPoints * pixelsPerPoint;
     const auto px = [&](double ems) { return static_cast<int>(std::lround(ems * fontPixels)); };
-    QFont legendFont = plot->font();
-    legendFont.setPointSizeF(kLegendPoints);
-    legend_->setFont(legendFont);
-    legend_->setBrush(QColor(255, 255, 255, 204));
-    legend_->setBorderPen(QPen(QColor(204, 204, 204)));
-    legend_->setMargins(QMargins(px(0.4), px(0.4), px(0.4), px(0.4)));
-    legend_->setRowSpacing(px(0.5));
-    legend_->setIconSize(px(2.0), px(1.0));
-    legend_->setIconTextPadding(px(0.8));
+    styleLegend(*legend_, plot->font(), kLegendPoints, pixelsPerPoint, {0.5, 2.0, 1.0, 0.8});
     insetLayout()->setAutoMargins(QCP::msNone);
     insetLayout()->setMargins(QMargins(px(0.5), px(0.5), px(0.5), px(0.5)));
     insetLayout()->addElement(legend_, Qt::AlignTop | Qt::AlignRight);

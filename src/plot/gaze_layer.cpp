@@ -114,15 +114,8 @@ void GazeLayer::addLegend(QCPAxisRect* plotArea) {
     const double fontPixels = kLegendPoints * pixelsPerPoint_;
     const auto px = [&](double ems) { return static_cast<int>(std::lround(ems * fontPixels)); };
     auto* legend = new QCPLegend;
-    QFont font = parentPlot()->font();
-    font.setPointSizeF(kLegendPoints);
-    legend->setFont(font);
-    legend->setBrush(QColor(255, 255, 255, 204));
-    legend->setBorderPen(QPen(QColor(204, 204, 204)));
-    legend->setMargins(QMargins(px(0.4), px(0.4), px(0.4), px(0.4)));
-    legend->setRowSpacing(px(0.3));
-    legend->setIconSize(px(0.8), px(0.8));
-    legend->setIconTextPadding(px(0.5));
+    styleLegend(*legend, parentPlot()->font(), kLegendPoints, pixelsPerPoint_,
+                {0.3, 0.8, 0.8, 0.5});
     auto* frame = new QCPLayoutGrid;
     frame->setAutoMargins(QCP::msNone);
     frame->setMargins(QMargins(px(0.6), px(0.6), px(0.6), px(0.6)));

@@ -43,6 +43,21 @@ void undoHalfPixelShift(QCPPainter* painter) {
 
 PlotArea::PlotArea(QCustomPlot* plot) : QCPAxisRect(plot, true) {}
 
+void styleLegend(QCPLegend& legend, const QFont& base, double points, double pixelsPerPoint,
+                 const LegendSpacing& spacing) {
+    const double fontPixels = points * pixelsPerPoint;
+    const auto px = [&](double ems) { return static_cast<int>(std::lround(ems * fontPixels)); };
+    QFont font = base;
+    font.setPointSizeF(points);
+    legend.setFont(font);
+    legend.setBrush(QColor(255, 255, 255, 204));
+    legend.setBorderPen(QPen(QColor(204, 204, 204)));
+    legend.setMargins(QMargins(px(0.4), px(0.4), px(0.4), px(0.4)));
+    legend.setRowSpacing(px(spacing.rows));
+    legend.setIconSize(px(spacing.iconWidth), px(spacing.iconHeight));
+    legend.setIconTextPadding(px(spacing.iconText));
+}
+
 void PlotArea::update(UpdatePhase phase) {
     // The automatic margins are known by now; widen the two that shrink the
     // box to the image's shape before the axes and insets are laid out.

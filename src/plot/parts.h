@@ -29,6 +29,15 @@ QColor colorFromText(const std::string& text);
 // are centres already (image pixel c at c + 0.5), so our layers take it back.
 void undoHalfPixelShift(QCPPainter* painter);
 
+// The figure's legends: text of `points` in the family of `base`, a
+// translucent white box with a light grey border, margins of 0.4 em; the
+// spacing in ems of that text, as plots space their legends.
+struct LegendSpacing {
+    double rows = 0.0, iconWidth = 0.0, iconHeight = 0.0, iconText = 0.0;
+};
+void styleLegend(QCPLegend& legend, const QFont& base, double points, double pixelsPerPoint,
+                 const LegendSpacing& spacing);
+
 // Width in pixels of a line drawn at the plotting library's default width.
 inline constexpr double kDefaultLineWidth = 1.5;
 
