@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "analysis/hits.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
@@ -132,13 +133,9 @@ Classification classifySamples(const GazeSamples& samples, bool onlyValid, const
     c.flags.resize(rows);
     for (std::size_t row = 0; row < rows; ++row) {
         if (onlyValid && samples.state[row] != SampleState::Valid) continue;
-        const Point p{samples.x[row], samples.y[row]};
-        std::int32_t code = 0;
-        std::uint8_t flag = 0;
-        if (!std::isnan(p.x) && !std::isnan(p.y)) {
-            code = inLRVT(targets, p, radiusPx);
-            if (inEllipse(ellipse.center, ellipse.radX, ellipse.radY, p)) flag |= kInEllipse;
-        }
+        const AoiHit hit = aoiHit(targets, {samples.x[row], samples.y[row]}, radiusPx, ellipse);
+        const std::int32_t code = hit.aoi;
+        std::uint8_t flag = hit.inEllipse ? kInEllipse : 0;
         if (sameAOI(origin, row, code)) {
             flag |= kCC;
             ++c.correct;

@@ -97,15 +97,26 @@ bool isMissingValue(const FieldValue& v, const std::vector<MissingValue>& missin
     return false;
 }
 
-// One coordinate of a row: NaN when missing; text that is neither a number
-// nor a missing value ends the reading.
-double coordinateOf(const Table& table, const Column& column, std::size_t row,
-                    std::string_view axis, const GazeFormat& format) {
-    const FieldValue v = fieldOf(column, row, format.decimal);
+// A field of a streamed row, read as fieldOf reads a column's.
+FieldValue textFieldOf(std::string_view field, char decimal) {
+    FieldValue v;
+    v.missing = isMissingText(field);
+    if (!v.missing) {
+        v.text = trim(field, kNumberBlanks);
+        v.number = parseNumberField(v.text, decimal);
+    }
+    return v;
+}
+
+// One coordinate: NaN when missing; text that is neither a number nor a
+// missing value ends the reading (`where` says the file and line).
+double coordinateOf(const FieldValue& v, std::string_view columnName, std::string_view rawText,
+                    std::string_view axis, const GazeFormat& format,
+                    const std::function<std::string()>& where) {
     if (v.missing || isMissingValue(v, format.missingValues)) return kMissing;
     if (!v.number) {
-        throw GazeDataError("the " + std::string(axis) + " column " + inQuotes(column.name) +
-                            " holds " + inQuotes(column.texts[row]) + " in " + table.whereIs(row) +
+        throw GazeDataError("the " + std::string(axis) + " column " + inQuotes(columnName) +
+                            " holds " + inQuotes(rawText) + " in " + where() +
                             ", which is not a number" + decimalHint(v.text, format.decimal));
     }
     return *v.number;
@@ -192,6 +203,67 @@ std::vector<MissingValue> parseMissingValues(std::string_view text) {
     return values;
 }
 
+SampleTally::SampleTally(const GazeFormat& format) : format_(format) {
+    n_.outside = 0;
+}
+
+SampleState SampleTally::add(double& px, double& py, bool valid, const CoordinateMap& toImage,
+                             const std::optional<ImageExtent>& image) {
+    xNumbers_ += std::isnan(px) ? 0 : 1;
+    yNumbers_ += std::isnan(py) ? 0 : 1;
+    ++n_.samples;
+    const bool present = !std::isnan(px) && !std::isnan(py);
+    SampleState state = SampleState::Valid;
+    if (!valid) {
+        state = SampleState::Invalid;
+        ++n_.invalid;
+    } else if (!present) {
+        state = SampleState::Missing;
+        ++n_.missing;
+    } else {
+        ++n_.valid;
+        allInUnitSquare_ = allInUnitSquare_ && inUnitSquare(px, py);
+    }
+    if (!present) {
+        px = py = kMissing;
+    } else if (format_.coordinates != GazeCoordinates::Image) {
+        const Point p = toImage({px, py});
+        px = p.x;
+        py = p.y;
+    }
+    if (image) {
+        if (!image_) image_ = image;
+        if (state == SampleState::Valid &&
+            (px < -0.5 || py < -0.5 || px > image->width - 0.5 || py > image->height - 0.5)) {
+            ++*n_.outside;
+        }
+    }
+    return state;
+}
+
+void SampleTally::finish(GazeSamples& s, std::string_view source) const {
+    s.counts = n_;
+    if (!image_) s.counts.outside.reset();
+    s.xNumbers = xNumbers_;
+    s.yNumbers = yNumbers_;
+    const SampleCounts& n = s.counts;
+    const bool normalized = format_.coordinates == GazeCoordinates::Normalized ||
+                            format_.coordinates == GazeCoordinates::NormalizedYUp;
+    if (n.valid > 0 && allInUnitSquare_ && !normalized) {
+        s.warnings.push_back(
+            "every position of " + (source.empty() ? std::string("the gaze data")
+                                                   : std::string(source)) +
+            " lies between 0 and 1: these look normalized: set coordinates = normalized");
+    }
+    if (image_ && n.valid > 0 && *n.outside * 2 > n.valid) {
+        s.warnings.push_back("most samples lie outside the image: " +
+                             std::to_string(*n.outside) + " of " + std::to_string(n.valid) +
+                             " valid samples lie outside its " + shortestNumber(image_->width) +
+                             " × " + shortestNumber(image_->height) +
+                             " pixels; check coordinates and the display settings");
+    }
+}
+
 GazeSamples gazeSamples(const Table& table, const Column& x, const Column& y,
                         const GazeFormat& format, const CoordinateMap& toImage,
                         std::optional<ImageExtent> image) {
@@ -204,16 +276,16 @@ GazeSamples gazeSamples(const Table& table, const Column& x, const Column& y,
     s.x.resize(rows);
     s.y.resize(rows);
     s.state.resize(rows);
-    SampleCounts& n = s.counts;
-    n.samples = rows;
-    bool allInUnitSquare = true;
-    std::size_t outside = 0;
+    SampleTally tally(format);
     for (std::size_t row = 0; row < rows; ++row) {
-        double px = coordinateOf(table, x, row, "x", format);
-        double py = coordinateOf(table, y, row, "y", format);
-        s.xNumbers += std::isnan(px) ? 0 : 1;
-        s.yNumbers += std::isnan(py) ? 0 : 1;
-        const bool present = !std::isnan(px) && !std::isnan(py);
+        const auto where = [&] { return table.whereIs(row); };
+        const auto text = [](const Column& c, std::size_t r) {
+            return c.isNumeric() ? std::string_view() : std::string_view(c.texts[r]);
+        };
+        double px = coordinateOf(fieldOf(x, row, format.decimal), x.name, text(x, row), "x",
+                                 format, where);
+        double py = coordinateOf(fieldOf(y, row, format.decimal), y.name, text(y, row), "y",
+                                 format, where);
         bool valid = validity.empty();
         for (const Column* c : validity) {
             if (passes(format.valid, fieldOf(*c, row, format.decimal))) {
@@ -221,49 +293,67 @@ GazeSamples gazeSamples(const Table& table, const Column& x, const Column& y,
                 break;
             }
         }
-        SampleState state = SampleState::Valid;
-        if (!valid) {
-            state = SampleState::Invalid;
-            ++n.invalid;
-        } else if (!present) {
-            state = SampleState::Missing;
-            ++n.missing;
-        } else {
-            ++n.valid;
-            allInUnitSquare = allInUnitSquare && inUnitSquare(px, py);
-        }
-        if (!present) {
-            px = py = kMissing;
-        } else if (mapped) {
-            const Point p = toImage({px, py});
-            px = p.x;
-            py = p.y;
-        }
-        if (state == SampleState::Valid && image &&
-            (px < -0.5 || py < -0.5 || px > image->width - 0.5 || py > image->height - 0.5)) {
-            ++outside;
-        }
+        s.state[row] = tally.add(px, py, valid, toImage, image);
         s.x[row] = px;
         s.y[row] = py;
-        s.state[row] = state;
     }
-    if (image) n.outside = outside;
+    tally.finish(s, table.source);
+    if (image && !s.counts.outside) s.counts.outside = 0;  // a table without rows
+    return s;
+}
 
-    const bool normalized = format.coordinates == GazeCoordinates::Normalized ||
-                            format.coordinates == GazeCoordinates::NormalizedYUp;
-    if (n.valid > 0 && allInUnitSquare && !normalized) {
-        s.warnings.push_back(
-            "every position of " + (table.source.empty() ? std::string("the gaze data")
-                                                         : table.source) +
-            " lies between 0 and 1: these look normalized: set coordinates = normalized");
+SampleStream::SampleStream(std::span<const std::string> header, std::string_view xColumn,
+                           std::string_view yColumn, const GazeFormat& format, std::string source)
+    : format_(format), tally_(format), source_(std::move(source)) {
+    const auto indexOf = [&](std::string_view name) -> std::optional<std::size_t> {
+        const std::string_view wanted = trim(name);
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (trim(header[i]) == wanted) return i;
+        }
+        return std::nullopt;
+    };
+    const auto x = indexOf(xColumn);
+    const auto y = indexOf(yColumn);
+    if (!x || !y) throw std::logic_error("SampleStream needs the x and y columns");
+    x_ = *x;
+    y_ = *y;
+    xName_ = header[x_];
+    yName_ = header[y_];
+    for (const std::string& name : format.valid.columns) {
+        const auto c = indexOf(name);
+        if (!c) {
+            throw GazeDataError("the gaze data has no column " + inQuotes(name) +
+                                " (validColumn)");
+        }
+        validity_.push_back(*c);
     }
-    if (image && n.valid > 0 && outside * 2 > n.valid) {
-        s.warnings.push_back("most samples lie outside the image: " + std::to_string(outside) +
-                             " of " + std::to_string(n.valid) + " valid samples lie outside its " +
-                             shortestNumber(image->width) + " × " +
-                             shortestNumber(image->height) +
-                             " pixels; check coordinates and the display settings");
+}
+
+StreamedSample SampleStream::read(const TableRow& row, const CoordinateMap& toImage,
+                                  const std::optional<ImageExtent>& image) {
+    if (format_.coordinates != GazeCoordinates::Image && !toImage)
+        throw std::logic_error("positions off the image need a map");
+    const auto where = [&] { return source_ + ", line " + std::to_string(row.line); };
+    const std::string& xText = row.fields[x_];
+    const std::string& yText = row.fields[y_];
+    double px = coordinateOf(textFieldOf(xText, format_.decimal), xName_, xText, "x", format_,
+                             where);
+    double py = coordinateOf(textFieldOf(yText, format_.decimal), yName_, yText, "y", format_,
+                             where);
+    bool valid = validity_.empty();
+    for (const std::size_t c : validity_) {
+        if (passes(format_.valid, textFieldOf(row.fields[c], format_.decimal))) {
+            valid = true;
+            break;
+        }
     }
+    const SampleState state = tally_.add(px, py, valid, toImage, image);
+    return {{px, py}, state};
+}
+
+GazeSamples SampleStream::finish() const {
+    GazeSamples s;
+    tally_.finish(s, source_);
     return s;
 }
 

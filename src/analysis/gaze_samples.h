@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -122,6 +123,55 @@ struct GazeSamples {
 GazeSamples gazeSamples(const Table& table, const Column& x, const Column& y,
                         const GazeFormat& format, const CoordinateMap& toImage,
                         std::optional<ImageExtent> image);
+
+// Counts samples as they are read and says what the researcher should know
+// at the end; gazeSamples and SampleStream share it.
+class SampleTally {
+  public:
+    explicit SampleTally(const GazeFormat& format);
+    // One sample: its position as read (NaN where missing), mapped to image
+    // pixels in place, and its state.
+    SampleState add(double& px, double& py, bool valid, const CoordinateMap& toImage,
+                    const std::optional<ImageExtent>& image);
+    // Counts and warnings into `s`; `source` names the file in them.
+    void finish(GazeSamples& s, std::string_view source) const;
+
+  private:
+    const GazeFormat& format_;
+    SampleCounts n_;
+    std::size_t xNumbers_ = 0, yNumbers_ = 0;
+    bool allInUnitSquare_ = true;
+    std::optional<ImageExtent> image_;  // the first image size given, for the warning
+};
+
+struct StreamedSample {
+    Point image;  // image pixels, NaN where missing
+    SampleState state = SampleState::Valid;
+};
+
+// The samples of a table read row by row (readTableRows), by the rules of
+// gazeSamples: each row's map and image size may differ (one per stimulus).
+class SampleStream {
+  public:
+    // `header` must hold `xColumn` and `yColumn`; throws GazeDataError for a
+    // validity column it lacks. `source` names the file in messages.
+    SampleStream(std::span<const std::string> header, std::string_view xColumn,
+                 std::string_view yColumn, const GazeFormat& format, std::string source);
+    // Throws GazeDataError naming the column and line for a position that is
+    // text and no missing value.
+    StreamedSample read(const TableRow& row, const CoordinateMap& toImage,
+                        const std::optional<ImageExtent>& image);
+    // The counts and warnings of the rows read (x and y stay empty).
+    GazeSamples finish() const;
+
+  private:
+    const GazeFormat& format_;
+    SampleTally tally_;
+    std::string source_;
+    std::size_t x_ = 0, y_ = 0;
+    std::string xName_, yName_;
+    std::vector<std::size_t> validity_;
+};
 
 // "120 samples: 80 valid, 30 invalid (by FPOGV), 10 missing, 2 outside the
 // image"; without a validity test "(no validColumn)", without an image size

@@ -48,6 +48,30 @@ void runAnalyze(const AnalyzeOptions& options) {
 
 }  // namespace
 
+const char* const kEllipseHint = "; give --ellipse CX,CY,RX,RY or --no-ellipse to do without it";
+
+std::optional<FaceEllipse> givenEllipse(const EllipseChoice& ellipse) {
+    if (ellipse.none || ellipse.given.empty()) return std::nullopt;
+    for (double v : ellipse.given)
+        if (!std::isfinite(v)) throw CommandFailed("--ellipse needs four finite numbers");
+    return FaceEllipse{{ellipse.given[0], ellipse.given[1]}, ellipse.given[2], ellipse.given[3]};
+}
+
+void addEllipseOptions(CLI::App& command, EllipseChoice& choice) {
+    CLI::Option* ellipse =
+        command
+            .add_option("--ellipse", choice.given,
+                        "face ellipse CX,CY,RX,RY in pixels instead of running the landmark "
+                        "program")
+            ->option_text("CX,CY,RX,RY")
+            ->expected(4)
+            ->delimiter(',');
+    CLI::Option* noEllipse = command.add_flag(
+        "--no-ellipse", choice.none,
+        "no face ellipse (every inEllipse 0) instead of running the landmark program");
+    ellipse->excludes(noEllipse);
+}
+
 Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze) {
     return readGazeTable(gaze, gazeTableFormat(store.config));
 }
@@ -64,12 +88,8 @@ AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
     if (ellipse.none) {
         // A zero semi-axis contains no sample: every inEllipse is 0.
         landmarks = [] { return FaceEllipse{}; };
-    } else if (!ellipse.given.empty()) {
-        for (double v : ellipse.given)
-            if (!std::isfinite(v)) throw CommandFailed("--ellipse needs four finite numbers");
-        const FaceEllipse given{
-            {ellipse.given[0], ellipse.given[1]}, ellipse.given[2], ellipse.given[3]};
-        landmarks = [given] { return given; };
+    } else if (const std::optional<FaceEllipse> given = givenEllipse(ellipse)) {
+        landmarks = [given = *given] { return given; };
     } else {
         landmarks = [lookup = faceEllipseOF(readLandmarkSettings(store).program, &warnings,
                                             &store.provenance),
@@ -87,8 +107,7 @@ AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
                                    /*alwaysNewFolder=*/true);
     } catch (const AnalysisError& e) {
         if (!lookupFailed) throw;
-        throw CommandFailed(std::string(e.what()) +
-                            "; give --ellipse CX,CY,RX,RY or --no-ellipse to do without it");
+        throw CommandFailed(std::string(e.what()) + kEllipseHint);
     }
     result.warnings.insert(result.warnings.begin(), warnings.begin(), warnings.end());
     return result;
@@ -120,17 +139,7 @@ void addAnalyzeCommand(CLI::App& app) {
     sub->add_option("--targets", options->targets, "target point file")
         ->type_name("FILE")
         ->required();
-    CLI::Option* ellipse =
-        sub->add_option("--ellipse", options->ellipse.given,
-                        "face ellipse CX,CY,RX,RY in pixels instead of running the landmark "
-                        "program")
-            ->option_text("CX,CY,RX,RY")
-            ->expected(4)
-            ->delimiter(',');
-    CLI::Option* noEllipse = sub->add_flag(
-        "--no-ellipse", options->ellipse.none,
-        "no face ellipse (every inEllipse 0) instead of running the landmark program");
-    ellipse->excludes(noEllipse);
+    addEllipseOptions(*sub, options->ellipse);
     addOutputOption(*sub, options->output);
     addLandmarkTimeoutOption(*sub, options->landmarkTimeout);
     addDisplayOptions(*sub, options->display);

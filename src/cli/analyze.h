@@ -3,11 +3,17 @@
 // tivara-cli runs it: for analyze, and for figure --chart, which draws it.
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "analysis/analyzeAccPrec_ET.h"
 #include "common/table.h"
 #include "config/settings.h"
+#include "geometry/landmarks.h"
+
+namespace CLI {
+class App;
+}
 
 namespace tivara::cli {
 
@@ -18,6 +24,14 @@ struct EllipseChoice {
     std::vector<double> given;
     bool none = false;
 };
+
+// The ellipse of --ellipse, none when not given; throws CommandFailed for a
+// number that is not finite.
+std::optional<FaceEllipse> givenEllipse(const EllipseChoice& ellipse);
+// --ellipse CX,CY,RX,RY and --no-ellipse, which exclude each other.
+void addEllipseOptions(CLI::App& command, EllipseChoice& choice);
+// Added to a failed landmark lookup's message.
+extern const char* const kEllipseHint;
 
 // A gaze data file read with the configured delimiter and decimal mark (readGazeTable).
 Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze);

@@ -14,5 +14,6 @@ void addLandmarksCommand(CLI::App& app);
 void addFigureCommand(CLI::App& app);
 void addSummarizeCommand(CLI::App& app);
 void addSweepCommand(CLI::App& app);
+void addHitsCommands(CLI::App& app);  // hits and metrics
 
 }  // namespace tivara::cli

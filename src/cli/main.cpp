@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     tivara::cli::addAoisCommand(app);
     tivara::cli::addSimulateCommand(app);
     tivara::cli::addAnalyzeCommand(app);
+    tivara::cli::addHitsCommands(app);
     tivara::cli::addLandmarksCommand(app);
     tivara::cli::addFigureCommand(app);
     tivara::cli::addSweepCommand(app);

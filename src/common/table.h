@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -109,6 +111,23 @@ Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::
 Table readTableInPieces(const std::filesystem::path& file, const TableFormat& format,
                         std::size_t pieceBytes);
 
+// One row of a table as read: where it starts, its fields as the file writes
+// them (delimiters and quotes kept, line end left off) and its fields as text
+// (quotes removed). Valid during the call it is handed to.
+struct TableRow {
+    std::size_t line = 0;
+    std::string_view text;
+    std::span<const std::string> fields;
+};
+using TableRowSink = std::function<void(const TableRow&)>;
+
+// Reads `file` as readTable does (same rules, same errors) but hands the
+// header and then each data row to the sinks as they are read, so memory
+// stays flat whatever the rows; numbers are left as text.
+void readTableRows(const std::filesystem::path& file, const TableFormat& format,
+                   const TableRowSink& onHeader, const TableRowSink& onRow,
+                   std::size_t pieceBytes = std::size_t{1} << 20);
+
 // The first `count` lines of a text file as a reader of it meets them: blank
 // lines and, with `comments`, "#" lines left out, line ends and a byte-order
 // mark removed; from its first 64 KiB, a line cut off there dropped. Empty for
@@ -116,6 +135,9 @@ Table readTableInPieces(const std::filesystem::path& file, const TableFormat& fo
 // a file's layout, not for reading it.
 std::vector<std::string> peekLines(const std::filesystem::path& file, std::size_t count,
                                    bool comments);
+
+// Whether the reader takes a field as missing: nothing but blanks, or NA, NaN, nan.
+bool isMissingText(std::string_view field);
 
 // The number a field holds by the reader's rules (common/number.h) with the
 // decimal mark `decimal`, or nothing for text and missing values.
@@ -139,6 +161,8 @@ class TableWriter {
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
 
+    // The header's names, after any raw fields of the row; the number of
+    // fields every later row must have.
     void header(const std::vector<std::string>& names);
     // Quoted when it holds the delimiter, a quote or a line break, or begins the
     // file with a byte-order mark.
@@ -146,6 +170,8 @@ class TableWriter {
     void number(double value);  // shortest form, whole numbers with ".0"; NaN as "nan"
     void integer(std::int64_t value);
     void missing();  // an empty field
+    // `count` fields already in the file's form, as TableRow::text holds them.
+    void raw(std::string_view fields, std::size_t count);
     void endRow();
     // Flushes, checks for write errors and renames into place; throws TableError.
     void commit();

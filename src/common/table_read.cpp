@@ -31,12 +31,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Blank as a number may be surrounded, or a word for a missing value.
-bool isMissingText(std::string_view field) {
-    field = trim(field, kNumberBlanks);
-    return field.empty() || field == "NA" || field == "NaN" || field == "nan";
-}
-
 // Per column while reading: numbers as long as every entry is one.
 struct ColumnState {
     bool integerPossible = true;
@@ -137,15 +131,20 @@ class RowReader {
             }
             std::vector<std::string> names;
             const char* rowStart = p_;
+            const char* rowEnd = p_;
             for (;;) {
                 std::string_view f;
                 if (!field(f)) return rollbackHeader(rowStart);
                 names.emplace_back(f);
+                rowEnd = p_;
                 const int t = terminator();
                 if (t < 0) return rollbackHeader(rowStart);
                 if (t == 0) break;
             }
-            if (!textPass_) {
+            if (onRow_ != nullptr) {
+                columnCount_ = names.size();
+                (*onHeader_)(TableRow{rowLine_, std::string_view(rowStart, rowEnd), names});
+            } else if (!textPass_) {
                 for (std::string& n : names) {
                     table_.columns.emplace_back();
                     table_.columns.back().name = std::move(n);
@@ -156,6 +155,15 @@ class RowReader {
         }
         while (startRow()) {
             const char* rowStart = p_;
+            if (onRow_ != nullptr) {
+                if (!readRawRow(rowStart)) {
+                    p_ = rowStart;
+                    line_ = rowLine_;
+                    return p_;
+                }
+                ++rows_;
+                continue;
+            }
             if (!readRow()) {
                 for (std::size_t i = 0; i < states_.size(); ++i) {
                     if (textPass_ == states_[i].text) states_[i].truncate(table_.columns[i], rows_);
@@ -168,6 +176,12 @@ class RowReader {
             ++rows_;
         }
         return p_;
+    }
+
+    // Rows are handed to `onRow` as they are read instead of filling columns.
+    void streamRows(const TableRowSink* onHeader, const TableRowSink* onRow) {
+        onHeader_ = onHeader;
+        onRow_ = onRow;
     }
 
     void startTextPass() {
@@ -273,6 +287,28 @@ class RowReader {
             if (t == 0) break;
         }
         if (i != n) fail(fieldCount(i) + " where the header has " + std::to_string(n));
+        return true;
+    }
+
+    // A whole row's fields, handed to onRow_ once complete.
+    bool readRawRow(const char* rowStart) {
+        std::size_t i = 0;
+        const char* rowEnd = p_;
+        for (;;) {
+            std::string_view f;
+            if (!field(f)) return false;
+            if (i == rawFields_.size()) rawFields_.emplace_back();
+            rawFields_[i].assign(f);
+            ++i;
+            rowEnd = p_;
+            const int t = terminator();
+            if (t < 0) return false;
+            if (t == 0) break;
+        }
+        if (i != columnCount_) fail(fieldCount(i) + " where the header has " +
+                                    std::to_string(columnCount_));
+        (*onRow_)(TableRow{rowLine_, std::string_view(rowStart, rowEnd),
+                           std::span<const std::string>(rawFields_.data(), i)});
         return true;
     }
 
@@ -444,6 +480,10 @@ class RowReader {
     std::string scratch_;
     Table table_;
     std::vector<ColumnState> states_;
+    const TableRowSink* onHeader_ = nullptr;
+    const TableRowSink* onRow_ = nullptr;
+    std::size_t columnCount_ = 0;
+    std::vector<std::string> rawFields_;
 };
 
 // A NUL byte ends reading. The rows before it are read first, so an error in
@@ -491,6 +531,11 @@ bool settleKinds(RowReader& reader) {
 }
 
 }  // namespace
+
+bool isMissingText(std::string_view field) {
+    field = trim(field, kNumberBlanks);
+    return field.empty() || field == "NA" || field == "NaN" || field == "nan";
+}
 
 bool Column::isMissing(std::size_t row) const {
     switch (kind) {
@@ -664,6 +709,23 @@ Table readTableInPieces(const std::filesystem::path& file, const TableFormat& fo
     }
     reader.table().source = reader.name();
     return std::move(reader.table());
+}
+
+void readTableRows(const std::filesystem::path& file, const TableFormat& format,
+                   const TableRowSink& onHeader, const TableRowSink& onRow,
+                   std::size_t pieceBytes) {
+    const std::string shown = pathText(file);
+    if (file.empty()) throw TableError("no table file given");
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        throw TableError("cannot read " + shown + ": it is a folder, not a file");
+    }
+    const FileHandle in = openFile(file, "rb");
+    if (!in) throw TableError("cannot read " + shown + ": " + std::strerror(errno));
+    RowReader reader(format, pathText(file.filename()));
+    reader.streamRows(&onHeader, &onRow);
+    PieceReader pieces(in.get(), shown, pieceBytes);
+    pieces.pass(reader, 0);
 }
 
 std::vector<std::string> peekLines(const std::filesystem::path& file, std::size_t count,

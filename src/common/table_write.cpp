@@ -60,7 +60,7 @@ void TableWriter::separate() {
 
 void TableWriter::header(const std::vector<std::string>& names) {
     for (const std::string& n : names) text(n);
-    columns_ = names.size();
+    columns_ = fieldsInRow_;
     endRow();
 }
 
@@ -96,6 +96,13 @@ void TableWriter::integer(std::int64_t value) {
 
 void TableWriter::missing() {
     separate();
+}
+
+void TableWriter::raw(std::string_view fields, std::size_t count) {
+    if (count == 0) return;
+    separate();
+    buffer_.append(fields);
+    fieldsInRow_ += count - 1;
 }
 
 void TableWriter::endRow() {
