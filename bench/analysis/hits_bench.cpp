@@ -105,8 +105,8 @@ HitsRequest request() {
     for (const char* s : {"A", "B"}) {
         StimulusAois a;
         a.stimulus = s;
-        a.targets.assign({{kX[0], kY[0]}, {kX[1], kY[1]}, {kX[2], kY[2]}, {kX[3], kY[3]},
-                          {kX[4], kY[4]}});
+        a.targets.assign(
+            {{kX[0], kY[0]}, {kX[1], kY[1]}, {kX[2], kY[2]}, {kX[3], kY[3]}, {kX[4], kY[4]}});
         a.names.assign(std::begin(kNames), std::end(kNames));
         a.ellipse = FaceEllipse{{300, 335}, 150.75, 225.0};
         a.radiiPx = {28.97, 43.46, 57.96};

@@ -34,13 +34,15 @@ std::optional<FaceEllipse> parseEllipse(std::string_view text, const std::string
         const std::size_t end = std::min(text.find_first_of(seps, start), text.size());
         if (end > start) {
             const auto v = parseNumberField(text.substr(start, end - start));
-            if (!v || !std::isfinite(*v)) values.push_back(NAN);
-            else values.push_back(*v);
+            if (!v || !std::isfinite(*v))
+                values.push_back(NAN);
+            else
+                values.push_back(*v);
         }
         start = end + 1;
     }
-    if (values.size() != 4 || !std::all_of(values.begin(), values.end(),
-                                             [](double v) { return std::isfinite(v); })) {
+    if (values.size() != 4 ||
+        !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); })) {
         throw ConfigError(where + ": the ellipse " + inQuotes(text) +
                           " is not four numbers CX CY RX RY");
     }

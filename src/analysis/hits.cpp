@@ -28,8 +28,7 @@ std::string radiusSuffix(double degrees) {
 
 namespace {
 
-std::optional<std::size_t> columnIndex(std::span<const std::string> header,
-                                       std::string_view name) {
+std::optional<std::size_t> columnIndex(std::span<const std::string> header, std::string_view name) {
     const std::string_view wanted = trim(name);
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (trim(header[i]) == wanted) return i;
@@ -45,9 +44,8 @@ std::size_t requireGazeColumn(std::span<const std::string> header, const std::st
     if (const auto i = columnIndex(header, name)) return *i;
     std::string names;
     for (const std::string& c : header) names += (names.empty() ? "" : ", ") + inQuotes(c);
-    throw AnalysisError("the gaze data has no column " + inQuotes(name) + " (" +
-                        std::string(what) + "); its columns are " +
-                        (names.empty() ? std::string("none") : names));
+    throw AnalysisError("the gaze data has no column " + inQuotes(name) + " (" + std::string(what) +
+                        "); its columns are " + (names.empty() ? std::string("none") : names));
 }
 
 namespace {
@@ -131,7 +129,8 @@ HitsSummary walkHits(const HitsRequest& request, const TableRowSink& onHeader,
         requireGazeColumn(row.fields, request.xColumn, "xColumn");
         requireGazeColumn(row.fields, request.yColumn, "yColumn");
         std::vector<std::size_t> by;
-        for (const std::string& name : request.by) by.push_back(requireGazeColumn(row.fields, name, "--by"));
+        for (const std::string& name : request.by)
+            by.push_back(requireGazeColumn(row.fields, name, "--by"));
         try {
             stream.emplace(row.fields, request.xColumn, request.yColumn, request.format, source);
         } catch (const GazeDataError& e) {
@@ -146,9 +145,10 @@ HitsSummary walkHits(const HitsRequest& request, const TableRowSink& onHeader,
         StreamedSample sample;
         try {
             sample = aois ? stream->read(row, aois->toImage, aois->image)
-                          : stream->read(row, request.stimuli.front().toImage
-                                                  ? request.stimuli.front().toImage
-                                                  : identity,
+                          : stream->read(row,
+                                         request.stimuli.front().toImage
+                                             ? request.stimuli.front().toImage
+                                             : identity,
                                          std::nullopt);
         } catch (const GazeDataError& e) {
             throw AnalysisError(e.what());
@@ -174,11 +174,10 @@ HitsSummary walkHits(const HitsRequest& request, const TableRowSink& onHeader,
     if (request.format.set) summary.countsLine = countsText(samples.counts, request.format);
     summary.warnings = std::move(samples.warnings);
     for (const auto& [stimulus, count] : groups->unknown) {
-        summary.warnings.push_back("the stimulus " + inQuotes(stimulus) + " (column " +
-                                   inQuotes(request.by.back()) + ") is not in " +
-                                   request.mapName + ": its " + std::to_string(count) +
-                                   (count == 1 ? " valid sample has" : " valid samples have") +
-                                   " no AOI");
+        summary.warnings.push_back(
+            "the stimulus " + inQuotes(stimulus) + " (column " + inQuotes(request.by.back()) +
+            ") is not in " + request.mapName + ": its " + std::to_string(count) +
+            (count == 1 ? " valid sample has" : " valid samples have") + " no AOI");
     }
     summary.groups = std::move(groups->groups);
     return summary;

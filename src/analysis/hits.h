@@ -31,12 +31,12 @@ AoiHit aoiHit(std::span<const Point> targets, Point p, double radiusPx, const Fa
 
 // The AOIs of one stimulus and how its positions reach image pixels.
 struct StimulusAois {
-    std::string stimulus;             // as the stimulus column holds it; empty for all rows
-    std::vector<Point> targets;       // AOI k is targets[k - 1]
-    std::vector<std::string> names;   // empty, or one per target (empty text: unnamed)
+    std::string stimulus;                // as the stimulus column holds it; empty for all rows
+    std::vector<Point> targets;          // AOI k is targets[k - 1]
+    std::vector<std::string> names;      // empty, or one per target (empty text: unnamed)
     std::optional<FaceEllipse> ellipse;  // none: no face ellipse
-    std::vector<double> radiiPx;      // one per radius of the request (the image's width may set it)
-    CoordinateMap toImage;            // for positions that are not image pixels
+    std::vector<double> radiiPx;  // one per radius of the request (the image's width may set it)
+    CoordinateMap toImage;        // for positions that are not image pixels
     std::optional<ImageExtent> image;  // for "outside the image"
 
     // The AOI's name, or empty text.

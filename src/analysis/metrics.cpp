@@ -24,16 +24,16 @@ struct RegionStats {
 struct RadiusState {
     std::vector<RegionStats> regions;
     std::vector<std::size_t> transitions;  // from × to
-    int visit = -1;       // the region of the visit going on
-    int pending = -1;     // the region of the sample whose duration is not yet known
-    int lastValid = -1;   // the region of the group's last valid sample
+    int visit = -1;                        // the region of the visit going on
+    int pending = -1;    // the region of the sample whose duration is not yet known
+    int lastValid = -1;  // the region of the group's last valid sample
 };
 
 struct GroupState {
     const StimulusAois* aois = nullptr;
     bool started = false;
-    double first = 0.0;          // ms
-    double previous = 0.0;       // the pending sample's time, ms
+    double first = 0.0;           // ms
+    double previous = 0.0;        // the pending sample's time, ms
     double intervalBefore = 0.0;  // the step that led to the pending sample; 0 after a gap
     bool pending = false;
     std::size_t valid = 0;

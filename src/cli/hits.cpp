@@ -17,6 +17,7 @@
 #include "cli/analyze.h"
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "common/numfmt.h"
 #include "common/text.h"
 #include "config/manifest.h"
 #include "config/paths.h"
@@ -73,6 +74,12 @@ struct Prepared {
 Prepared prepare(const HitsOptions& options) {
     if (!options.targets && !options.aois)
         throw CommandFailed("give --targets FILE, or --aois MAP.csv with --by", 2);
+    for (const double r : options.radii) {
+        if (!(r > 0.0 && r < 180.0))
+            throw CommandFailed("--radius " + shortestNumber(r) +
+                                    " is no AOI radius: it must be above 0 and below 180 degrees",
+                                2);
+    }
     Prepared p;
     p.store = loadSettings(options.config, options.output);
     ConfigStore& store = *p.store;
@@ -88,8 +95,8 @@ Prepared prepare(const HitsOptions& options) {
     r.xColumn = settings.xColumn;
     r.yColumn = settings.yColumn;
     r.format = settings.format;
-    r.radiiDegrees = options.radii.empty() ? std::vector<double>{settings.radiusAnalyze}
-                                           : options.radii;
+    r.radiiDegrees =
+        options.radii.empty() ? std::vector<double>{settings.radiusAnalyze} : options.radii;
     r.by = options.by;
 
     std::vector<StimulusEntry> entries;
@@ -102,9 +109,8 @@ Prepared prepare(const HitsOptions& options) {
         entries.push_back({"", *options.targets, std::nullopt, std::nullopt});
     }
     for (const StimulusEntry& e : entries) {
-        store.provenance.addInput(e.stimulus.empty() ? "target points"
-                                                     : "target points of " + e.stimulus,
-                                  e.targets);
+        store.provenance.addInput(
+            e.stimulus.empty() ? "target points" : "target points of " + e.stimulus, e.targets);
         r.stimuli.push_back(stimulusAois(store.config, r.format, e.stimulus, e.targets, e.image,
                                          stimulusEllipse(store, options, e, p.warnings),
                                          r.radiiDegrees));
@@ -112,19 +118,21 @@ Prepared prepare(const HitsOptions& options) {
     return p;
 }
 
-// Runs `write` into <output>/<time stamp>/<subfolder>; the folder goes again
-// when it fails, and the manifest is written when it succeeds.
+// Runs `write` into <output>/<time stamp>/<subfolder>; the folders it made go
+// again when it fails, and the manifest is written when it succeeds.
 template <typename Write>
 std::filesystem::path intoNewFolder(ConfigStore& store, const std::string& subfolder,
                                     const Write& write) {
+    std::error_code ec;
+    const bool outputExisted = std::filesystem::exists(store.outputDir(), ec);
     const std::filesystem::path folder = makeTimeStampedFolder(store.outputDir(), true);
     try {
         std::filesystem::create_directories(folder / subfolder);
         write(folder / subfolder);
         writeManifest(folder, store.provenance, &store.config);
     } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove_all(folder, ec);
+        if (!outputExisted) std::filesystem::remove(store.outputDir(), ec);  // only when empty
         throw;
     }
     return folder / subfolder;
@@ -179,10 +187,9 @@ CLI::App* addCommonOptions(CLI::App& app, const char* name, const char* descript
                     "its x and y columns are xColumn and yColumn")
         ->type_name("FILE")
         ->required();
-    CLI::Option* targets =
-        sub->add_option("--targets", options.targets,
-                        "target point file (x,y or x,y,name) for every row")
-            ->type_name("FILE");
+    CLI::Option* targets = sub->add_option("--targets", options.targets,
+                                           "target point file (x,y or x,y,name) for every row")
+                               ->type_name("FILE");
     CLI::Option* aois =
         sub->add_option("--aois", options.aois,
                         "stimulus map: a CSV with the columns stimulus, targets and optionally "
@@ -193,12 +200,12 @@ CLI::App* addCommonOptions(CLI::App& app, const char* name, const char* descript
     sub->add_option("--radius", options.radii,
                     "AOI radii in degrees, comma-separated (default: radiusAnalyze)")
         ->type_name("LIST")
-        ->delimiter(',')
-        ->check(CLI::PositiveNumber & CLI::Range(0.0, 180.0, "below 180"));
+        ->delimiter(',');
     CLI::Option* by =
         sub->add_option("--by", options.by,
-                        "columns whose values group the rows, comma-separated (e.g. "
-                        "participant and stimulus); with --aois the last names the stimulus")
+                        "columns whose values group the rows for the metrics, comma-separated "
+                        "(e.g. participant and stimulus); with --aois the last names each row's "
+                        "stimulus")
             ->type_name("COLUMN[,COLUMN]")
             ->delimiter(',');
     aois->needs(by);

@@ -305,8 +305,8 @@ class RowReader {
             if (t < 0) return false;
             if (t == 0) break;
         }
-        if (i != columnCount_) fail(fieldCount(i) + " where the header has " +
-                                    std::to_string(columnCount_));
+        if (i != columnCount_)
+            fail(fieldCount(i) + " where the header has " + std::to_string(columnCount_));
         (*onRow_)(TableRow{rowLine_, std::string_view(rowStart, rowEnd),
                            std::span<const std::string>(rawFields_.data(), i)});
         return true;
@@ -667,6 +667,19 @@ class PieceReader {
     std::string buffer_;
 };
 
+FileHandle openTableFile(const std::filesystem::path& file, const std::string& shown) {
+    if (file.empty()) throw TableError("no table file given");
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        throw TableError("cannot read " + shown + ": it is a folder, not a file");
+    }
+    FileHandle in = openFile(file, "rb");
+    if (!in) {
+        throw TableError("cannot read " + shown + ": " + std::strerror(errno));
+    }
+    return in;
+}
+
 }  // namespace
 
 Table readTable(const std::filesystem::path& file, char delimiter) {
@@ -684,15 +697,8 @@ Table readTableInPieces(const std::filesystem::path& file, char delimiter, std::
 Table readTableInPieces(const std::filesystem::path& file, const TableFormat& format,
                         std::size_t pieceBytes) {
     const std::string shown = pathText(file);
-    if (file.empty()) throw TableError("no table file given");
+    const FileHandle in = openTableFile(file, shown);
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        throw TableError("cannot read " + shown + ": it is a folder, not a file");
-    }
-    const FileHandle in = openFile(file, "rb");
-    if (!in) {
-        throw TableError("cannot read " + shown + ": " + std::strerror(errno));
-    }
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
 
     RowReader reader(format, pathText(file.filename()));
@@ -715,13 +721,7 @@ void readTableRows(const std::filesystem::path& file, const TableFormat& format,
                    const TableRowSink& onHeader, const TableRowSink& onRow,
                    std::size_t pieceBytes) {
     const std::string shown = pathText(file);
-    if (file.empty()) throw TableError("no table file given");
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        throw TableError("cannot read " + shown + ": it is a folder, not a file");
-    }
-    const FileHandle in = openFile(file, "rb");
-    if (!in) throw TableError("cannot read " + shown + ": " + std::strerror(errno));
+    const FileHandle in = openTableFile(file, shown);
     RowReader reader(format, pathText(file.filename()));
     reader.streamRows(&onHeader, &onRow);
     PieceReader pieces(in.get(), shown, pieceBytes);

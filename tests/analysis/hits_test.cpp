@@ -21,22 +21,15 @@ namespace tivara {
 namespace {
 
 namespace fs = std::filesystem;
+using test::exampleBlock;
 using test::mentions;
 using test::readAll;
 using test::TempDir;
 using test::thrownMessage;
 using test::writeAll;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-StimulusAois stimulus(std::string name, std::vector<Point> targets,
-                      std::vector<std::string> names, std::optional<FaceEllipse> ellipse,
-                      std::vector<double> radiiPx) {
+StimulusAois stimulus(std::string name, std::vector<Point> targets, std::vector<std::string> names,
+                      std::optional<FaceEllipse> ellipse, std::vector<double> radiiPx) {
     StimulusAois s;
     s.stimulus = std::move(name);
     s.targets = std::move(targets);
@@ -102,23 +95,24 @@ TEST(Hits, KeepEveryRowAndCellAsWrittenAndAddTheAoiPerRadius) {
 
 TEST(Hits, RowsReadOneByOneMatchTheAnalysisOfTheWholeTable) {
     TempDir dir;
-    const std::string text =
-        "X;Y;v\n1,5;2,5;1\n.;3;1\n4;5;0\n0,25;0,75;1\n;;1\n2147483647;1;1\n";
+    const std::string text = "X;Y;v\n1,5;2,5;1\n.;3;1\n4;5;0\n0,25;0,75;1\n;;1\n2147483647;1;1\n";
     writeAll(dir.path() / "g.csv", text);
     GazeFormat f = validByColumn("v");
     f.decimal = ',';
     f.missingValues = parseMissingValues(".;2147483647");
     const TableFormat tf{';', ',', true};
     const Table table = parseTable(text, tf, "g.csv");
-    const GazeSamples whole = gazeSamples(table, *table.find("X"), *table.find("Y"), f, {},
-                                          ImageExtent{2, 2});
+    const GazeSamples whole =
+        gazeSamples(table, *table.find("X"), *table.find("Y"), f, {}, ImageExtent{2, 2});
 
     std::optional<SampleStream> stream;
     std::vector<StreamedSample> rows;
     readTableRows(
         dir.path() / "g.csv", tf,
         [&](const TableRow& h) { stream.emplace(h.fields, "X", "Y", f, "g.csv"); },
-        [&](const TableRow& row) { rows.push_back(stream->read(row, {}, ImageExtent{2, 2})); });
+        [&](const TableRow& row) {
+            rows.push_back(stream->read(row, {}, ImageExtent{2, 2}));
+        });
     ASSERT_EQ(rows.size(), whole.state.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
@@ -164,17 +158,6 @@ TEST(Hits, RefuseMissingColumnsNamingThem) {
     EXPECT_FALSE(fs::exists(dir.path() / "hits.csv"));
 }
 
-// A fenced block of docs/metrics.md, found by the comment line before it.
-std::string exampleBlock(const std::string& doc, const std::string& name) {
-    const std::string marker = "<!-- example: " + name + " -->";
-    const std::size_t at = doc.find(marker);
-    if (at == std::string::npos) return {};
-    const std::size_t open = doc.find("```", at);
-    const std::size_t start = doc.find('\n', open) + 1;
-    const std::size_t close = doc.find("```", start);
-    return doc.substr(start, close - start);
-}
-
 TEST(Metrics, TheWorkedExampleOfTheDocsComputedByHand) {
     const std::string doc =
         readAll(fs::path(TIVARA_FIXTURES_DIR).parent_path().parent_path() / "docs" / "metrics.md");
@@ -210,7 +193,7 @@ TEST(Metrics, TheWorkedExampleOfTheDocsComputedByHand) {
 
     // The same rows in seconds, with another participant's rows between them,
     // give the same numbers: groups keep their own state.
-    std::vector<std::string> rows = lines(recording);
+    std::vector<std::string> rows = test::textLines(recording);
     std::string interleaved = rows[0] + "\n";
     std::vector<std::string> p1, p2;
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -237,8 +220,10 @@ TEST(Metrics, TheWorkedExampleOfTheDocsComputedByHand) {
         });
         return v;
     };
-    EXPECT_EQ(groupOrder(lines(readAll(again.metrics))), lines(readAll(result.metrics)));
-    EXPECT_EQ(groupOrder(lines(readAll(again.transitions))), lines(readAll(result.transitions)));
+    EXPECT_EQ(groupOrder(test::textLines(readAll(again.metrics))),
+              test::textLines(readAll(result.metrics)));
+    EXPECT_EQ(groupOrder(test::textLines(readAll(again.transitions))),
+              test::textLines(readAll(result.transitions)));
 }
 
 TEST(Metrics, RowsWithoutATimeAreLeftOutAndCounted) {

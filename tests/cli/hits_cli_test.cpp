@@ -28,20 +28,11 @@ const fs::path kFixtures = fs::path(TIVARA_FIXTURES_DIR);
 const std::string kDoc = readAll(kFixtures.parent_path().parent_path() / "docs" / "metrics.md");
 
 std::string exampleBlock(const std::string& name) {
-    const std::size_t at = kDoc.find("<!-- example: " + name + " -->");
-    if (at == std::string::npos) return {};
-    const std::size_t start = kDoc.find('\n', kDoc.find("```", at)) + 1;
-    return kDoc.substr(start, kDoc.find("```", start) - start);
+    return test::exampleBlock(kDoc, name);
 }
 
 std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
+    return test::textLines(text);
 }
 
 // The example's recording, target point files, stimulus map and settings.
@@ -49,14 +40,16 @@ void writeExample(const fs::path& dir) {
     writeAll(dir / "recording.csv", exampleBlock("recording.csv"));
     writeAll(dir / "face_a.csv", "x,y,name\n100,100,LeftEye\n200,100,RightEye\n");
     writeAll(dir / "face_b.csv", "x,y,name\n150,150,Mouth\n");
-    writeAll(dir / "stimuli.csv", "stimulus,targets,ellipse\nA,face_a.csv,150 100 100 60\nB,face_b.csv,\n");
+    writeAll(dir / "stimuli.csv",
+             "stimulus,targets,ellipse\nA,face_a.csv,150 100 100 60\nB,face_b.csv,\n");
     writeAll(dir / "cfg.ini",
              "[dataSettings]\nxColumn = x\nyColumn = y\nvalidColumn = valid\nvalidValue = 1\n");
 }
 
 const std::vector<std::string> kExampleArgs = {
-    "--config", "cfg.ini", "--gaze", "recording.csv", "--aois", "stimuli.csv",
-    "--by",     "participant,stimulus", "--radius", "1", "--no-ellipse"};
+    "--config", "cfg.ini",     "--gaze",      "recording.csv",
+    "--aois",   "stimuli.csv", "--by",        "participant,stimulus",
+    "--radius", "1",           "--no-ellipse"};
 
 TEST(HitsCli, TheWorkedExampleGivesTheTablesOfTheDocs) {
     TempDir dir;
@@ -69,8 +62,9 @@ TEST(HitsCli, TheWorkedExampleGivesTheTablesOfTheDocs) {
     ASSERT_EQ(printed.size(), 2u) << run.out;
     EXPECT_EQ(lines(readAll(dir.path() / printed[0])), lines(exampleBlock("metrics.csv")));
     EXPECT_EQ(lines(readAll(dir.path() / printed[1])), lines(exampleBlock("transitions.csv")));
-    EXPECT_TRUE(mentions(run.err, "the stimulus \"C\" (column \"stimulus\") is not in "
-                                  "stimuli.csv: its 2 valid samples have no AOI"));
+    EXPECT_TRUE(mentions(run.err,
+                         "the stimulus \"C\" (column \"stimulus\") is not in "
+                         "stimuli.csv: its 2 valid samples have no AOI"));
     EXPECT_TRUE(fs::exists(dir.path() / fs::path(printed[0]).parent_path().parent_path() /
                            "manifest.json"));
 
@@ -83,22 +77,22 @@ TEST(HitsCli, TheWorkedExampleGivesTheTablesOfTheDocs) {
     ASSERT_EQ(rows.size(), input.size());
     EXPECT_EQ(rows[0], input[0] + ",AOI_1.0deg,AOIName_1.0deg,inEllipse");
     EXPECT_EQ(rows[1], input[1] + ",1,LeftEye,0");
-    EXPECT_EQ(rows[3], input[3] + ",0,,1");           // rest of face
-    EXPECT_EQ(rows[5], input[5] + ",,,");             // invalid
-    EXPECT_EQ(rows[11], input[11] + ",1,Mouth,0");    // stimulus B
-    EXPECT_EQ(rows[26], input[26] + ",,,");           // stimulus C is not in the map
+    EXPECT_EQ(rows[3], input[3] + ",0,,1");         // rest of face
+    EXPECT_EQ(rows[5], input[5] + ",,,");           // invalid
+    EXPECT_EQ(rows[11], input[11] + ",1,Mouth,0");  // stimulus B
+    EXPECT_EQ(rows[26], input[26] + ",,,");         // stimulus C is not in the map
 }
 
 TEST(HitsCli, AnExportKeepsEveryCellAsWritten) {
     TempDir dir;
-    writeAll(dir.path() / "cfg.ini", "[settings]\nimage = " +
-                                         (kFixtures / "face.png").generic_string() + "\n");
+    writeAll(dir.path() / "cfg.ini",
+             "[settings]\nimage = " + (kFixtures / "face.png").generic_string() + "\n");
     const fs::path tsv = kFixtures / "exports" / "tobii_pro_lab.tsv";
     const CommandRun run = test::runCli(
-        dir.path(), {"hits", "--config", "cfg.ini", "--gaze", tsv.string(), "--format", "tobii",
-                     "--targets", (kFixtures / "exports" / "targets.csv").string(), "--radius",
-                     "1,2,3", "--no-ellipse", "--display", "531.36,298.89,1920,1080",
-                     "--image-rect", "735,285,450"});
+        dir.path(),
+        {"hits", "--config", "cfg.ini", "--gaze", tsv.string(), "--format", "tobii", "--targets",
+         (kFixtures / "exports" / "targets.csv").string(), "--radius", "1,2,3", "--no-ellipse",
+         "--display", "531.36,298.89,1920,1080", "--image-rect", "735,285,450"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test::printedPath(run).filename(), "hits.tsv");
     const std::vector<std::string> written = lines(readAll(dir.path() / test::printedPath(run)));
@@ -123,20 +117,29 @@ TEST(HitsCli, RefusalsSayWhatIsWrongAndLeaveNoFolder) {
         int status;
         std::string says;
     } cases[] = {
-        {{"hits", "--gaze", "recording.csv"}, 2, "give --targets FILE, or --aois MAP.csv with --by"},
+        {{"hits", "--gaze", "recording.csv"},
+         2,
+         "give --targets FILE, or --aois MAP.csv with --by"},
         {{"hits", "--gaze", "recording.csv", "--aois", "stimuli.csv"}, 2, "--by"},
         {{"hits", "--config", "cfg.ini", "--gaze", "recording.csv", "--aois", "nomap.csv", "--by",
           "stimulus", "--no-ellipse"},
-         1, "needs the columns stimulus and targets"},
+         1,
+         "needs the columns stimulus and targets"},
         {{"metrics", "--config", "cfg.ini", "--gaze", "recording.csv", "--targets", "face_a.csv",
           "--no-ellipse", "--time", "time", "--time-unit", "minutes"},
-         2, "--time-unit \"minutes\" is none of s, ms, us, ns"},
+         2,
+         "--time-unit \"minutes\" is none of s, ms, us, ns"},
         {{"metrics", "--config", "cfg.ini", "--gaze", "recording.csv", "--targets", "face_a.csv",
           "--no-ellipse", "--time", "Time"},
-         1, "no column \"Time\" (--time)"},
+         1,
+         "no column \"Time\" (--time)"},
+        {{"hits", "--gaze", "recording.csv", "--targets", "face_a.csv", "--radius", "1,180"},
+         2,
+         "--radius 180 is no AOI radius: it must be above 0 and below 180 degrees"},
         {{"hits", "--config", "cfg.ini", "--gaze", "text.csv", "--targets", "face_a.csv",
           "--no-ellipse"},
-         1, "holds \"near\" in text.csv, line 2, which is not a number"},
+         1,
+         "holds \"near\" in text.csv, line 2, which is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.says);
@@ -144,7 +147,7 @@ TEST(HitsCli, RefusalsSayWhatIsWrongAndLeaveNoFolder) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(mentions(run.err, c.says)) << run.err;
         EXPECT_TRUE(run.out.empty());
-        EXPECT_TRUE(!fs::exists(dir.path() / "output") || fs::is_empty(dir.path() / "output"));
+        EXPECT_FALSE(fs::exists(dir.path() / "output"));
     }
 }
 

@@ -74,6 +74,32 @@ inline std::string withLineEnds(std::string_view text) {
     return out;
 }
 
+// The lines of a text, line ends (LF or CRLF) removed.
+inline std::vector<std::string> textLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(std::move(line));
+        start = end + 1;
+    }
+    return out;
+}
+
+// The fenced block after the line "<!-- example: NAME -->" of a Markdown
+// text (docs/metrics.md), or empty text.
+inline std::string exampleBlock(const std::string& markdown, const std::string& name) {
+    const std::size_t at = markdown.find("<!-- example: " + name + " -->");
+    if (at == std::string::npos) return {};
+    const std::size_t open = markdown.find("```", at);
+    if (open == std::string::npos) return {};
+    const std::size_t start = markdown.find('\n', open) + 1;
+    return markdown.substr(start, markdown.find("```", start) - start);
+}
+
 // The names of the entries of a folder, sorted; none when the folder is missing.
 inline std::vector<std::string> folderNames(const std::filesystem::path& dir) {
     std::vector<std::string> names;
