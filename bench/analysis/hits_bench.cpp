@@ -38,10 +38,13 @@ void makeRecording(const fs::path& dir, std::size_t samples) {
     TableWriter out(dir / "recording.csv");
     out.header({"time", "participant", "stimulus", "X", "Y", "valid"});
     int target = 0;
+    std::string participant = "P";
     for (std::size_t i = 0; i < samples; ++i) {
         if (i % 30 == 0) target = next(random);
         out.number(static_cast<double>(i % 50'000) * 8.333);
-        out.text("P" + std::to_string(1 + i / 100'000));
+        participant.resize(1);
+        participant += std::to_string(1 + i / 100'000);
+        out.text(participant);
         out.text((i / 50'000) % 2 == 0 ? "A" : "B");
         if (target == 5) {  // off the face
             out.number(600.0 + spread(random));
@@ -95,8 +98,8 @@ Fixture& fixture() {
 HitsRequest request() {
     HitsRequest r;
     r.gaze = fixture().dir / "recording.csv";
-    r.xColumn = "X";
-    r.yColumn = "Y";
+    r.xColumn = std::string("X");
+    r.yColumn = std::string("Y");
     r.format.valid = parseValidityTest("valid", "1");
     r.format.set = true;
     r.radiiDegrees = {1.0, 1.5, 2.0};
@@ -104,7 +107,7 @@ HitsRequest request() {
     r.perStimulus = true;
     for (const char* s : {"A", "B"}) {
         StimulusAois a;
-        a.stimulus = s;
+        a.stimulus = std::string(s);
         a.targets.assign(
             {{kX[0], kY[0]}, {kX[1], kY[1]}, {kX[2], kY[2]}, {kX[3], kY[3]}, {kX[4], kY[4]}});
         a.names.assign(std::begin(kNames), std::end(kNames));

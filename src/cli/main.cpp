@@ -37,11 +37,11 @@ int main(int argc, char** argv) {
     tivara::cli::addAoisCommand(app);
     tivara::cli::addSimulateCommand(app);
     tivara::cli::addAnalyzeCommand(app);
-    tivara::cli::addHitsCommands(app);
     tivara::cli::addLandmarksCommand(app);
     tivara::cli::addFigureCommand(app);
     tivara::cli::addSweepCommand(app);
     tivara::cli::addSummarizeCommand(app);
+    tivara::cli::addHitsCommands(app);
     // Without this CLI11 says only "A subcommand is required", and prints the
     // main help for "tivara-cli settings --help".
     if (argc > 1 && argv[1][0] != '-' && !unknownSubcommand(app, argv[1]).empty()) {

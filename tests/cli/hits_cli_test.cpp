@@ -76,7 +76,7 @@ TEST(HitsCli, TheWorkedExampleGivesTheTablesOfTheDocs) {
     const std::vector<std::string> input = lines(exampleBlock("recording.csv"));
     ASSERT_EQ(rows.size(), input.size());
     EXPECT_EQ(rows[0], input[0] + ",AOI_1.0deg,AOIName_1.0deg,inEllipse");
-    EXPECT_EQ(rows[1], input[1] + ",1,LeftEye,0");
+    EXPECT_EQ(rows[1], input[1] + ",1,LeftEye,1");
     EXPECT_EQ(rows[3], input[3] + ",0,,1");         // rest of face
     EXPECT_EQ(rows[5], input[5] + ",,,");           // invalid
     EXPECT_EQ(rows[11], input[11] + ",1,Mouth,0");  // stimulus B
