@@ -7,15 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
 
 #include "analysis/analyzeAccPrec_ET.h"
+#include "bench_files.h"
 #include "common/numfmt.h"
 
 namespace fs = std::filesystem;
@@ -56,17 +54,10 @@ void makeGazeFile(const fs::path& file, std::size_t samples) {
 }
 
 struct Fixture {
-    fs::path dir;
-    fs::path gaze;
-    Fixture() {
-        dir = fs::temp_directory_path() /
-              ("tivara_analysis_bench_" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(dir);
-        gaze = dir / "vpn1.csv";
-        makeGazeFile(gaze, kSamples);
-    }
-    ~Fixture() { fs::remove_all(dir); }
+    bench::BenchFolder folder{"tivara_analysis_bench"};
+    fs::path dir = folder.path();
+    fs::path gaze = dir / "vpn1.csv";
+    Fixture() { makeGazeFile(gaze, kSamples); }
 };
 
 Fixture& fixture() {
@@ -114,14 +105,6 @@ BENCHMARK(BM_ClassifyWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--make-gaze") == 0) {
-        const std::size_t samples = argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : kSamples;
-        makeGazeFile(argv[2], samples);
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::benchMain(argc, argv, "--make-gaze", kSamples,
+                            [](const char* file, std::size_t n) { makeGazeFile(file, n); });
 }

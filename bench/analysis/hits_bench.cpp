@@ -9,14 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "analysis/metrics.h"
+#include "bench_files.h"
 #include "common/table.h"
 
 namespace fs = std::filesystem;
@@ -78,15 +76,9 @@ void makeRecording(const fs::path& dir, std::size_t samples) {
 }
 
 struct Fixture {
-    fs::path dir;
-    Fixture() {
-        dir = fs::temp_directory_path() /
-              ("tivara_hits_bench_" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(dir);
-        makeRecording(dir, kSamples);
-    }
-    ~Fixture() { fs::remove_all(dir); }
+    bench::BenchFolder folder{"tivara_hits_bench"};
+    fs::path dir = folder.path();
+    Fixture() { makeRecording(dir, kSamples); }
 };
 
 Fixture& fixture() {
@@ -141,15 +133,9 @@ BENCHMARK(BM_Metrics)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--make-recording") == 0) {
-        const std::size_t samples = argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : kSamples;
-        fs::create_directories(argv[2]);
-        makeRecording(argv[2], samples);
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::benchMain(argc, argv, "--make-recording", kSamples,
+                            [](const char* dir, std::size_t n) {
+                                fs::create_directories(dir);
+                                makeRecording(dir, n);
+                            });
 }
