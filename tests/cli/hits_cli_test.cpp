@@ -111,6 +111,8 @@ TEST(HitsCli, RefusalsSayWhatIsWrongAndLeaveNoFolder) {
     TempDir dir;
     writeExample(dir.path());
     writeAll(dir.path() / "nomap.csv", "name,targets\nA,face_a.csv\n");
+    writeAll(dir.path() / "badellipse.csv", "stimulus,targets,ellipse\nA,face_a.csv,1 2 3\n");
+    writeAll(dir.path() / "twice.csv", "stimulus,targets\nA,face_a.csv\n A ,face_b.csv\n");
     writeAll(dir.path() / "text.csv", "time,participant,stimulus,x,y,valid\n0,P1,A,near,1,1\n");
     struct Case {
         std::vector<std::string> args;
@@ -125,6 +127,14 @@ TEST(HitsCli, RefusalsSayWhatIsWrongAndLeaveNoFolder) {
           "stimulus", "--no-ellipse"},
          1,
          "needs the columns stimulus and targets"},
+        {{"hits", "--config", "cfg.ini", "--gaze", "recording.csv", "--aois", "badellipse.csv",
+          "--by", "stimulus"},
+         1,
+         "badellipse.csv, line 2: the ellipse \"1 2 3\" is not four numbers CX CY RX RY"},
+        {{"hits", "--config", "cfg.ini", "--gaze", "recording.csv", "--aois", "twice.csv", "--by",
+          "stimulus", "--no-ellipse"},
+         1,
+         "twice.csv, line 3: the stimulus \"A\" is named a second time"},
         {{"metrics", "--config", "cfg.ini", "--gaze", "recording.csv", "--targets", "face_a.csv",
           "--no-ellipse", "--time", "time", "--time-unit", "minutes"},
          2,
