@@ -408,6 +408,62 @@ TEST(ReadTableFile, RowsAcrossPieceBoundariesReadAsInOnePiece) {
     expectSameTable(readTable(file, ','), inMemory);
 }
 
+// Rows handed on one by one keep their text as written, wherever a piece
+// ends: quotes, blanks, a quoted line break, CR, CRLF and LF; the fields are
+// those readTable reads; line numbers and errors match.
+TEST(ReadTableRows, GiveEachRowAsWrittenAcrossPieceBoundaries) {
+    TempDir dir;
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "a,\"b, quoted\",c\r\n"
+        "# a comment\r\n"
+        "12345,f,6789012\r\n"
+        "1.5e-3,\"q \"\"x\"\"\r\nz\",  7\r\n"
+        "\r\n   \r\n"
+        "  -2, plain, 8\r"
+        "NA,\"tail\"x,10\n"
+        "last,,\n";
+    const auto file = dir / "rows.csv";
+    writeAll(file, text);
+    const TableFormat format{',', '.', true};
+    const std::vector<std::string> expected[] = {
+        {"1", "a,\"b, quoted\",c", "a", "b, quoted", "c"},
+        {"3", "12345,f,6789012", "12345", "f", "6789012"},
+        {"4", "1.5e-3,\"q \"\"x\"\"\r\nz\",  7", "1.5e-3", "q \"x\"\r\nz", "  7"},
+        {"8", "  -2, plain, 8", "  -2", " plain", " 8"},
+        {"9", "NA,\"tail\"x,10", "NA", "tailx", "10"},
+        {"10", "last,,", "last", "", ""},
+    };
+    for (std::size_t pieceBytes = 1; pieceBytes <= 40; ++pieceBytes) {
+        SCOPED_TRACE(pieceBytes);
+        std::vector<std::vector<std::string>> rows;
+        const TableRowSink keep = [&](const TableRow& row) {
+            std::vector<std::string> r = {std::to_string(row.line), std::string(row.text)};
+            r.insert(r.end(), row.fields.begin(), row.fields.end());
+            rows.push_back(std::move(r));
+        };
+        readTableRows(file, format, keep, keep, pieceBytes);
+        ASSERT_EQ(rows.size(), std::size(expected));
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]);
+        if (HasFailure()) break;
+    }
+    writeAll(dir / "ragged.csv", text + "1,2\n");
+    const std::string wanted =
+        thrownMessage<TableError>([&] { readTable(dir / "ragged.csv", format); });
+    EXPECT_EQ(thrownMessage<TableError>([&] {
+                  readTableRows(
+                      dir / "ragged.csv", format, [](const TableRow&) {}, [](const TableRow&) {},
+                      3);
+              }),
+              wanted);
+    writeAll(dir / "empty.csv", "\n\n");
+    EXPECT_EQ(thrownMessage<TableError>([&] {
+                  readTableRows(
+                      dir / "empty.csv", format, [](const TableRow&) {}, [](const TableRow&) {});
+              }),
+              thrownMessage<TableError>([&] { readTable(dir / "empty.csv", format); }));
+}
+
 // Gaze data tables: "#" lines before the header and among the rows are
 // skipped wherever a piece ends, and keep the line numbers of what follows;
 // without comments they are rows as before; decimal commas read as numbers.
