@@ -259,6 +259,14 @@ void refuseOutputOverInput(std::string_view option, const fs::path& output,
     }
 }
 
+void checkFigureFolderName(const fs::path& folder) {
+    if (!isUtf8(pathText(folder))) {
+        throw CommandFailed("the figures cannot be written into " + inQuotes(pathText(folder)) +
+                                ": its name is not UTF-8; rename it or give --no-figures",
+                            2);
+    }
+}
+
 CLI::Option* addFormatOption(CLI::App& command, std::optional<std::string>& format) {
     return command
         .add_option("--format", format,
@@ -296,7 +304,9 @@ void useExportFormat(ConfigStore& store, const std::optional<std::string>& forma
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {
-    for (const std::string& w : warnings) std::cerr << "tivara-cli: warning: " << w << '\n';
+    for (const std::string& w : warnings) {
+        std::cerr << "tivara-cli: warning: " << visibleText(w) << '\n';
+    }
     std::cerr.flush();
 }
 

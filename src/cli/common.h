@@ -113,6 +113,10 @@ struct InputFile {
 void refuseOutputOverInput(std::string_view option, const std::filesystem::path& output,
                            const std::vector<InputFile>& inputs);
 
+// Refuses (status 2), before any work, a folder for figures whose name is not
+// UTF-8: the figure writers cannot name files there.
+void checkFigureFolderName(const std::filesystem::path& folder);
+
 // Each as "tivara-cli: warning: <line>" on standard error.
 void printWarnings(const std::vector<std::string>& warnings);
 

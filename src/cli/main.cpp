@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "common/text.h"
 #include "common/version.h"
 
 namespace {
@@ -55,10 +56,10 @@ int main(int argc, char** argv) {
         int code = app.exit(e);
         return code == 0 ? 0 : 2;
     } catch (const tivara::cli::CommandFailed& e) {
-        std::cerr << "tivara-cli: " << e.what() << std::endl;
+        std::cerr << "tivara-cli: " << tivara::visibleText(e.what()) << std::endl;
         return e.status();
     } catch (const std::exception& e) {
-        std::cerr << "tivara-cli: " << e.what() << std::endl;
+        std::cerr << "tivara-cli: " << tivara::visibleText(e.what()) << std::endl;
         return 1;
     }
     return 0;

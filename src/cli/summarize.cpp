@@ -301,6 +301,7 @@ struct SummarizeOptions {
 
 void runSummarize(const SummarizeOptions& options) {
     const StopOnInterrupt interrupt("\nsummarize: stopping (Ctrl-C again ends at once)\n");
+    if (!options.noFigures) checkFigureFolderName(options.output);
     // Everything is read before the output folder is made.
     const std::vector<fs::path> found = findSimulationFolders(options.folders);
     const StudySummary summary = summarizeSimulations(found, options.jobs);

@@ -153,6 +153,7 @@ std::vector<SimulationFolder> countedFolders(const SweepResult& result) {
 }
 
 void runSweepCommand(const SweepOptions& options) {
+    if (!options.noFigures) checkFigureFolderName(options.resume ? *options.resume : options.output);
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
     useLandmarkTimeout(*store, options.landmarkTimeout);
     useDisplayOptions(*store, options.display);

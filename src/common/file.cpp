@@ -36,6 +36,14 @@ std::string kindOf(fs::file_type type) {
 
 }  // namespace
 
+std::string notRegularFile(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (!fs::exists(status) || fs::is_regular_file(status)) return {};
+    if (fs::is_directory(status)) return "it is a folder, not a file";
+    return "it is " + kindOf(status.type()) + ", not a regular file";
+}
+
 FileHandle openFile(const fs::path& file, const char* mode) {
 #ifdef _WIN32
     const std::string narrow(mode);
@@ -54,11 +62,9 @@ bool closeFile(FileHandle& file) {
 std::string readRegularFile(const fs::path& file, std::uintmax_t limit, std::string_view what) {
     const std::string named = std::string(what) + " " + pathText(file);
     std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (!fs::exists(status)) throw FileError(named + " does not exist");
-    if (fs::is_directory(status)) throw FileError(named + " is a folder, not a file");
-    if (!fs::is_regular_file(status)) {
-        throw FileError(named + " is " + kindOf(status.type()) + ", not a regular file");
+    if (!fs::exists(fs::status(file, ec))) throw FileError(named + " does not exist");
+    if (const std::string why = notRegularFile(file); !why.empty()) {
+        throw FileError(named + " " + why.substr(3));  // "is a FIFO ...", without "it "
     }
     const auto tooLarge = [&] { return FileError(named + " is larger than " + bytesText(limit)); };
     std::string bytes;

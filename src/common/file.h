@@ -35,6 +35,12 @@ FileHandle openFile(const std::filesystem::path& file, const char* mode);
 // last buffered bytes could not be written.
 bool closeFile(FileHandle& file);
 
+// Why `file` cannot be read as a file once links are followed ("it is a
+// folder, not a file", "it is a FIFO (named pipe), not a regular file"); empty
+// for a regular file or one that does not exist (opening it then says why).
+// Checked before opening, so that a FIFO nobody writes never blocks the reader.
+std::string notRegularFile(const std::filesystem::path& file);
+
 // The bytes of `file`, which must be a regular file after links are followed
 // and hold at most `limit` bytes: a device, a FIFO or a socket is never opened
 // for long, so /dev/zero or a pipe nobody writes cannot fill memory or hang the

@@ -574,7 +574,13 @@ const Column* Table::find(std::string_view name) const {
 char parseDelimiter(std::string_view setting) {
     if (setting == "\\t") return '\t';
     const auto usage = std::string("; it must be one character, or \\t for a tab");
-    if (setting.empty()) throw TableError("the delimiter setting is empty" + usage);
+    // Blanks around a value do not survive the settings file: a space or a tab
+    // written as itself arrives empty.
+    if (setting.empty()) {
+        throw TableError("the delimiter setting is empty" + usage +
+                         " (a space or a tab written as itself is dropped as the blanks "
+                         "around any value are)");
+    }
     if (setting.size() > 1) {
         std::size_t chars = 0;
         for (char c : setting) {
@@ -669,9 +675,8 @@ class PieceReader {
 
 FileHandle openTableFile(const std::filesystem::path& file, const std::string& shown) {
     if (file.empty()) throw TableError("no table file given");
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        throw TableError("cannot read " + shown + ": it is a folder, not a file");
+    if (const std::string why = notRegularFile(file); !why.empty()) {
+        throw TableError("cannot read " + shown + ": " + why);
     }
     FileHandle in = openFile(file, "rb");
     if (!in) {

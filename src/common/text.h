@@ -23,10 +23,19 @@ inline std::string_view trim(std::string_view text, std::string_view blanks = kS
 // The text with the letters A to Z in lower case; other bytes stay.
 std::string asciiLower(std::string_view text);
 
-// A path as UTF-8 text for messages, in the platform's own form.
+// A path as text in the platform's own form: UTF-8 on Windows, the name's own
+// bytes elsewhere, so that a name that is not UTF-8 is still named (never throws).
 std::string pathText(const std::filesystem::path& path);
 
-// The text in double quotes, as messages show names and values.
+// True when the bytes are well-formed UTF-8.
+bool isUtf8(std::string_view text);
+
+// The text with what a terminal would act on or a reader could not see shown
+// as escapes: "\n", "\r", "\t", other control characters and bytes that are
+// not UTF-8 as "\xHH". A message stays one line and prints what the file holds.
+std::string visibleText(std::string_view text);
+
+// The text in double quotes, as messages show names and values (visibleText).
 std::string inQuotes(std::string_view text);
 
 }  // namespace tivara

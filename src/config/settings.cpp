@@ -100,11 +100,13 @@ std::optional<fs::path> ConfigStore::keepBackup(std::string& whyNot) {
         if (!ec) return backup;
         std::error_code ignored;
         fs::remove(backup, ignored);
-        // Moved aside, a file that cannot be read is kept all the same.
+        // A file that cannot be read, or a disk too full for a copy: a hard
+        // link keeps it without a block of its own, and cfg.ini stays in place
+        // until a complete new file replaces it.
         if (!fs::is_symlink(fs::symlink_status(cfgFile_, ignored))) {
-            std::error_code moved;
-            fs::rename(cfgFile_, backup, moved);
-            if (!moved) return backup;
+            std::error_code linked;
+            fs::create_hard_link(cfgFile_, backup, linked);
+            if (!linked) return backup;
         }
         whyNot = "cannot write " + shownPath(backup) + ": " + ec.message();
         return std::nullopt;
@@ -132,10 +134,16 @@ std::vector<std::string> ConfigStore::loadCfgIni() {
     backedUp_ = false;
     readBytes_.reset();
     std::error_code ec;
-    const bool exists = fs::exists(fs::status(cfgFile_, ec));
+    const fs::file_status status = fs::status(cfgFile_, ec);
     bool blank = true;
     std::optional<std::string> unreadable;
-    if (exists) {
+    // A link that leads to itself or a folder that may not be searched is
+    // reported and left as it is, never taken for a missing file.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        unreadable = ec.message();
+    }
+    const bool exists = fs::exists(status) || unreadable;
+    if (exists && !unreadable) {
         try {
             std::string text = readSettingsText(cfgFile_);
             blank = strip(text).empty();

@@ -11,6 +11,11 @@
 namespace tivara {
 
 QImage readImageFile(const QString& path, QString* why) {
+    // Qt would open a FIFO and wait for a writer for ever.
+    if (const std::string notFile = notRegularFile(toPath(path)); !notFile.empty()) {
+        if (why) *why = QString::fromStdString(notFile);
+        return {};
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
     QImage image = reader.read();
@@ -26,7 +31,10 @@ void writeOffscreenFigure(const std::function<void(Figure&)>& draw, const ViewSe
     fig.fitForFile(view);
     const QSize size = fig.canvas()->size();
     const double longest = std::max(size.width(), size.height()) * scale;
-    if (!(scale > 0.0) || longest > kMaxRasterSide) {
+    // PDF and SVG are drawn, not rastered: the scale and the limit are for pixels.
+    const std::optional<std::string> format = figureFormat(output);
+    const bool vector = format && (*format == "pdf" || *format == "svg");
+    if (!(scale > 0.0) || (!vector && longest > kMaxRasterSide)) {
         throw PlotError("the figure would be " + std::to_string(std::lround(size.width() * scale)) +
                         " x " + std::to_string(std::lround(size.height() * scale)) +
                         " pixels; choose a scale that keeps it within " +

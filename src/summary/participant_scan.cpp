@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/file.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
@@ -29,11 +30,19 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // does: a quote, a CR that ends a line alone, a NUL byte.
 struct NotPlain {};
 
+// The stream of a file that is a regular one: a FIFO nobody writes would block.
+std::ifstream openRegular(const std::filesystem::path& file) {
+    if (const std::string why = notRegularFile(file); !why.empty()) {
+        throw SummaryError("cannot read " + pathText(file) + ": " + why);
+    }
+    return std::ifstream(file, std::ios::binary);
+}
+
 // The lines of a file, read in pieces, without their line ends ("\n" or "\r\n").
 class LineStream {
   public:
     explicit LineStream(const std::filesystem::path& file)
-        : file_(file), in_(file, std::ios::binary) {
+        : file_(file), in_(openRegular(file)) {
         if (!in_) throw SummaryError("cannot read " + pathText(file) + ": " + std::strerror(errno));
         buffer_.resize(kPieceBytes);
     }

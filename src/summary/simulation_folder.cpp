@@ -31,9 +31,14 @@ std::optional<long long> participantNumber(const std::string& name) {
     return vpn;
 }
 
+// A folder that may not be read is said to be so, not to hold no simulation.
 bool holdsSimulation(const fs::path& dir) {
     std::error_code ec;
-    return fs::is_regular_file(dir / "cfg.ini", ec);
+    const bool holds = fs::is_regular_file(dir / "cfg.ini", ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        throw SummaryError("cannot summarize " + pathText(dir) + ": " + ec.message());
+    }
+    return holds;
 }
 
 }  // namespace
@@ -116,7 +121,9 @@ std::vector<fs::path> findSimulationFolders(std::span<const fs::path> given) {
             continue;
         }
         std::vector<fs::path> inside;
-        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        fs::directory_iterator entries(dir, ec);
+        if (ec) throw SummaryError("cannot summarize " + pathText(dir) + ": " + ec.message());
+        for (const auto& entry : entries) {
             if (entry.is_directory(ec) && holdsSimulation(entry.path())) {
                 inside.push_back(entry.path());
             }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -230,6 +231,71 @@ TEST_F(BadInput, AFailingRunMakesNoOutputFolder) {
     EXPECT_EQ(file.status, 1);
     EXPECT_TRUE(mentions(lastLine(file.err), "cannot use the output folder afile: it is not a folder"));
     EXPECT_EQ(readAll(dir / "afile"), "x");
+}
+
+// An escape sequence in a file reached the terminal; a quoted newline split the message.
+TEST_F(BadInput, MessagesShowControlCharactersAsEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"X,Y\n1,\x1b[2Jred\n", "\"\\x1b[2Jred\" is not a number"},
+        {"X,Y\n1,\"a\nb\"\n", "\"a\\nb\" is not a number"},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(message);
+        writeAll(dir / "t.csv", file);
+        const CommandRun r = run("aois --targets t.csv --radius-px 3 --json a.json");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(mentions(lastLine(r.err), message)) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+// Names that are not UTF-8 failed with "Cannot convert character sequence" and
+// no name; a sweep into such a folder ran everything and failed at the figures.
+TEST_F(BadInput, NamesThatAreNotUtf8AreNamedOrRefusedBeforeTheWork) {
+    const std::string bad = "bad\xff";
+    fs::create_directory(dir / bad);
+    fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir / bad / "face.png");
+    writeAll(dir / "t.csv", "X,Y\n1,1\n");
+    const CommandRun figure =
+        run("figure --image " + test::shellQuoted(bad + "/face.png") + " --out o.png");
+    EXPECT_EQ(figure.status, 1);
+    EXPECT_TRUE(mentions(lastLine(figure.err), "bad\\xff/face.png"));
+    EXPECT_TRUE(mentions(lastLine(figure.err), "not UTF-8")) << figure.err;
+
+    for (const std::string& command :
+         {std::string("sweep --targets t.csv --accuracy 0.5 --radius 1 --seed 1"), "summarize " + bad}) {
+        SCOPED_TRACE(command);
+        const CommandRun r = run(command + " --output " + test::shellQuoted(bad + "/out"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(mentions(lastLine(r.err), "its name is not UTF-8; rename it or give --no-figures"))
+            << r.err;
+        EXPECT_FALSE(fs::exists(dir / bad / "out"));
+    }
+}
+
+// A FIFO where an image or a table is expected blocked for ever.
+TEST_F(BadInput, AFifoWhereAFileIsExpectedIsRefused) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    writeAll(dir / "t.csv", "X,Y\n1,1\n");
+    config("tiny.ini", "[simulationSettings]\nsamplesize = 1\nrunspersample = 1\n");
+    const CommandRun sim = run("simulate --config tiny.ini --points 1,1 --seed 1 --output sim");
+    ASSERT_EQ(sim.status, 0) << sim.err;
+    const fs::path simulation = dir / test::printedPath(sim).parent_path();
+    fs::remove(simulation / "acc0.5_prec0.3" / "vpn1.csv");
+    ASSERT_EQ(::mkfifo((simulation / "acc0.5_prec0.3" / "vpn1.csv").c_str(), 0600), 0);
+    const std::string cases[] = {
+        "figure --image fifo --out o.png",
+        "analyze --gaze fifo --targets t.csv --no-ellipse --output out",
+        "aois --targets fifo --radius-px 3 --json a.json",
+        "summarize " + test::shellQuoted(simulation.string()) + " --output out",
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const CommandRun r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(mentions(lastLine(r.err), "FIFO (named pipe)")) << r.err;
+    }
 }
 
 TEST_F(BadInput, AnUnknownSubcommandIsNamedWithTheSubcommands) {

@@ -16,6 +16,7 @@
 #include "config/settings.h"
 #include "geometry/voronoi_functions.h"
 #include "running_cli.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
@@ -205,6 +206,25 @@ TEST_F(FigureCli, RunsOntoOneFileAtOnceEachSucceed) {
     }
     EXPECT_EQ(load(dir / "o.png").size(), QSize(450, 510));
     EXPECT_EQ(test::folderNames(dir), (std::vector<std::string>{"cfg.ini", "o.png", "one.csv"}));
+}
+
+// PDF and SVG were refused by the raster limit that --scale does not touch.
+TEST_F(FigureCli, ThePixelLimitIsForRasterFiguresOnly) {
+    QImage wide(12000, 8, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    ASSERT_TRUE(wide.save(QString::fromStdString((dir / "wide.png").string())));
+    const CommandRun png =
+        runCli(dir, {"figure", "--image", "wide.png", "--scale", "3", "--out", "w.png"});
+    EXPECT_EQ(png.status, 1);
+    EXPECT_TRUE(test::mentions(png.err, "choose a scale that keeps it within 20000")) << png.err;
+    EXPECT_FALSE(fs::exists(dir / "w.png"));
+    for (const char* out : {"w.pdf", "w.svg"}) {
+        SCOPED_TRACE(out);
+        const CommandRun r =
+            runCli(dir, {"figure", "--image", "wide.png", "--scale", "3", "--out", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(fs::file_size(dir / out), 0u);
+    }
 }
 
 TEST_F(FigureCli, BadArgumentsExitWithTwoAndFailuresWithOneLine) {

@@ -316,7 +316,9 @@ TEST(ParseDelimiter, OneCharacterOrBackslashT) {
     EXPECT_EQ(parseDelimiter("\t"), '\t');
     EXPECT_EQ(parseDelimiter(" "), ' ');
     const std::pair<const char*, const char*> errors[] = {
-        {"", "the delimiter setting is empty; it must be one character, or \\t for a tab"},
+        {"",
+         "the delimiter setting is empty; it must be one character, or \\t for a tab (a "
+         "space or a tab written as itself is dropped as the blanks around any value are)"},
         {";;",
          "the delimiter setting \";;\" has 2 characters; it must be one character, or \\t "
          "for a tab"},

@@ -184,6 +184,9 @@ TEST_F(Store, ASpecialFileIsLeftAloneAndTheSettingsAreHeld) {
         {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "FIFO"},
         {"link to a folder",
          [this](const fs::path& p) { fs::create_directory_symlink(dir.path(), p); }, "folder"},
+        // It was replaced by a regular file of defaults at start.
+        {"link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+         "Too many levels of symbolic links"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,6 +258,31 @@ TEST_F(Store, AFailedSaveLeavesTheOldFileWhole) {
 
     EXPECT_EQ(readAll(cfg), before);
     EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"cfg.ini"});
+}
+
+// With no free block the backup moved cfg.ini aside, the new file could not be
+// written and the next start wrote the defaults without a word.
+TEST_F(Store, AStartUpOnAFullDiskLosesNoSettings) {
+    const std::string text = "# mine\n" + withLineEnds(kDefaultCfgIni);
+    writeAll(cfg, text);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    const auto messages = store.startUp();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(mentions(messages[0], "kept as " + bak.string())) << messages[0];
+    EXPECT_TRUE(mentions(messages[1], "could not be saved")) << messages[1];
+    EXPECT_EQ(readAll(cfg), text);
+    EXPECT_EQ(readAll(bak), text);
+    ConfigStore next(cfg, dir / "output");
+    next.loadCfgIni();
+    EXPECT_EQ(next.config.raw("settings", "landmarkTimeout"), "120");
 }
 #endif
 

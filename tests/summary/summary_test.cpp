@@ -3,6 +3,7 @@
 // ellipse of fixation points, and the refusals.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -534,6 +535,24 @@ TEST(Summary, FoldersThatCannotBeSummarizedAreRefused) {
         EXPECT_TRUE(test::mentions(
             test::thrownMessage<SummaryError>([&] { summarizeDirs({c.dir}); }), c.message));
     }
+}
+
+// A folder it may not read was said to "hold no simulation".
+TEST(Summary, AFolderThatCannotBeReadIsSaidToBeSo) {
+    TempDir tmp;
+    fs::create_directories(tmp / "loop");
+    fs::create_symlink("cfg.ini", tmp / "loop" / "cfg.ini");
+    EXPECT_TRUE(test::mentions(
+        test::thrownMessage<SummaryError>([&] { summarizeDirs({tmp / "loop"}); }),
+        "Too many levels of symbolic links"));
+
+    if (geteuid() == 0) GTEST_SKIP() << "root may read any folder";
+    fs::create_directories(tmp / "closed" / "sim");
+    fs::permissions(tmp / "closed", fs::perms::none);
+    const std::string message =
+        test::thrownMessage<SummaryError>([&] { summarizeDirs({tmp / "closed"}); });
+    fs::permissions(tmp / "closed", fs::perms::owner_all);
+    EXPECT_TRUE(test::mentions(message, "Permission denied"));
 }
 
 // Two source AOIs; per radius the samples of source 1 found correct, false
