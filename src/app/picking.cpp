@@ -70,11 +70,30 @@ void Picking::start(Completion completion) {
     state_.pickState = PickState::Picking;
     QCustomPlot* canvas = fig_.canvas();
     const auto onPress = [this](QMouseEvent* event) {
+        pending_.reset();
+        if (fig_.zoomMode()) {
+            // The press may start a zoom rectangle: it is a click only if the
+            // pointer stays put until the release.
+            pending_ = Press{buttonNumber(event->button()), event->position()};
+            return;
+        }
         drawTargetPointsManual(buttonNumber(event->button()), fig_.dataAt(event->position()));
     };
     press_ = connect(canvas, &QCustomPlot::mousePress, this, onPress);
     // The second press of a double click is a click too.
     doubleClick_ = connect(canvas, &QCustomPlot::mouseDoubleClick, this, onPress);
+    move_ = connect(canvas, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+        if (pending_ && (event->position() - pending_->position).manhattanLength() > kClickSlack) {
+            pending_.reset();
+        }
+    });
+    release_ = connect(canvas, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+        if (!pending_) return;
+        const Press press = *pending_;
+        pending_.reset();
+        if ((event->position() - press.position).manhattanLength() > kClickSlack) return;
+        drawTargetPointsManual(press.button, fig_.dataAt(press.position));
+    });
     canvas->installEventFilter(this);
     keys_ = true;
     canvas->setFocusPolicy(Qt::StrongFocus);
@@ -136,6 +155,9 @@ void Picking::abandon() {
 void Picking::disconnectAll() {
     disconnect(press_);
     disconnect(doubleClick_);
+    disconnect(move_);
+    disconnect(release_);
+    pending_.reset();
     if (keys_) fig_.canvas()->removeEventFilter(this);
     keys_ = false;
 }

@@ -4,10 +4,12 @@
 // subscriptions on the canvas, not a modal loop; the rest of the window stays
 // usable. Whatever clears the plot area (an AOI plot, a new picking, "Open
 // Image...") ends an active picking without completing it: its points and
-// marks go together.
+// marks go together. With Zoom on, a press counts only when released where it
+// was pressed: a dragged zoom rectangle adds no point.
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -65,7 +67,16 @@ class Picking : public QObject {
     Figure& fig_;
     DrawingState& state_;
     Completion completion_;
-    QMetaObject::Connection press_, doubleClick_;
+    // A press in zoom mode, waiting for its release: a click when the pointer
+    // moved no further than the plotting library lets a click move (else it
+    // drew a zoom rectangle).
+    struct Press {
+        int button;
+        QPointF position;
+    };
+    static constexpr double kClickSlack = 3.0;
+    std::optional<Press> pending_;
+    QMetaObject::Connection press_, doubleClick_, move_, release_;
     bool keys_ = false;
     QPointer<QCPAbstractPlottable> marks_;
 };

@@ -115,6 +115,41 @@ TEST_F(PlotsTest, PickingThreeClicksAndARightClickLeaveTwoPoints) {
     EXPECT_EQ(completed.size(), 1u);
 }
 
+TEST_F(PlotsTest, WithZoomOnADragZoomsWithoutAPointAndAPlainClickStillPicks) {
+    ASSERT_TRUE(manualTargetPoints(*window, record));
+    window->action("actionZoom")->trigger();
+    ASSERT_TRUE(fig().zoomMode());
+    const QCPRange before = fig().xAxis()->range();
+
+    // A zoom rectangle dragged over the image, as the mouse does it.
+    const QPoint from = at(100, 100);
+    const QPoint to = at(300, 300);
+    QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(canvas(), (from + to) / 2);
+    QTest::mouseMove(canvas(), to);
+    QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_LT(fig().xAxis()->range().size(), before.size() / 1.5);
+    EXPECT_TRUE(drawing().originPoints.empty());
+    EXPECT_EQ(window->picking().marks(), nullptr);
+
+    // Clicks in the zoomed view: a point where it was clicked, and a right
+    // click takes one away; a press that wanders off a little is still a click.
+    click(Qt::LeftButton, at(200, 200));
+    ASSERT_EQ(drawing().originPoints.size(), 1u);
+    EXPECT_NEAR(drawing().originPoints[0].x, 200, 1.0);
+    EXPECT_NEAR(drawing().originPoints[0].y, 200, 1.0);
+    QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, at(250, 220));
+    QTest::mouseMove(canvas(), at(250, 220) + QPoint(1, 1));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, at(250, 220) + QPoint(1, 1));
+    EXPECT_EQ(drawing().originPoints.size(), 2u);
+    click(Qt::RightButton, at(210, 210));
+    EXPECT_EQ(drawing().originPoints.size(), 1u);
+
+    key(Qt::Key_Return);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].size(), 1u);
+}
+
 TEST_F(PlotsTest, ANewStartReplacesAnEarlierPickingAndOtherClearingsEndIt) {
     std::vector<std::vector<Point>> first;
     ASSERT_TRUE(manualTargetPoints(*window, [&](const auto& p) { first.push_back(p); }));
@@ -200,8 +235,8 @@ TEST_F(PlotsTest, ABadSettingEndsTheDrawingAfterTheSnapshotWithAMessage) {
     testing::internal::CaptureStderr();
     window->guard("Plot AOIs", [&] { targetAOIs(*window, [&] { return std::optional(file); }); });
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Plot AOIs: lineWidth"))
-        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(window->statusText().startsWith("Plot AOIs: lineWidth"))
+        << window->statusText().toStdString();
     EXPECT_EQ(count<DrawingPlottable>(), 0);
     EXPECT_EQ(snapshots().size(), 1u);
 }
@@ -216,7 +251,7 @@ TEST_F(PlotsTest, AnAoiRadiusOutsideItsRangeIsReportedNamingSettingAndValue) {
         window->guard("Plot AOIs",
                       [&] { targetAOIs(*window, [&] { return std::optional(file); }); });
         testing::internal::GetCapturedStderr();
-        const QString status = window->statusBar()->currentMessage();
+        const QString status = window->statusText();
         EXPECT_TRUE(status.startsWith("Plot AOIs: radius \""));
         EXPECT_TRUE(status.contains("is not an AOI radius")) << status.toStdString();
         EXPECT_EQ(count<DrawingPlottable>(), 0);
@@ -231,7 +266,7 @@ TEST_F(PlotsTest, SeveralFacesAreAWarningInTheStatusBar) {
     testing::internal::CaptureStderr();
     window->guard("OpenFace AOIs", [&] { ofAOIs(*window, [] { return QString(); }); });
     const std::string err = testing::internal::GetCapturedStderr();
-    const QString status = window->statusBar()->currentMessage();
+    const QString status = window->statusText();
     EXPECT_TRUE(status.startsWith("OpenFace AOIs: 3 faces in ")) << status.toStdString();
     EXPECT_TRUE(status.endsWith("the first (confidence 0.875) is used")) << status.toStdString();
     EXPECT_NE(err.find(status.toStdString()), std::string::npos);
@@ -274,7 +309,7 @@ TEST_F(PlotsTest, OpenFaceAoisKeepTheTickedLandmarksInOrderWithTheEllipse) {
     testing::internal::CaptureStderr();
     window->guard("OpenFace AOIs", [&] { ofAOIs(*window, [] { return QString(); }); });
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(window->statusBar()->currentMessage().contains("nothing to draw"));
+    EXPECT_TRUE(window->statusText().contains("nothing to draw"));
     EXPECT_EQ(count<DrawingPlottable>(), 0);
 }
 
