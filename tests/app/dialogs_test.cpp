@@ -23,6 +23,7 @@
 #include "app/dialogs/dialog.h"
 #include "app/dialogs/tooltip.h"
 #include "app_test_util.h"
+#include "plot/qtpath.h"
 
 namespace fs = std::filesystem;
 using namespace tivara;
@@ -496,7 +497,7 @@ TEST_F(DialogsTest, TwoCopiesOfOneDialogEachStoreTheirOwnFields) {
     settle();
 }
 
-TEST_F(DialogsTest, PickersStoreAtOnceWhileThePathFieldKeepsItsText) {
+TEST_F(DialogsTest, PathFieldsShowThePickersChoiceAndStoreTypedPathsOnStart) {
     const struct {
         const char* menuAction;
         const char* objectName;
@@ -540,16 +541,40 @@ TEST_F(DialogsTest, PickersStoreAtOnceWhileThePathFieldKeepsItsText) {
         EXPECT_EQ(q.initialDir, qdir() + "/old 100%");
         EXPECT_EQ(stored(c.key), chosen.toStdString());
         EXPECT_NE(cfgIni().find(chosen.toStdString()), std::string::npos);
-        EXPECT_EQ(field->text(), old);
+        EXPECT_EQ(field->text(), chosen);
 
-        // Typed text is never stored; a cancelled picker stores nothing.
-        field->setText(qdir() + "/typed.csv");
+        // A cancelled picker stores nothing and leaves the field.
         ask.cancelNext();
         button(d, c.button)->click();
-        button(d, "cancelButton")->click();
+        EXPECT_EQ(field->text(), chosen);
         EXPECT_EQ(stored(c.key), chosen.toStdString());
+
+        // A typed path that names no file is refused, naming it; nothing
+        // else is stored and the dialog stays open.
+        const QString missing = qdir() + "/new/missing.csv";
+        field->setText(missing);
+        const std::string before = cfgIni();
+        button(d, "startButton")->click();
+        EXPECT_TRUE(status().contains("\"" + missing + "\" does not exist")) << status().toStdString();
+        EXPECT_EQ(stored(c.key), chosen.toStdString());
+        EXPECT_EQ(cfgIni(), before);
+        EXPECT_TRUE(d->isVisible());
+
+        // A typed file is stored on Start as typed, "%" included.
+        const QString typed = qdir() + "/old 100%/typed.csv";
+        writeAll(toPath(typed), "X,Y\n1,2\n");
+        field->setText(typed);
+        button(d, "startButton")->click();
+        EXPECT_EQ(stored(c.key), typed.toStdString()) << status().toStdString();
+        if (d->isVisible()) d->close();
+        // ... and not on Cancel.
+        settle();
+        d = open(c.menuAction, c.objectName);
+        d->widget<QLineEdit>(c.field)->setText(qdir() + "/new/data.csv");
+        button(d, "cancelButton")->click();
+        EXPECT_EQ(stored(c.key), typed.toStdString());
+        settle();
     }
-    settle();
 }
 
 TEST_F(DialogsTest, TheProgramPickerTakesAnExecutableProgramOrALandmarkCsv) {
@@ -591,7 +616,16 @@ TEST_F(DialogsTest, TheProgramPickerTakesAnExecutableProgramOrALandmarkCsv) {
         button(d, "selectPathExe")->click();
         EXPECT_EQ(status(), "");
         EXPECT_EQ(stored("openFace"), (qdir() + "/FaceLandmarkImg").toStdString());
-        EXPECT_EQ(d->widget<QLineEdit>("openFacePath")->text(), "");
+        QLineEdit* field = d->widget<QLineEdit>("openFacePath");
+        EXPECT_EQ(field->text(), qdir() + "/FaceLandmarkImg");
+
+        // Typed, the same rule holds on Start.
+        field->setText(qdir() + "/notes.txt");
+        button(d, "startButton")->click();
+        EXPECT_TRUE(status().contains("the landmark program \"" + qdir() +
+                                      "/notes.txt\" is not an executable program nor a landmark CSV"))
+            << status().toStdString();
+        EXPECT_EQ(stored("openFace"), (qdir() + "/FaceLandmarkImg").toStdString());
         d->close();
     }
     settle();
@@ -642,7 +676,7 @@ TEST_F(DialogsTest, ColourButtonsStoreTheChosenColourUnderTheirKey) {
     settle();
 }
 
-TEST_F(DialogsTest, TheDistributionAlwaysOpensAtGammaAndStoresEveryChoiceAtOnce) {
+TEST_F(DialogsTest, TheDistributionOpensAtTheStoredValueAndStoresEveryChoiceAtOnce) {
     for (const char* name :
          {"settingsGUIsimulationManual", "settingsGUIsimulation", "settingsGUIsimulationTarget"}) {
         SCOPED_TRACE(name);
@@ -655,10 +689,11 @@ TEST_F(DialogsTest, TheDistributionAlwaysOpensAtGammaAndStoresEveryChoiceAtOnce)
         SettingsDialog* d = open(menu, name);
         ASSERT_NE(d, nullptr);
         auto* box = d->widget<QComboBox>("distribution");
-        EXPECT_EQ(box->currentText(), "Gamma");
+        EXPECT_EQ(box->currentText(), "Normal");
         EXPECT_EQ(value("simulationSettings", "distribution"), "Normal");
 
         // Choosing the option shown stores it too.
+        box->setCurrentIndex(0);
         box->activated(0);
         EXPECT_EQ(value("simulationSettings", "distribution"), "Gamma");
         EXPECT_NE(cfgIni().find("distribution = Gamma\n"), std::string::npos);
@@ -668,6 +703,16 @@ TEST_F(DialogsTest, TheDistributionAlwaysOpensAtGammaAndStoresEveryChoiceAtOnce)
         button(d, "cancelButton")->click();
         EXPECT_EQ(value("simulationSettings", "distribution"), "Uniform");
         EXPECT_NE(cfgIni().find("distribution = Uniform\n"), std::string::npos);
+        settle();
+        SettingsDialog* again = open(menu, name);
+        EXPECT_EQ(again->widget<QComboBox>("distribution")->currentText(), "Uniform");
+        again->close();
+
+        // A value the simulation refuses is not passed off as one it takes.
+        start.store->config.set("simulationSettings", "distribution", "gamma");
+        SettingsDialog* odd = open(menu, name);
+        EXPECT_EQ(odd->widget<QComboBox>("distribution")->currentIndex(), -1);
+        odd->close();
     }
     settle();
 }

@@ -15,6 +15,7 @@
 #include "app/dialogs/pickers.h"
 #include "app/dialogs/tooltip.h"
 #include "common/text.h"
+#include "config/ini.h"
 #include "plot/qtpath.h"
 
 namespace tivara {
@@ -132,19 +133,40 @@ std::vector<QLineEdit*> fieldsOf(const SettingsDialog& dialog,
     return fields;
 }
 
-QLineEdit* createPathField(SettingsDialog& dialog, const QString& fieldName, const QString& shown,
-                           int row, const QString& buttonName, const QString& buttonText,
-                           const std::function<void()>& picker, int padx, int pady,
+namespace {
+
+// The key a path field stores, and the text it showed last that was not typed.
+constexpr const char* kPathKey = "pathKey";
+constexpr const char* kPathShown = "pathShown";
+
+void showPath(QLineEdit* field, const QString& path) {
+    field->setText(path);
+    field->setProperty(kPathShown, path);
+}
+
+}  // namespace
+
+QLineEdit* createPathField(SettingsDialog& dialog, const char* key, const QString& fieldName,
+                           const QString& shown, int row, const QString& buttonName,
+                           const QString& buttonText, const PathPicker& picker, int padx, int pady,
                            const QString& tip) {
     auto* field = new QLineEdit(&dialog);
     field->setObjectName(fieldName);
-    field->setText(shown);
+    field->setProperty(kPathKey, QString::fromLatin1(key));
+    showPath(field, shown);
     field->setFixedWidth(charWidth(field) * 40 + 8);
     place(dialog, field, row, 0, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     SettingsDialog* d = &dialog;
+    const QPointer<QLineEdit> shownIn(field);
     QPushButton* button = createButton(
-        dialog, buttonText, [d, picker] { d->guard(picker); }, 20, row, 1, padx, pady,
-        kButtonBackground);
+        dialog, buttonText,
+        [d, picker, shownIn] {
+            d->guard([picker, shownIn] {
+                const std::optional<QString> chosen = picker();
+                if (chosen && shownIn) showPath(shownIn, *chosen);
+            });
+        },
+        20, row, 1, padx, pady, kButtonBackground);
     button->setObjectName(buttonName);
     CreateToolTip(button, tip);
     return field;
@@ -153,25 +175,61 @@ QLineEdit* createPathField(SettingsDialog& dialog, const QString& fieldName, con
 QLineEdit* createTargetPointsField(SettingsDialog& dialog, int row, const std::string& shown) {
     SettingsDialog* d = &dialog;
     return createPathField(
-        dialog, "targetPointsPath", QString::fromStdString(shown), row, "selectTargetPoints",
-        "Select target point file", [d] { selectTargetPoints(d->root(), d); }, 5, 20,
+        dialog, "targetPoints", "targetPointsPath", QString::fromStdString(shown), row,
+        "selectTargetPoints", "Select target point file",
+        [d] { return selectTargetPoints(d->root(), d); }, 5, 20,
         "Specify path to target points file...");
 }
 
 QLineEdit* createDataFileField(SettingsDialog& dialog, int row) {
     SettingsDialog* d = &dialog;
     return createPathField(
-        dialog, "gazeDataPath", QString::fromStdString(dialog.root().storedSetting("gazeData")),
-        row, "selectDataFile", "Select data file", [d] { selectDataFile(d->root(), d); }, 5, 20,
+        dialog, "gazeData", "gazeDataPath",
+        QString::fromStdString(dialog.root().storedSetting("gazeData")), row, "selectDataFile",
+        "Select data file", [d] { return selectDataFile(d->root(), d); }, 5, 20,
         "Specify path to gaze data file...");
 }
 
 QLineEdit* createProgramField(SettingsDialog& dialog, int row, int padx, int pady) {
     SettingsDialog* d = &dialog;
     return createPathField(
-        dialog, "openFacePath", QString::fromStdString(dialog.root().storedSetting("openFace")),
-        row, "selectPathExe", "Select OpenFace\nexecutable", [d] { selectPathExe(d->root(), d); },
+        dialog, "openFace", "openFacePath",
+        QString::fromStdString(dialog.root().storedSetting("openFace")), row, "selectPathExe",
+        "Select OpenFace\nexecutable",
+        [d]() -> std::optional<QString> {
+            const QString path = selectPathExe(d->root(), d);
+            if (path.isEmpty()) return std::nullopt;
+            return path;
+        },
         padx, pady, "Specify path to OpenFace executable...");
+}
+
+void storeTypedPaths(SettingsDialog& dialog) {
+    // All are checked before any is stored: a refused path stores none.
+    std::vector<std::pair<std::string, QString>> typed;
+    for (const QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
+        const QString key = field->property(kPathKey).toString();
+        if (key.isEmpty() || field->text() == field->property(kPathShown).toString()) continue;
+        const QString path = field->text();
+        // An emptied field stores no file: the action asks for one when it needs it.
+        if (!path.isEmpty()) {
+            const QString problem =
+                key == "openFace" ? programPathProblem(path) : filePathProblem(path);
+            if (!problem.isEmpty()) {
+                throw std::runtime_error(
+                    (QString(key == "openFace"     ? "the landmark program "
+                             : key == "gazeData"   ? "the gaze data file "
+                                                   : "the target point file ") +
+                     problem)
+                        .toStdString());
+            }
+        }
+        typed.emplace_back(key.toStdString(), path);
+    }
+    ConfigStore& store = dialog.root().session().store;
+    for (const auto& [key, path] : typed) {
+        store.config.set("settings", key, escapePercent(path.toStdString()));
+    }
 }
 
 QPushButton* createColorButton(SettingsDialog& dialog, const QString& text, int number, int row,
@@ -192,7 +250,13 @@ QComboBox* createDistribution(SettingsDialog& dialog, int row, int padx) {
     auto* box = new QComboBox(&dialog);
     box->setObjectName("distribution");
     box->addItems({"Gamma", "Normal", "Uniform"});
-    box->setCurrentIndex(0);
+    // The value the simulation will use; one of no option shows none.
+    std::string stored;
+    try {
+        stored = dialog.root().session().store.config.value("simulationSettings", "distribution");
+    } catch (const std::exception&) {
+    }
+    box->setCurrentIndex(box->findText(QString::fromStdString(stored)));
     SettingsDialog* d = &dialog;
     // `activated` also reports choosing the option already shown.
     QObject::connect(box, &QComboBox::activated, &dialog, [d, box](int index) {
@@ -272,6 +336,7 @@ void createCheckboxPanel(SettingsDialog& dialog, int row, const QString& heading
 void writeToConfig(SettingsDialog& dialog, const std::string& section,
                    const std::vector<std::string>& keys, const std::vector<QLineEdit*>& fields,
                    const std::function<void()>& action) {
+    storeTypedPaths(dialog);
     ConfigStore& store = dialog.root().session().store;
     for (std::size_t i = 0; i < keys.size() && i < fields.size(); ++i) {
         store.config.set(section, keys[i], fields[i]->text().toStdString());

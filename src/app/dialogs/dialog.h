@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,11 +92,16 @@ void createForm(SettingsDialog& dialog, const std::vector<FormRow>& rows, int pa
 std::vector<QLineEdit*> fieldsOf(const SettingsDialog& dialog,
                                  const std::vector<std::string>& keys);
 
-// A path field (40 characters, column 0) showing `shown`, with a picker button
-// in column 1 that runs `picker`. The field never changes and is never stored.
-QLineEdit* createPathField(SettingsDialog& dialog, const QString& fieldName, const QString& shown,
-                           int row, const QString& buttonName, const QString& buttonText,
-                           const std::function<void()>& picker, int padx, int pady,
+// A picker of a path field: the chosen path (already stored), or nothing.
+using PathPicker = std::function<std::optional<QString>()>;
+
+// A path field (40 characters, column 0) showing `shown`, the path of `key`
+// in section settings, with a picker button in column 1 that runs `picker`
+// and shows its choice in the field. Text typed into the field is stored
+// under `key` by writeToConfig.
+QLineEdit* createPathField(SettingsDialog& dialog, const char* key, const QString& fieldName,
+                           const QString& shown, int row, const QString& buttonName,
+                           const QString& buttonText, const PathPicker& picker, int padx, int pady,
                            const QString& tip);
 
 // The path fields of the three pickers, each with its button and tip:
@@ -104,13 +110,18 @@ QLineEdit* createTargetPointsField(SettingsDialog& dialog, int row, const std::s
 QLineEdit* createDataFileField(SettingsDialog& dialog, int row);
 QLineEdit* createProgramField(SettingsDialog& dialog, int row, int padx, int pady);
 
+// Stores the paths typed into the dialog's path fields (those whose text is
+// not what the field showed or its picker chose). Throws, storing none, when
+// one names no file (for the landmark program: no program nor landmark CSV).
+void storeTypedPaths(SettingsDialog& dialog);
+
 // A colour button in column 0 that runs chooseColor with `number`.
 QPushButton* createColorButton(SettingsDialog& dialog, const QString& text, int number, int row,
                                int padx, int pady, const QString& tip);
 
 // The distribution drop-down: "Distribution:" in `row`, the drop-down below it
-// with `padx`. It always opens showing "Gamma"; every choice is stored at once
-// (writeChoiceToConfig).
+// with `padx`. It opens showing the stored distribution; every choice is
+// stored at once (writeChoiceToConfig).
 QComboBox* createDistribution(SettingsDialog& dialog, int row, int padx);
 
 // One check box of the panel: it shows the flag of `section`'s holder and
@@ -138,8 +149,9 @@ void applyExportFormatChoice(MainWindow& root, const QComboBox* box);
 void createCheckboxPanel(SettingsDialog& dialog, int row, const QString& heading,
                          const std::string& section, const std::vector<FlagBox>& boxes);
 
-// The store-and-run step: stores each field's text under the key at the same
-// position in `section`, in list order, saves, runs `action` and closes the
+// The store-and-run step: stores the typed paths (storeTypedPaths), then each
+// field's text under the key at the same position in `section`, in list
+// order, saves, runs `action` and closes the
 // dialog. A refused value throws at that field: the fields before it stay
 // stored in memory, nothing is saved, nothing runs and the dialog stays open.
 // An action that throws leaves the dialog open with the values saved.

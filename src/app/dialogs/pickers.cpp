@@ -71,16 +71,27 @@ QString selectPathExe(MainWindow& root, QWidget* parent) {
     const std::optional<QString> path =
         askFile(root, parent, "openFace", "Open OpenFace executable", programFilters());
     if (!path) return {};
-    const QFileInfo info(*path);
-    const bool landmarkFile = isLandmarkCsv(path->toStdString());
-    if (!info.isFile() || (!landmarkFile && !info.isExecutable())) {
-        root.report("Select OpenFace executable: \"" + *path + "\" is " +
-                    (landmarkFile ? "not a file" : "not an executable program nor a landmark CSV") +
-                    "; the stored path stays as it was");
+    const QString problem = programPathProblem(*path);
+    if (!problem.isEmpty()) {
+        root.report("Select OpenFace executable: " + problem + "; the stored path stays as it was");
         return {};
     }
     root.storePath("openFace", *path);
     return *path;
+}
+
+QString programPathProblem(const QString& path) {
+    const QFileInfo info(path);
+    const bool landmarkFile = isLandmarkCsv(path.toStdString());
+    if (info.isFile() && (landmarkFile || info.isExecutable())) return {};
+    return "\"" + path + "\" is " +
+           (landmarkFile ? "not a file" : "not an executable program nor a landmark CSV");
+}
+
+QString filePathProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isFile()) return {};
+    return "\"" + path + "\" " + (info.isDir() ? "is a folder" : "does not exist");
 }
 
 Table gazeTableOf(GazeFile file, const TableFormat& format) {

@@ -30,6 +30,12 @@ std::optional<QString> selectTargetPoints(MainWindow& root, QWidget* parent);  /
 // such a file is refused with a status-bar line and nothing is stored. Returns
 // empty text when cancelled or refused.
 QString selectPathExe(MainWindow& root, QWidget* parent);
+// Why `path` cannot be the landmark program ("\"<path>\" is not a file"), or
+// empty text when it can: an executable program, or a file ending in ".csv".
+QString programPathProblem(const QString& path);
+// Why `path` names no file ("\"<path>\" does not exist", "... is a folder"),
+// or empty text.
+QString filePathProblem(const QString& path);
 
 // A gaze data file to act on, read at most once: the table read while the
 // stored file was checked, with the table format it was read with.
