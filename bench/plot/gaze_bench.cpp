@@ -1,6 +1,6 @@
 // The gaze data layer with 1,000,000 samples coloured by 5 source values:
 // from the dialog's Start to the redrawn window (settings, file read, colours,
-// layer, replot), and the redraw of a zoom.
+// layer, replot), the redraw of a zoom, and saving the figure.
 
 #include <benchmark/benchmark.h>
 
@@ -117,6 +117,22 @@ void BM_GazeRedraw(benchmark::State& state) {
     for (auto _ : state) window.fig.canvas()->replot(QCustomPlot::rpImmediateRefresh);
 }
 BENCHMARK(BM_GazeRedraw)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// "Save as..." of the window with the layer shown: PNG, PDF and SVG (in that
+// order of the argument). The counter "bytes" is the file's size.
+void BM_GazeSave(benchmark::State& state) {
+    static const char* const kNames[] = {"gaze.png", "gaze.pdf", "gaze.svg"};
+    Window window;
+    const tivara::GazeSettings gaze = tivara::readGazeSettings(settings());
+    window.fig.drawGaze(tivara::readGazeLayer(gazeFile(), gaze));
+    window.fig.draw();
+    const fs::path file = fs::temp_directory_path() / kNames[state.range(0)];
+    for (auto _ : state) window.fig.save(file);
+    state.counters["bytes"] = static_cast<double>(fs::file_size(file));
+    state.SetLabel(kNames[state.range(0)]);
+    fs::remove(file);
+}
+BENCHMARK(BM_GazeSave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

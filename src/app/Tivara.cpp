@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <iostream>
 
+#include "app/busy.h"
 #include "app/dialogs/dialogs.h"
 #include "app/plots.h"
 #include "app/questions.h"
@@ -142,6 +144,16 @@ void MainWindow::createBaseWindow() {
             [this] { guard("Load settings...", [this] { loadConfigFile(); }); });
 
     statusBar()->setObjectName("statusBar");
+    // Beside the status bar's own (passing) texts, the last message stays.
+    statusLine_ = new StatusLine(statusBar());
+    statusBar()->addPermanentWidget(statusLine_, 1);
+    auto* messages = new QToolButton(statusBar());
+    messages->setObjectName("messagesButton");
+    messages->setText("Messages");
+    messages->setToolTip("Every message of this session, with its time");
+    messages->setAutoRaise(true);
+    statusBar()->addPermanentWidget(messages);
+    connect(messages, &QToolButton::clicked, this, [this] { showMessages(); });
     resize(680, 720);
 }
 
@@ -166,10 +178,22 @@ QMenu* MainWindow::menu(const QString& objectName) const {
 
 void MainWindow::report(const QString& message) {
     const QString line = message.simplified();
-    statusBar()->showMessage(line);
-    // A long line is cut at the window's edge; the tip shows it whole.
-    statusBar()->setToolTip(line);
+    statusLine_->setLine(line);
+    messages_.push_back({QDateTime::currentDateTime(), line});
+    if (messagesWindow_) messagesWindow_->add(messages_.back());
     std::cerr << line.toStdString() << std::endl;
+}
+
+QString MainWindow::statusText() const {
+    return statusLine_->line();
+}
+
+MessagesWindow* MainWindow::showMessages() {
+    if (!messagesWindow_) messagesWindow_ = new MessagesWindow(this, messages_);
+    messagesWindow_->show();
+    messagesWindow_->raise();
+    messagesWindow_->activateWindow();
+    return messagesWindow_;
 }
 
 void MainWindow::reportWarnings(const QString& action, const std::vector<std::string>& warnings) {
@@ -180,8 +204,7 @@ void MainWindow::reportWarnings(const QString& action, const std::vector<std::st
 }
 
 void MainWindow::guard(const QString& action, const std::function<void()>& handler) {
-    statusBar()->clearMessage();
-    statusBar()->setToolTip(QString());
+    statusLine_->setLine(QString());
     // Each action records only what it reads in the manifests of its folders.
     session_.store.provenance = Provenance{};
     session_.store.provenance.windowAction = action.toStdString();
@@ -254,6 +277,7 @@ void MainWindow::saveFile() {
         saveAsFile();
         return;
     }
+    const BusyCursor busy;
     fig_.save(toPath(QString::fromStdString(stored)));
 }
 
@@ -269,7 +293,10 @@ void MainWindow::saveAsFile() {
     if (!answer) return;
     QString path = *answer;
     if (QFileInfo(path).suffix().isEmpty()) path += ".png";
-    fig_.save(toPath(path));
+    {
+        const BusyCursor busy;
+        fig_.save(toPath(path));
+    }
     try {
         storePath("saveImage", path);
     } catch (const std::exception& e) {

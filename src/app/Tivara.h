@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/actions.h"
+#include "app/messages.h"
 #include "app/picking.h"
 #include "app/session.h"
 #include "plot/figure.h"
@@ -41,8 +42,15 @@ class MainWindow : public QMainWindow {
     // What the settings dialogs' Start buttons run.
     Actions& actions() { return actions_; }
 
-    // One line in the status bar and on standard error.
+    // One line in the status bar and on standard error, kept in the session's
+    // messages.
     void report(const QString& message);
+    // The status line: the last message, empty once an action starts.
+    QString statusText() const;
+    // Every message of the session, oldest first.
+    const std::vector<Message>& messages() const { return messages_; }
+    // The "Messages" window, shown and raised (one at a time).
+    MessagesWindow* showMessages();
     // Warnings of an action that went on: one line "<action>: <w1>; <w2>".
     void reportWarnings(const QString& action, const std::vector<std::string>& warnings);
     // Runs a menu handler: clears the status line first and turns an error
@@ -93,6 +101,9 @@ class MainWindow : public QMainWindow {
     Picking picking_;
     Actions actions_;
     std::function<void()> endProgram_;
+    StatusLine* statusLine_ = nullptr;
+    std::vector<Message> messages_;
+    QPointer<MessagesWindow> messagesWindow_;
 };
 
 }  // namespace tivara

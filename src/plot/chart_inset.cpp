@@ -72,6 +72,7 @@ ChartInset::ChartInset(QCustomPlot* plot, const ClassificationChart& chart, doub
         label->setClipToAxisRect(false);
         label->setClipAxisRect(this);
         labels_.push_back(label);
+        labelAt_.emplace_back(l.x, l.y);
     }
 
     // Spacing after the legend's font size, as plots space their legends.
@@ -87,8 +88,69 @@ ChartInset::ChartInset(QCustomPlot* plot, const ClassificationChart& chart, doub
 }
 
 void ChartInset::update(UpdatePhase phase) {
+    if (phase == upLayout && keepInCanvas_) moveIntoCanvas();
     QCPAxisRect::update(phase);
-    if (phase == upLayout) placeLegend();
+    if (phase == upLayout) {
+        separateLabels();
+        placeLegend();
+    }
+}
+
+void ChartInset::moveIntoCanvas() {
+    const QRect canvas = mParentPlot->viewport();
+    // Its frame lines lie one pixel outside its rectangle at the far edges.
+    const QRect r = outerRect().adjusted(-1, -1, 1, 1);
+    int dx = std::min(0, canvas.right() - r.right());
+    dx = std::max(dx, canvas.left() - r.left());
+    int dy = std::max(0, canvas.top() - r.top());
+    dy = std::min(dy, canvas.bottom() - r.bottom());
+    if (dx != 0 || dy != 0) setOuterRect(outerRect().translated(dx, dy));
+}
+
+void ChartInset::separateLabels() {
+    const QCPAxis* y = axis(QCPAxis::atLeft);
+    for (std::size_t i = 0; i < labels_.size(); ++i) labels_[i]->position->setCoords(labelAt_[i]);
+    std::vector<std::size_t> order(labels_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // By column, then from the top down.
+    const auto top = [&](std::size_t i) { return labels_[i]->topLeft->pixelPosition().y(); };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (labelAt_[a].x() != labelAt_[b].x()) return labelAt_[a].x() < labelAt_[b].x();
+        return top(a) < top(b);
+    });
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t end = first + 1;
+        while (end < order.size() && labelAt_[order[end]].x() == labelAt_[order[first]].x()) ++end;
+        std::vector<double> centre, half;
+        for (std::size_t k = first; k < end; ++k) {
+            const QCPItemText* label = labels_[order[k]];
+            const QRectF box = QRectF(label->topLeft->pixelPosition(),
+                                      label->bottomRight->pixelPosition())
+                                   .normalized();
+            centre.push_back(box.center().y());
+            half.push_back(box.height() / 2.0);
+        }
+        std::vector<double> moved = centre;
+        for (std::size_t k = 1; k < moved.size(); ++k) {
+            moved[k] = std::max(moved[k], moved[k - 1] + half[k - 1] + half[k]);
+        }
+        // Pushed below the inset: back up from its bottom edge.
+        const double bottom = rect().bottom();
+        if (moved.back() + half.back() > bottom && moved.back() != centre.back()) {
+            moved.back() = std::max(centre.back(), bottom - half.back());
+            for (std::size_t k = moved.size() - 1; k-- > 0;) {
+                moved[k] = std::min(moved[k], moved[k + 1] - half[k + 1] - half[k]);
+            }
+        }
+        for (std::size_t k = 0; k < moved.size(); ++k) {
+            if (moved[k] == centre[k]) continue;
+            QCPItemText* label = labels_[order[first + k]];
+            label->position->setCoords(labelAt_[order[first + k]].x(),
+                                       y->pixelToCoord(y->coordToPixel(label->position->coords().y()) +
+                                                       moved[k] - centre[k]));
+        }
+        first = end;
+    }
 }
 
 void ChartInset::placeLegend() {

@@ -277,6 +277,12 @@ std::optional<Point> Figure::dataAt(const QPointF& position) const {
 }
 
 void Figure::fitForFile(const ViewSettings& view) {
+    // The file's canvas makes room for the chart where it stands.
+    for (int i = 0; i < ax_->insetLayout()->elementCount(); ++i) {
+        if (auto* chart = dynamic_cast<ChartInset*>(ax_->insetLayout()->elementAt(i))) {
+            chart->setKeepInCanvas(false);
+        }
+    }
     if (!image_) {
         // No image sets the frame: the axes without limits fit what is drawn.
         QCPRange xs, ys;

@@ -180,7 +180,9 @@ void GazeLayer::draw(QCPPainter* painter) {
     if (!keyAxis() || !valueAxis() || diameter_ <= 0.0 || data_.alpha <= 0.0) return;
     undoHalfPixelShift(painter);
     const QTransform::TransformationType type = painter->transform().type();
-    if (painter->modes().testFlag(QCPPainter::pmVectorized) || type > QTransform::TxScale) {
+    const bool vector = painter->modes().testFlag(QCPPainter::pmVectorized);
+    const bool dense = std::min(data_.x.size(), data_.y.size()) > kVectorGazeSamples;
+    if ((vector && !dense) || type > QTransform::TxScale) {
         drawVector(painter);
     } else {
         drawRaster(painter);

@@ -169,6 +169,12 @@ class EllipsePlottable : public PlainPlottable {
 // The gaze data layer: filled circles drawn straight from the arrays. On a
 // raster device it stamps anti-aliased discs into one image per redraw; for
 // vector output (PDF, SVG) it draws one circle per sample.
+// A gaze data layer on the canvas. On screen and in raster files its discs are
+// stamped into one image; in PDF and SVG a layer of up to kVectorGazeSamples
+// samples is drawn disc by disc, a denser one as that one image at the
+// figure's resolution (vector files of a million discs are huge and slow).
+inline constexpr std::size_t kVectorGazeSamples = 5000;
+
 class GazeLayer : public PlainPlottable {
   public:
     // pixelsPerPoint turns the marker diameter in points into canvas pixels.
@@ -219,12 +225,17 @@ class GazeLegendItem : public QCPAbstractLegendItem {
 // bar, its labels and a legend. At every layout the legend goes to the corner
 // of the inset where least of it is cut off at the canvas's edge and, among
 // those, where it covers the fewest pixels of bars and labels; ties go to
-// upper right, upper left, lower left, lower right, in this order.
+// upper right, upper left, lower left, lower right, in this order. Labels of
+// one column that would overlap are moved apart, within the inset's height.
+// On a canvas that does not reach to its place (the window) the inset moves
+// inside the canvas, whole; a file's canvas gets room for it instead.
 class ChartInset : public QCPAxisRect {
   public:
     // Draws `chart` on the plot layer "chart"; lays out nothing yet.
     ChartInset(QCustomPlot* plot, const ClassificationChart& chart, double pixelsPerPoint);
     void update(UpdatePhase phase) override;
+    // Whether the inset moves inside the canvas (true at start).
+    void setKeepInCanvas(bool keep) { keepInCanvas_ = keep; }
 
     QCPLegend* legend() const { return legend_; }
     // In drawing order: not classified, false, correct.
@@ -232,11 +243,15 @@ class ChartInset : public QCPAxisRect {
     const std::vector<QCPItemText*>& labels() const { return labels_; }
 
   private:
+    void moveIntoCanvas();
+    void separateLabels();
     void placeLegend();
 
     QCPLegend* legend_;
     std::vector<QCPBars*> bars_;
     std::vector<QCPItemText*> labels_;
+    std::vector<QPointF> labelAt_;  // each label's place in the chart data
+    bool keepInCanvas_ = true;
 };
 
 }  // namespace tivara

@@ -49,7 +49,7 @@ class MainWindowFixture : public ::testing::Test {
 
     std::filesystem::path dir() const { return fsPath(work); }
     QString qdir() const { return work.path(); }
-    QString status() const { return window->statusBar()->currentMessage(); }
+    QString status() const { return window->statusText(); }
     std::string cfgIni() const { return readAll(dir() / "cfg.ini"); }
     std::string stored(const char* key) const { return start.store->config.value("settings", key); }
     void trigger(const char* action) { window->action(action)->trigger(); }

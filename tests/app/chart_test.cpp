@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,7 +54,6 @@ TEST_F(ChartTest, TheLabelsOfEachAnalysisReadBackFromTheOneInset) {
         double x[3], y[3];
     } cases[] = {
         {5, 3, 2, {"20.0%", "30.0%", "50.0%"}, {0.33, 0.33, 0.33}, {90, 65, 25}},
-        {1, 3, 16, {"80.0%", "15.0%", "5.0%"}, {0.33, 0.33, 0.33}, {60, 12.5, 10}},
         {45, 4, 1, {"2.0%", "8.0%", "90.0%"}, {-0.05, 0.33, 0.33}, {93, 93, 45}},
     };
     for (const auto& c : cases) {
@@ -88,6 +88,62 @@ TEST_F(ChartTest, TheLabelsOfEachAnalysisReadBackFromTheOneInset) {
     EXPECT_EQ(session->drawing.ins, nullptr);
     EXPECT_EQ(insets(), 0);
     EXPECT_EQ(window->canvas()->itemCount(), 1);  // the image
+}
+
+TEST_F(ChartTest, TheChartStaysWholeInTheWindowItsLabelsApartAndItsLegendOffTheBars) {
+    const auto box = [](const QCPItemText* l) {
+        return QRectF(l->topLeft->pixelPosition(), l->bottomRight->pixelPosition()).normalized();
+    };
+    const auto overlap = [](const QRectF& a, const QRectF& b) {
+        const QRectF both = a.intersected(b);
+        return both.width() > 0.5 && both.height() > 0.5;
+    };
+    QImage landscape(900, 300, QImage::Format_RGB32);
+    landscape.fill(Qt::darkGray);
+    const struct {
+        int correct, falsely, none;
+    } shares[] = {{1, 3, 16}, {0, 0, 10}, {10, 0, 0}, {0, 10, 0}, {45, 4, 1}, {1, 0, 49}};
+    for (const bool wide : {false, true}) {
+        // The window's size at start.
+        window->resize(680, 720);
+        if (wide) {
+            window->fig().clearAx();
+            window->fig().showImage(landscape);
+        }
+        for (const auto& c : shares) {
+            SCOPED_TRACE(testing::Message() << wide << ": " << c.correct << "," << c.falsely
+                                            << "," << c.none);
+            writeGazeFile(dir() / "gaze.csv", c.correct, c.falsely, c.none);
+            analyze();
+            ASSERT_NE(chart(), nullptr) << status().toStdString();
+            window->canvas()->replot();
+            const QRect canvas = window->canvas()->rect();
+            EXPECT_TRUE(canvas.contains(chart()->outerRect().adjusted(-1, -1, 1, 1)));
+            std::vector<QRectF> bars;
+            for (const QCPBars* bar : chart()->bars()) {
+                for (const QCPBarsData& d : *bar->data()) {
+                    if (d.value <= 0) continue;
+                    const QCPAxis* x = chart()->axis(QCPAxis::atBottom);
+                    const QCPAxis* y = chart()->axis(QCPAxis::atLeft);
+                    bars.push_back(QRectF(QPointF(x->coordToPixel(d.key - bar->width() / 2),
+                                                  y->coordToPixel(bar->baseValue() + d.value)),
+                                          QPointF(x->coordToPixel(d.key + bar->width() / 2),
+                                                  y->coordToPixel(bar->baseValue())))
+                                       .normalized());
+                }
+            }
+            const QRectF legend(chart()->legend()->outerRect());
+            for (const QRectF& bar : bars) EXPECT_FALSE(overlap(legend, bar));
+            const auto& labels = chart()->labels();
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                EXPECT_TRUE(QRectF(canvas).contains(box(labels[i]))) << labels[i]->text().toStdString();
+                for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                    EXPECT_FALSE(overlap(box(labels[i]), box(labels[j])))
+                        << labels[i]->text().toStdString() << " " << labels[j]->text().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ChartTest, AFailedAnalysisLeavesThePreviousChartAndSaysWhy) {

@@ -8,7 +8,13 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusTipEvent>
 #include <QToolBar>
+#include <QToolButton>
 #include <memory>
 
 #include "app/Tivara.h"
@@ -369,3 +375,59 @@ TEST_F(MainWindowTest, AFailingHandlerLeavesOneLineInTheStatusBarAndOnStandardEr
     window->guard("Save", [] {});
     EXPECT_EQ(status(), "");
 }
+
+TEST_F(MainWindowTest, TheLastMessageStaysAndMessagesListsTheSessionWithTimes) {
+    testing::internal::CaptureStderr();
+    const QString longLine = "Plot gaze data: " + QString("the rest of a long reason ").repeated(40);
+    window->report("Save: cannot save \"a.pdf\"");
+    window->report(longLine);
+    window->guard("Plot AOIs", [] { throw std::runtime_error("radius is empty"); });
+    testing::internal::GetCapturedStderr();
+
+    auto* line = window->findChild<QLabel*>("statusLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(status(), "Plot AOIs: radius is empty");
+    // A passing text of the status bar (a menu entry's tip) leaves it.
+    window->statusBar()->showMessage("hovered");
+    window->statusBar()->clearMessage();
+    QStatusTipEvent tip("");
+    QCoreApplication::sendEvent(window.get(), &tip);
+    EXPECT_EQ(status(), "Plot AOIs: radius is empty");
+    EXPECT_TRUE(line->isVisible());
+
+    // A long line neither widens the window nor is lost: the tip holds it all.
+    window->report(longLine);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), 640);
+    EXPECT_EQ(line->toolTip(), longLine.simplified());
+
+    auto* button = window->findChild<QToolButton*>("messagesButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Messages");
+    button->click();
+    auto* shown = window->findChild<MessagesWindow*>("messagesWindow");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowTitle(), "Messages");
+    const QStringList lines = shown->text().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    const QRegularExpression stamp("^\\d\\d:\\d\\d:\\d\\d  ");
+    for (const QString& l : lines) EXPECT_TRUE(stamp.match(l).hasMatch()) << l.toStdString();
+    EXPECT_TRUE(lines[0].endsWith("  Save: cannot save \"a.pdf\""));
+    EXPECT_TRUE(lines[2].endsWith("  Plot AOIs: radius is empty"));
+    EXPECT_EQ(lines[3].mid(10), longLine.simplified());
+
+    // Later messages join the open window; "Copy all" copies every line.
+    testing::internal::CaptureStderr();
+    window->report("Open Image...: showed face.png");
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(shown->text().endsWith("  Open Image...: showed face.png"));
+    shown->findChild<QPushButton*>("copyMessages")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), shown->text());
+    // One window: the button raises it again.
+    button->click();
+    EXPECT_EQ(window->findChildren<MessagesWindow*>().size(), 1);
+    shown->close();
+}
+

@@ -80,7 +80,7 @@ TEST(StartUp, FirstStartInEmptyFolderShowsEmptyWindowAndLeavesDefaultCfgIni) {
             title = root.windowTitle();
             visible = root.isVisible();
             heading = root.fig().heading();
-            status = root.statusBar()->currentMessage();
+            status = root.statusText();
             items = root.canvas()->itemCount();
             plottables = root.canvas()->plottableCount();
         },
@@ -106,7 +106,7 @@ TEST(StartUp, UnreadableCfgIniIsReportedOnceTheWindowExists) {
     QString status;
     testing::internal::CaptureStderr();
     runAndClose(
-        program, work, [&](MainWindow& root) { status = root.statusBar()->currentMessage(); },
+        program, work, [&](MainWindow& root) { status = root.statusText(); },
         &endCalled);
     const std::string err = testing::internal::GetCapturedStderr();
 
@@ -135,7 +135,7 @@ TEST(StartUp, ACfgIniThatIsNoRegularFileIsLeftAloneAndReported) {
         const int rc = runAndClose(
             program, work,
             [&](MainWindow& root) {
-                status = root.statusBar()->currentMessage();
+                status = root.statusText();
                 title = QString::fromStdString(root.session().store.get("title"));
             },
             &endCalled);
@@ -173,7 +173,7 @@ TEST(StartUp, WindowIconComesFromTheWorkingFolderAndMayBeMissing) {
             program, work,
             [&](MainWindow& root) {
                 hasIcon = !root.windowIcon().availableSizes().isEmpty();
-                status = root.statusBar()->currentMessage();
+                status = root.statusText();
             },
             &endCalled);
         EXPECT_EQ(rc, 0);

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <filesystem>
@@ -263,9 +265,9 @@ TEST_F(ChartFigure, FilesShowTheWholeChartBesideAnUnchangedPlotArea) {
     EXPECT_EQ(shot.pixelColor(200, 200), QColor(Qt::white));
 }
 
-TEST_F(ChartFigure, ALegendCutAtTheCanvasEdgeMovesToAVisibleCorner) {
+TEST_F(ChartFigure, ANarrowCanvasMovesTheInsetInsideWholeItsLegendAtTheTopRight) {
     ChartInset* inset = drawChart({0.5, 0.3, 0.2});
-    // As a window narrower than the inset shows it.
+    // As a window narrower than the inset's place shows it.
     const auto resize = [&](int width) {
         fig.canvas()->resize(width, 300);
         fig.canvas()->setViewport(QRect(0, 0, width, 300));
@@ -273,12 +275,15 @@ TEST_F(ChartFigure, ALegendCutAtTheCanvasEdgeMovesToAVisibleCorner) {
     };
     resize(400);
     const QRect canvas(QPoint(0, 0), fig.canvas()->size());
+    EXPECT_TRUE(canvas.contains(inset->outerRect().adjusted(-1, -1, 1, 1)));
+    EXPECT_EQ(inset->outerRect().right() + 1, canvas.right());
     EXPECT_TRUE(canvas.contains(legendRect(inset))) << legendRect(inset).x();
-    EXPECT_TRUE(inset->insetLayout()->insetAlignment(0) & Qt::AlignLeft);
+    EXPECT_EQ(inset->insetLayout()->insetAlignment(0), Qt::AlignTop | Qt::AlignRight);
 
-    // Given room again, it goes back.
-    resize(600);
-    EXPECT_TRUE(inset->insetLayout()->insetAlignment(0) & Qt::AlignRight);
+    // Given room, it stands at its place again.
+    resize(1200);
+    const QRect box = fig.ax()->rect();
+    EXPECT_NEAR(inset->outerRect().left(), box.left() + kChartLeft * box.width(), 1.0);
 }
 
 TEST_F(ChartFigure, RemovingTheChartTakesItsBarsAndLabelsOnce) {
@@ -357,6 +362,54 @@ TEST_F(BareFigure, GazeLayerDrawsDiscsOfTheMarkerAreaInBothRenderings) {
         EXPECT_EQ(shot->pixelColor(20 + 10, 20), QColor(Qt::white));          // beyond it
         EXPECT_EQ(shot->pixelColor(90, 10), QColor(Qt::white));
     }
+}
+
+TEST_F(BareFigure, DenseGazeLayersGoIntoVectorFilesAsOneImageSparseOnesAsDiscs) {
+    const auto count = [](const std::string& text, std::string_view what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const auto layer = [](std::size_t n) {
+        GazeLayerData gaze;
+        for (std::size_t i = 0; i < n; ++i) {
+            gaze.x.push_back(static_cast<double>(i % 97));
+            gaze.y.push_back(static_cast<double>(i % 79));
+        }
+        gaze.alpha = 0.5;
+        gaze.area = 16;
+        return gaze;
+    };
+    fig.applyView(view);
+    fig.fitForFile(view);
+    fig.save(dir / "bare.svg");
+    const std::string bare = test::readAll(dir / "bare.svg");
+
+    QCPAbstractPlottable* sparse = fig.drawGaze(layer(kVectorGazeSamples));
+    fig.save(dir / "sparse.svg");
+    const std::string discs = test::readAll(dir / "sparse.svg");
+    EXPECT_EQ(count(discs, "<image"), count(bare, "<image"));
+    EXPECT_EQ(count(discs, "<circle"), count(bare, "<circle") + kVectorGazeSamples);
+
+    ASSERT_TRUE(fig.removePlottable(sparse));
+    fig.drawGaze(layer(kVectorGazeSamples + 1));
+    for (const char* name : {"dense.svg", "dense.pdf", "dense.png"}) fig.save(dir / name);
+    const std::string dense = test::readAll(dir / "dense.svg");
+    EXPECT_EQ(count(dense, "<image"), count(bare, "<image") + 1);
+    EXPECT_EQ(count(dense, "<circle"), count(bare, "<circle"));
+    EXPECT_LT(dense.size(), discs.size() / 4);
+    EXPECT_LT(fs::file_size(dir / "dense.pdf"), 100'000u);
+
+    // The image shows what the raster file shows.
+    QImage fromSvg(QImage(toQString(dir / "dense.png")).size(), QImage::Format_RGB32);
+    fromSvg.fill(Qt::white);
+    QSvgRenderer svg(toQString(dir / "dense.svg"));
+    QPainter painter(&fromSvg);
+    svg.render(&painter);
+    painter.end();
+    const QImage png = QImage(toQString(dir / "dense.png")).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(fromSvg.pixelColor(10, 10).rgb() & 0xffffff, png.pixelColor(10, 10).rgb() & 0xffffff);
+    EXPECT_NE(png.pixelColor(10, 10), QColor(Qt::white));
 }
 
 TEST_F(BareFigure, SavesEveryFormatByExtensionAndRefusesOthers) {
