@@ -14,6 +14,7 @@
 
 #include "actions/readers.h"
 #include "bench_app.h"
+#include "gaze_file.h"
 #include "common/table.h"
 #include "plot/figure.h"
 #include "plot/gaze_data.h"
@@ -22,31 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kSamples = 1'000'000;
-
-// X,Y,Original_AOI: clouds around five points of the face, written once.
-const fs::path& gazeFile() {
-    static const fs::path file = [] {
-        const fs::path f = fs::temp_directory_path() / "tivara_gaze_bench_1M.csv";
-        if (fs::exists(f)) return f;
-        std::mt19937_64 rng(1);
-        std::normal_distribution<double> spread(0.0, 25.0);
-        const double cx[] = {155.5, 290, 225, 222, 222};
-        const double cy[] = {229.5, 234.5, 300, 340, 192};
-        std::ofstream out(f);
-        out << "X,Y,Original_AOI\n";
-        char line[96];
-        for (int i = 0; i < kSamples; ++i) {
-            const int k = (i / 1000) % 5;
-            std::snprintf(line, sizeof line, "%.4f,%.4f,%d\n", cx[k] + spread(rng),
-                          cy[k] + spread(rng), k + 1);
-            out << line;
-        }
-        return f;
-    }();
-    return file;
-}
 
 tivara::Config settings() {
     tivara::Config config;
@@ -74,7 +50,7 @@ struct Window {
 // time, as the window did when getDataFile read it only to test it: what
 // reading it once saves.
 void BM_GazePlotFromStart(benchmark::State& state) {
-    const fs::path& file = gazeFile();
+    const fs::path& file = tivara::bench::gazeFile();
     const tivara::Config config = settings();
     const bool testRead = state.range(0) != 0;
     Window window;
@@ -87,19 +63,19 @@ void BM_GazePlotFromStart(benchmark::State& state) {
         layer = window.fig.drawGaze(std::move(data));
         window.fig.canvas()->replot(QCustomPlot::rpImmediateRefresh);
     }
-    state.counters["samples"] = kSamples;
+    state.counters["samples"] = tivara::bench::kGazeSamples;
 }
 BENCHMARK(BM_GazePlotFromStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Parts of the above: the file read alone and the layer's colours.
 void BM_GazeFileRead(benchmark::State& state) {
-    const fs::path& file = gazeFile();
+    const fs::path& file = tivara::bench::gazeFile();
     for (auto _ : state) benchmark::DoNotOptimize(tivara::readTable(file, ','));
 }
 BENCHMARK(BM_GazeFileRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_GazeLayerFromTable(benchmark::State& state) {
-    const tivara::Table table = tivara::readTable(gazeFile(), ',');
+    const tivara::Table table = tivara::readTable(tivara::bench::gazeFile(), ',');
     const tivara::GazeSettings gaze = tivara::readGazeSettings(settings());
     for (auto _ : state) benchmark::DoNotOptimize(tivara::gazeLayerFromTable(table, gaze, "g"));
 }
@@ -109,7 +85,7 @@ BENCHMARK(BM_GazeLayerFromTable)->Unit(benchmark::kMillisecond);
 void BM_GazeRedraw(benchmark::State& state) {
     Window window;
     const tivara::GazeSettings gaze = tivara::readGazeSettings(settings());
-    window.fig.drawGaze(tivara::readGazeLayer(gazeFile(), gaze));
+    window.fig.drawGaze(tivara::readGazeLayer(tivara::bench::gazeFile(), gaze));
     const double zoom = static_cast<double>(state.range(0));
     const double cx = 222, cy = 270;
     window.fig.xAxis()->setRange(cx - 225 / zoom, cx + 225 / zoom);
@@ -124,7 +100,7 @@ void BM_GazeSave(benchmark::State& state) {
     static const char* const kNames[] = {"gaze.png", "gaze.pdf", "gaze.svg"};
     Window window;
     const tivara::GazeSettings gaze = tivara::readGazeSettings(settings());
-    window.fig.drawGaze(tivara::readGazeLayer(gazeFile(), gaze));
+    window.fig.drawGaze(tivara::readGazeLayer(tivara::bench::gazeFile(), gaze));
     window.fig.draw();
     const fs::path file = fs::temp_directory_path() / kNames[state.range(0)];
     for (auto _ : state) window.fig.save(file);

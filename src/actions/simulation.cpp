@@ -82,7 +82,8 @@ SimulationResult startAccPrecTargets(ConfigStore& store, const SimulationCall& c
 }
 
 SimulationResult startAccPrecOF(ConfigStore& store, const SimulationCall& call) {
-    const LandmarkSettings settings = readLandmarkSettings(store);
+    LandmarkSettings settings = readLandmarkSettings(store);
+    settings.program.waiting = call.landmarkWait;
     const LandmarkTargets targets = getLandmarkTargets(settings);
     store.provenance.addInput("image", settings.program.image);
     store.provenance.landmarksSha256 = targets.csvSha256;

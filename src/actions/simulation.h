@@ -24,6 +24,7 @@ struct SimulationCall {
     long long vpnNrStart = 1;
     RunObserver onRun;  // optional
     unsigned jobs = 1;  // threads drawing participants (the window's stays 1)
+    LandmarkWait landmarkWait;  // optional: asked while the landmark program runs
 };
 
 // The landmark mode's target points, chosen by the simulation's check boxes,

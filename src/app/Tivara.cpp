@@ -147,6 +147,12 @@ void MainWindow::createBaseWindow() {
     // Beside the status bar's own (passing) texts, the last message stays.
     statusLine_ = new StatusLine(statusBar());
     statusBar()->addPermanentWidget(statusLine_, 1);
+    landmarkCancel_ = new QToolButton(statusBar());
+    landmarkCancel_->setObjectName("cancelLandmarkProgram");
+    landmarkCancel_->setText("Cancel");
+    landmarkCancel_->setToolTip("Stop the landmark program");
+    statusBar()->addPermanentWidget(landmarkCancel_);
+    landmarkCancel_->hide();
     auto* messages = new QToolButton(statusBar());
     messages->setObjectName("messagesButton");
     messages->setText("Messages");
@@ -184,6 +190,10 @@ void MainWindow::report(const QString& message) {
     std::cerr << line.toStdString() << std::endl;
 }
 
+void MainWindow::clearStatus() {
+    statusLine_->setLine(QString());
+}
+
 QString MainWindow::statusText() const {
     return statusLine_->line();
 }
@@ -204,7 +214,7 @@ void MainWindow::reportWarnings(const QString& action, const std::vector<std::st
 }
 
 void MainWindow::guard(const QString& action, const std::function<void()>& handler) {
-    statusLine_->setLine(QString());
+    clearStatus();
     // Each action records only what it reads in the manifests of its folders.
     session_.store.provenance = Provenance{};
     session_.store.provenance.windowAction = action.toStdString();
@@ -269,6 +279,9 @@ void MainWindow::selectFile() {
     fig_.showImage(*image);
     fig_.draw();
     session_.store.saveConfig();
+    report("Open Image...: showing " + QString::fromStdString(storedSetting("image")) + " (" +
+           QString::number(image->width()) + " × " + QString::number(image->height()) +
+           " pixels)");
 }
 
 void MainWindow::saveFile() {
@@ -277,8 +290,11 @@ void MainWindow::saveFile() {
         saveAsFile();
         return;
     }
-    const BusyCursor busy;
-    fig_.save(toPath(QString::fromStdString(stored)));
+    {
+        const BusyCursor busy;
+        fig_.save(toPath(QString::fromStdString(stored)));
+    }
+    report("Save: saved " + QString::fromStdString(stored));
 }
 
 void MainWindow::saveAsFile() {
@@ -303,6 +319,7 @@ void MainWindow::saveAsFile() {
         throw std::runtime_error("saved \"" + path.toStdString() +
                                  "\", but its path was not stored: " + e.what());
     }
+    report("Save as...: saved " + path);
 }
 
 void MainWindow::loadConfigFile() {
@@ -313,6 +330,8 @@ void MainWindow::loadConfigFile() {
     const std::optional<QString> path = session_.ask.openFile(this, question);
     if (!path) return;
     session_.store.loadConfigFile(toPath(*path));
+    report("Load settings...: using the settings of " + *path +
+           " (cfg.ini takes them at its next save)");
 }
 
 }  // namespace tivara

@@ -20,6 +20,7 @@
 class QAction;
 class QCloseEvent;
 class QMenu;
+class QToolButton;
 
 namespace tivara {
 
@@ -47,10 +48,16 @@ class MainWindow : public QMainWindow {
     void report(const QString& message);
     // The status line: the last message, empty once an action starts.
     QString statusText() const;
+    // Empties the status line (no message).
+    void clearStatus();
     // Every message of the session, oldest first.
     const std::vector<Message>& messages() const { return messages_; }
     // The "Messages" window, shown and raised (one at a time).
     MessagesWindow* showMessages();
+    // The status bar's "Cancel" of a running landmark program (hidden otherwise).
+    QToolButton* landmarkCancel() const { return landmarkCancel_; }
+    bool landmarkRunning() const { return landmarkRunning_; }
+    void setLandmarkRunning(bool running) { landmarkRunning_ = running; }
     // Warnings of an action that went on: one line "<action>: <w1>; <w2>".
     void reportWarnings(const QString& action, const std::vector<std::string>& warnings);
     // Runs a menu handler: clears the status line first and turns an error
@@ -104,6 +111,8 @@ class MainWindow : public QMainWindow {
     StatusLine* statusLine_ = nullptr;
     std::vector<Message> messages_;
     QPointer<MessagesWindow> messagesWindow_;
+    QToolButton* landmarkCancel_ = nullptr;
+    bool landmarkRunning_ = false;
 };
 
 }  // namespace tivara

@@ -38,10 +38,10 @@ void Actions::plotData() {
         [this] { return getTargetFile(root_, &root_); });
 }
 
-void Actions::plotStackedBar() {
+void Actions::plotStackedBar(FaceEllipseSource ellipse) {
     ::tivara::plotStackedBar(
         root_, [this] { return getDataFile(root_, &root_); },
-        [this] { return getTargetFile(root_, &root_); });
+        [this] { return getTargetFile(root_, &root_); }, ellipse);
 }
 
 void Actions::startAccPrecOF() {

@@ -13,6 +13,10 @@ namespace tivara {
 
 class MainWindow;
 
+// Where the analysis takes the face ellipse from: the landmark program, or
+// none (no sample is inside it), as tivara-cli analyze --no-ellipse.
+enum class FaceEllipseSource { LandmarkProgram, None };
+
 class Actions {
   public:
     // Runs with the confirmed points when picking mode completes.
@@ -35,7 +39,7 @@ class Actions {
     // "Plot gaze data".
     void plotData();
     // The classification chart with the analysis.
-    void plotStackedBar();
+    void plotStackedBar(FaceEllipseSource ellipse = FaceEllipseSource::LandmarkProgram);
 
     // "Generate gaze data": the landmarks of the image, the stored target point file.
     void startAccPrecOF();

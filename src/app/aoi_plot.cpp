@@ -7,6 +7,7 @@
 #include "actions/aois.h"
 #include "actions/readers.h"
 #include "app/Tivara.h"
+#include "app/landmark_run.h"
 #include "app/plots.h"
 #include "app/questions.h"
 #include "config/targetpoints.h"
@@ -93,9 +94,11 @@ void targetAOIs(MainWindow& root, const FileQuestionFn& getTargetFile) {
 }
 
 void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe) {
+    LandmarkRun run(root);
     if (!imageReset(root)) return;
     RedrawAtEnd redraw(root.fig());
     LandmarkSettings settings = readLandmarkSettings(root.session().store);
+    settings.program.waiting = run.wait();
     checkAoiLandmarksTicked(settings);
     std::string& openFace = settings.program.openFace;
     std::error_code ec;

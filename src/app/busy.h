@@ -1,6 +1,8 @@
 #pragma once
-// The busy cursor over the whole program while an action that blocks the
-// window runs (a figure save); it goes when the scope ends, also by an error.
+// The busy cursor over the whole program while an action runs: the wait
+// cursor for one that blocks the window (a figure save), the busy one for one
+// that lets it be used (the landmark program). It goes when the scope ends,
+// also by an error.
 
 #include <QApplication>
 #include <QCursor>
@@ -9,8 +11,8 @@ namespace tivara {
 
 class BusyCursor {
   public:
-    BusyCursor() {
-        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    explicit BusyCursor(Qt::CursorShape shape = Qt::WaitCursor) {
+        QApplication::setOverrideCursor(QCursor(shape));
         // Shown now, not when the event loop next runs.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }

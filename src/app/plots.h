@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/gaze_samples.h"
+#include "app/actions.h"
 #include "app/dialogs/pickers.h"
 #include "app/picking.h"
 #include "common/point.h"
@@ -84,10 +85,11 @@ void plotData(MainWindow& root, const GazeFileQuestionFn& getDataFile,
 
 // "Analyze classification": classifies the gaze data file (read with the
 // configured delimiter) against the target point file, with the face ellipse
-// of the configured landmark program, and shows the shares as the one chart
+// of the configured landmark program or none, and shows the shares as the one chart
 // inset and in the status bar. A failed analysis leaves the chart shown
 // before; one without samples shows none and says so.
 void plotStackedBar(MainWindow& root, const GazeFileQuestionFn& getDataFile,
-                    const FileQuestionFn& getTargetFile);
+                    const FileQuestionFn& getTargetFile,
+                    FaceEllipseSource ellipse = FaceEllipseSource::LandmarkProgram);
 
 }  // namespace tivara

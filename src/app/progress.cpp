@@ -53,12 +53,17 @@ bool ProgressWindow::updateProgress(const ProgressStep& step) {
     } else if (step.total > 0) {
         bar_->setValue(static_cast<int>(100 * step.done / step.total));
     }
+    // What comes now, shown while the events run: the next participant, or the saving.
+    if (!step.finished && !stopRequested_) {
+        label_->setText(step.done < step.total
+                            ? "Please wait... participant " + QString::number(step.done + 1) +
+                                  " of " + QString::number(step.total)
+                            : QString("Saving..."));
+    }
     QCoreApplication::processEvents();
     if (step.finished) {
         finished_ = true;
         close();
-    } else if (step.done == step.total && !stopRequested_) {
-        label_->setText("Saving...");
     }
     return !stopRequested_;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The progress window of a simulation: "Please wait...", a bar from 0 to 100,
+// The progress window of a simulation: "Please wait... participant k of n", a
+// bar from 0 to 100,
 // "Saving..." once the last participant is counted, and a Cancel button.
 
 #include <QWidget>
@@ -18,10 +19,11 @@ class ProgressWindow : public QWidget {
     // A window of its own that stays above `parent`.
     explicit ProgressWindow(QWidget* parent);
 
-    // Sets the bar to the whole per cent of done / total, lets every pending
-    // event of the program run once (so open dialogs stay usable), then closes
-    // the window when the step is the last or shows "Saving..." when every
-    // participant is counted. Returns false once Cancel was pressed.
+    // Sets the bar to the whole per cent of done / total and the label to the
+    // participant drawn next ("Saving..." once every one is counted), lets
+    // every pending event of the program run once (so open dialogs stay
+    // usable), then closes the window when the step is the last. Returns false
+    // once Cancel was pressed.
     bool updateProgress(const ProgressStep& step);
     bool stopRequested() const { return stopRequested_; }
 

@@ -1,10 +1,12 @@
 #include "app/simulation_run.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "actions/simulation.h"
 #include "app/Tivara.h"
+#include "app/landmark_run.h"
 #include "app/progress.h"
 #include "plot/qtpath.h"
 
@@ -23,9 +25,13 @@ SimulationResult simulate(MainWindow& root, const QString& action, SimulationSou
         ~Running() { s.simulationRunning = false; }
     } running{session};
 
+    // The landmarks come before the first participant.
+    std::optional<LandmarkRun> landmarks;
+    if (source == SimulationSource::OpenFace) landmarks.emplace(root);
     // Opened at the first report, so settings that fail leave no window behind.
     std::unique_ptr<ProgressWindow> window;
     const ProgressCallback progress = [&](const ProgressStep& step) {
+        landmarks.reset();
         if (!window) {
             window = std::make_unique<ProgressWindow>(&root);
             window->show();
@@ -37,6 +43,7 @@ SimulationResult simulate(MainWindow& root, const QString& action, SimulationSou
     call.progress = progress;
     // Read at every draw: a dialog left open may change it between participants.
     call.distribution = liveDistribution(session.store.config);
+    if (landmarks) call.landmarkWait = landmarks->wait();
     SimulationResult result;
     switch (source) {
         case SimulationSource::OpenFace:

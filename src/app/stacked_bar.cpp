@@ -1,6 +1,7 @@
 #include "actions/analysis.h"
 #include "actions/readers.h"
 #include "app/Tivara.h"
+#include "app/landmark_run.h"
 #include "app/plots.h"
 #include "common/text.h"
 #include "config/targetpoints.h"
@@ -12,7 +13,7 @@
 namespace tivara {
 
 void plotStackedBar(MainWindow& root, const GazeFileQuestionFn& getDataFile,
-                    const FileQuestionFn& getTargetFile) {
+                    const FileQuestionFn& getTargetFile, FaceEllipseSource ellipse) {
     std::optional<GazeFile> gazeFile = getDataFile();
     if (!gazeFile) return;
     const std::optional<QString> targetFile = getTargetFile();
@@ -22,10 +23,20 @@ void plotStackedBar(MainWindow& root, const GazeFileQuestionFn& getDataFile,
     const Table gaze = gazeTableOf(std::move(*gazeFile), gazeTableFormat(store.config));
     const TargetPoints targets = readTargetPoints(toPath(*targetFile));
     store.provenance.addInput("target points", toPath(*targetFile));
-    const AnalysisResult result = analyzeGazePoints(
-        gaze, targets, store,
-        faceEllipseOF(readLandmarkSettings(store).program, nullptr, &store.provenance),
-        /*alwaysNewFolder=*/false, shownImageSize(root));
+    std::optional<LandmarkRun> run;
+    LandmarkProvider landmarks;
+    if (ellipse == FaceEllipseSource::None) {
+        // A zero semi-axis contains no sample: every inEllipse is 0.
+        landmarks = [] { return FaceEllipse{}; };
+    } else {
+        run.emplace(root);
+        LandmarkProgram program = readLandmarkSettings(store).program;
+        program.waiting = run->wait();
+        landmarks = faceEllipseOF(std::move(program), nullptr, &store.provenance);
+    }
+    const AnalysisResult result = analyzeGazePoints(gaze, targets, store, landmarks,
+                                                    /*alwaysNewFolder=*/false,
+                                                    shownImageSize(root));
 
     Figure& fig = root.fig();
     DrawingState& drawing = root.session().drawing;

@@ -135,8 +135,10 @@ LandmarkProgramNotStarted::LandmarkProgramNotStarted(std::string_view openFace)
                         : "the landmark program " + inQuotes(openFace) +
                               " could not be started (openFace in [settings])") {}
 
+LandmarkStopped::LandmarkStopped() : LandmarkError("the landmark program was stopped") {}
+
 std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::string& openFace,
-                                        double timeoutSeconds) {
+                                        double timeoutSeconds, const LandmarkWait& waiting) {
     if (openFace.empty()) return std::nullopt;
 
     std::vector<Candidate> candidates = candidateFiles(image);
@@ -172,8 +174,14 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
                                 " (landmarkTimeout of [settings]) and was stopped" +
                                 lastLineText(lastLine) + ".");
         }
-        process.waitForFinished(static_cast<int>(std::min(left, 200.0)) + 1);
+        process.waitForFinished(static_cast<int>(std::min(left, waiting ? 50.0 : 200.0)) + 1);
         passOn();
+        if (waiting && process.state() != QProcess::NotRunning && !waiting()) {
+            process.kill();
+            process.waitForFinished(-1);
+            passOn();
+            throw LandmarkStopped();
+        }
     }
     passOn();
     if (process.exitStatus() == QProcess::CrashExit) {
@@ -215,7 +223,8 @@ Landmarks runLandmarkProgram(const LandmarkProgram& program) {
     const bool csv = isLandmarkCsv(program.openFace);
     std::optional<Landmarks> found =
         csv ? readLandmarkCsv(pathFromUtf8(program.openFace), program.frames)
-            : getLandmarksOF(program.image, program.openFace, program.timeoutSeconds);
+            : getLandmarksOF(program.image, program.openFace, program.timeoutSeconds,
+                             program.waiting);
     if (!found) throw LandmarkProgramNotStarted(program.openFace);
     if (csv) found->csvSha256 = sha256File(pathFromUtf8(program.openFace));
     if (!program.image.empty()) {

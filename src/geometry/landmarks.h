@@ -2,6 +2,7 @@
 // Face target points and the face ellipse from the landmark program.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,11 +63,22 @@ struct LandmarkFrames {
 // The landmark program and what it runs on: openFace, image and
 // landmarkTimeout of section settings. An openFace ending in ".csv" names a
 // landmark file made earlier, which is read instead (geometry/landmark_csv.h).
+// Asked about every 50 ms while the landmark program runs (the window keeps
+// its events going here); false stops the program.
+using LandmarkWait = std::function<bool()>;
+
 struct LandmarkProgram {
     std::string openFace;  // the program's path; empty: none is set
     std::string image;     // the face image, as stored
     double timeoutSeconds = kDefaultLandmarkTimeout;
     LandmarkFrames frames;  // for a landmark file of a video
+    LandmarkWait waiting;   // none: the caller just waits
+};
+
+// The landmark program was stopped on request (LandmarkWait gave false).
+class LandmarkStopped : public LandmarkError {
+  public:
+    LandmarkStopped();
 };
 
 // The landmark program could not be started at all (no such file, not
@@ -86,8 +98,11 @@ class LandmarkProgramNotStarted : public LandmarkError {
 // last line on standard error), or leaves no usable file: missing, stale,
 // lacking a column, or with landmarks whose target points or face ellipse are
 // not finite.
+// With `waiting` set it is asked while the program runs; when it gives false
+// the program is killed and LandmarkStopped thrown.
 std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::string& openFace,
-                                        double timeoutSeconds = kDefaultLandmarkTimeout);
+                                        double timeoutSeconds = kDefaultLandmarkTimeout,
+                                        const LandmarkWait& waiting = {});
 
 // getLandmarksOF with the program's settings; throws LandmarkProgramNotStarted
 // where that gives nullopt, and LandmarkError as it does. When openFace names a

@@ -25,29 +25,6 @@ namespace {
 // Files wider or higher than this show fewer canvas pixels per image pixel.
 constexpr double kMaxFileSide = 8000.0;
 
-QImage applyGradient(const QImage& grey, QCPColorGradient gradient) {
-    const int w = grey.width();
-    const int h = grey.height();
-    std::vector<double> values(static_cast<std::size_t>(w) * h);
-    const bool wide = grey.format() == QImage::Format_Grayscale16;
-    for (int r = 0; r < h; ++r) {
-        const uchar* line = grey.constScanLine(r);
-        for (int c = 0; c < w; ++c) {
-            values[static_cast<std::size_t>(r) * w + c] =
-                wide ? reinterpret_cast<const quint16*>(line)[c] : line[c];
-        }
-    }
-    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-    // A flat image maps to the bottom of the gradient.
-    const QCPRange range(*lo, *hi > *lo ? *hi : *lo + 1.0);
-    QImage out(w, h, QImage::Format_RGB32);
-    for (int r = 0; r < h; ++r) {
-        gradient.colorize(values.data() + static_cast<std::size_t>(r) * w, range,
-                          reinterpret_cast<QRgb*>(out.scanLine(r)), w);
-    }
-    return out;
-}
-
 // A heading that takes no room while it is empty.
 class TitleElement : public QCPTextElement {
   public:
@@ -164,15 +141,10 @@ void Figure::clearAx() {
 }
 
 ImageItem* Figure::showImage(const QImage& image) {
-    QImage shown = image;
-    if (image.format() == QImage::Format_Grayscale8 ||
-        image.format() == QImage::Format_Grayscale16) {
-        // The colour map plottable is only asked for its default gradient.
-        auto* probe = new QCPColorMap(xAxis(), yAxis());
-        const QCPColorGradient gradient = probe->gradient();
-        canvas_->removePlottable(probe);
-        shown = applyGradient(image, gradient);
-    }
+    // A grey image shows grey, as read.
+    QImage shown = image.format() == QImage::Format_Grayscale16
+                       ? image.convertToFormat(QImage::Format_Grayscale8)
+                       : image;
     auto* item = new ImageItem(canvas_, std::move(shown));
     item->setLayer("image");
     item->setClipAxisRect(ax_);

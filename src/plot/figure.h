@@ -79,8 +79,7 @@ class Figure : public QObject {
     void clearAx();
     // Shows the image in the image frame: pixel (c, r) centred at (c, r), the
     // image spanning -0.5 ... w-0.5 and -0.5 ... h-0.5, limits set to it and
-    // pixels square. A one-channel image goes through the plotting library's
-    // default colour gradient, scaled to its darkest and brightest value.
+    // pixels square. A one-channel image shows grey, as read.
     ImageItem* showImage(const QImage& image);
     // The image item shown, if any.
     ImageItem* image() const;

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/plots.h"
+#include "common/table.h"
 #include "app_test_util.h"
 
 namespace fs = std::filesystem;
@@ -144,6 +149,52 @@ TEST_F(ChartTest, TheChartStaysWholeInTheWindowItsLabelsApartAndItsLegendOffTheB
             }
         }
     }
+}
+
+TEST_F(ChartTest, TheDialogRunsWithoutTheLandmarkProgramWhenNoFaceEllipseIsChosen) {
+    start.store->config.set("settings", "openFace", "");
+    const auto startAnalysis = [&](int ellipse) {
+        window->action("actionAnalyzeClassification")->trigger();
+        auto* d = window->findChildren<SettingsDialog*>("settingsGUIanalyzeData").last();
+        auto* box = d->widget<QComboBox>("faceEllipse");
+        EXPECT_EQ(box->currentText(), "from the landmark program");
+        box->setCurrentIndex(ellipse);
+        testing::internal::CaptureStderr();
+        d->widget<QPushButton>("startButton")->click();
+        testing::internal::GetCapturedStderr();
+        return QPointer<SettingsDialog>(d);
+    };
+    // As before: the landmark program is wanted, and none is set.
+    QPointer<SettingsDialog> d = startAnalysis(0);
+    EXPECT_TRUE(status().contains("no landmark program is set")) << status().toStdString();
+    EXPECT_EQ(chart(), nullptr);
+    ASSERT_TRUE(d);
+    d->close();
+
+    d = startAnalysis(1);
+    ASSERT_NE(chart(), nullptr) << status().toStdString();
+    EXPECT_FALSE(d && d->isVisible());
+    EXPECT_EQ(labelTexts(), (std::vector<std::string>{"20.0%", "30.0%", "50.0%"}));
+    const std::vector<std::string> runs = analyses();
+    ASSERT_EQ(runs.size(), 1u);
+    const Table classified = readTable(
+        start.store->outputDir() / runs[0] / "Classification" / "classified_radius2.0.csv", ',');
+    const Column* inEllipse = classified.find("inEllipse");
+    ASSERT_NE(inEllipse, nullptr);
+    ASSERT_EQ(inEllipse->numbers.size(), 10u);
+    for (const double v : inEllipse->numbers) EXPECT_EQ(v, 0.0);
+
+    // The choice reaches the chart through the "Required input" prompt too.
+    start.store->config.set("dataSettings", "originColumn", "");
+    startAnalysis(1);
+    auto* prompt = window->findChild<SettingsDialog*>("requiredInput");
+    ASSERT_NE(prompt, nullptr);
+    prompt->widget<QLineEdit>("originColumn")->setText("Original_AOI");
+    testing::internal::CaptureStderr();
+    prompt->widget<QPushButton>("okButton")->click();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(status().startsWith("Analyze classification: correct 50.0%")) << status().toStdString();
+    settle();
 }
 
 TEST_F(ChartTest, AFailedAnalysisLeavesThePreviousChartAndSaysWhy) {

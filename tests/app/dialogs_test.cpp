@@ -227,12 +227,16 @@ std::vector<DialogCase> dialogCases() {
         {"actionAnalyzeClassification",
          "settingsGUIanalyzeData",
          "Settings: Analyze data        ",
-         {450, 345},
+         {450, 390},
          heading(0, "Settings: Analyze data") +
              pathField(1, "targetPointsPath", "Select target point file", "(5,20)", kTargetTip) +
              pathField(2, "gazeDataPath", "Select data file", "(5,20)", kDataTip) +
              form(3, "AOI radius [°]", "radiusAnalyze", "(10,15)", "Specify AOI size...") +
-             exportFormatRow(4) + buttons(5, "Start"),
+             exportFormatRow(4) +
+             QStringList{"5:0 Face ellipse",
+                         "5:1 <from the landmark program|none>(0,10){Choose where the face "
+                         "ellipse comes from...}"} +
+             buttons(6, "Start"),
          "analyzeSettings",
          {"radiusAnalyze"},
          "startButton",

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QClipboard>
+#include <cmath>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -114,7 +115,7 @@ TEST_F(MainWindowTest, SaveAsWritesTheFormatTheExtensionNamesAndStoresThePath) {
         SCOPED_TRACE(c.answer.toStdString());
         ask.answerFile(qdir() + "/" + c.answer);
         trigger("actionSaveAs");
-        EXPECT_EQ(status(), "");
+        EXPECT_EQ(status(), "Save as...: saved " + qdir() + "/" + c.written);
         const std::string bytes = readAll(dir() / c.written.toStdString());
         if (c.magic.empty()) {
             EXPECT_TRUE(bytes.rfind(std::string("II*\0", 4), 0) == 0 ||
@@ -153,6 +154,7 @@ TEST_F(MainWindowTest, SaveWritesToTheStoredPathWithoutAsking) {
     trigger("actionSave");
     EXPECT_EQ(ask.asked().size(), 1u);
     EXPECT_TRUE(fs::exists(dir() / "figure.png"));
+    EXPECT_EQ(status(), "Save: saved " + qdir() + "/figure.png");
 
     // A stored path naming no format (brought by a settings file) fails with a message.
     start.store->config.set("settings", "saveImage", (qdir() + "/figure.bmp").toStdString());
@@ -171,7 +173,7 @@ TEST_F(MainWindowTest, OpenImageShowsItInTheImageFrameAndStoresItsPath) {
     EXPECT_EQ(q.title, "Open image file");
     EXPECT_EQ(q.initialDir, "");
     EXPECT_EQ(filterString(q.filters), "Image files (*.jpg *.png);;All files (*)");
-    EXPECT_EQ(status(), "");
+    EXPECT_EQ(status(), "Open Image...: showing " + face + " (450 × 510 pixels)");
     EXPECT_EQ(stored("image"), face.toStdString());
     EXPECT_NE(cfgIni().find("image = " + face.toStdString()), std::string::npos);
 
@@ -225,7 +227,7 @@ TEST_F(MainWindowTest, PathsWithAPerCentSignAreStoredSoThatTheyReadBackAsPicked)
     const QString face = qdir() + "/100%/face.png";
     ask.answerFile(face);
     trigger("actionOpenImage");
-    EXPECT_EQ(status(), "");
+    EXPECT_EQ(status(), "Open Image...: showing " + face + " (450 × 510 pixels)");
     ASSERT_NE(window->fig().image(), nullptr);
     EXPECT_EQ(stored("image"), face.toStdString());
     EXPECT_NE(cfgIni().find("image = " + (qdir() + "/100%%/face.png").toStdString()),
@@ -243,25 +245,36 @@ TEST_F(MainWindowTest, PathsWithAPerCentSignAreStoredSoThatTheyReadBackAsPicked)
     EXPECT_EQ(stored("saveImage"), (qdir() + "/100%/figure.png").toStdString());
 }
 
-TEST_F(MainWindowTest, GreyImageGoesThroughTheDefaultColourGradientFromDarkestToBrightest) {
-    QImage grey(3, 2, QImage::Format_Grayscale8);
-    grey.fill(100);
-    grey.setPixel(0, 0, qRgb(20, 20, 20));
-    grey.setPixel(2, 1, qRgb(220, 220, 220));
-    ASSERT_TRUE(grey.save(qdir() + "/grey.png"));
-    ASSERT_EQ(QImage(qdir() + "/grey.png").format(), QImage::Format_Grayscale8);
-    ask.answerFile(qdir() + "/grey.png");
-    trigger("actionOpenImage");
+TEST_F(MainWindowTest, GreyImagesShowGreyAsReadColourImagesAsTheyAre) {
+    // Left half dark, right half light, of 8 and 16 bits; and a colour image.
+    for (const QImage::Format format :
+         {QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_RGB32}) {
+        SCOPED_TRACE(format);
+        QImage image(40, 20, format);
+        image.fill(format == QImage::Format_RGB32 ? QColor(200, 40, 30) : QColor(60, 60, 60));
+        for (int r = 0; r < 20; ++r) {
+            for (int c = 20; c < 40; ++c) image.setPixelColor(c, r, QColor(190, 190, 190));
+        }
+        ASSERT_TRUE(image.save(qdir() + "/picture.png"));
+        ASSERT_EQ(QImage(qdir() + "/picture.png").format(), format);
+        ask.answerFile(qdir() + "/picture.png");
+        trigger("actionOpenImage");
+        ASSERT_NE(window->fig().image(), nullptr) << status().toStdString();
 
-    ImageItem* image = window->fig().image();
-    ASSERT_NE(image, nullptr);
-    auto* probe = new QCPColorMap(window->fig().xAxis(), window->fig().yAxis());
-    QCPColorGradient gradient = probe->gradient();
-    window->canvas()->removePlottable(probe);
-    const QCPRange range(20, 220);
-    EXPECT_EQ(image->image().pixel(0, 0) | 0xff000000u, gradient.color(20, range) | 0xff000000u);
-    EXPECT_EQ(image->image().pixel(2, 1) | 0xff000000u, gradient.color(220, range) | 0xff000000u);
-    EXPECT_EQ(image->image().pixel(1, 0) | 0xff000000u, gradient.color(100, range) | 0xff000000u);
+        // What the canvas shows at a pixel of each half.
+        const QImage shown = window->canvas()->toPixmap().toImage();
+        const auto at = [&](double x, double y) {
+            return shown.pixelColor(
+                static_cast<int>(std::lround(window->fig().xAxis()->coordToPixel(x))),
+                static_cast<int>(std::lround(window->fig().yAxis()->coordToPixel(y))));
+        };
+        if (format == QImage::Format_RGB32) {
+            EXPECT_EQ(at(5, 10), QColor(200, 40, 30));
+        } else {
+            EXPECT_EQ(at(5, 10), QColor(60, 60, 60));
+        }
+        EXPECT_EQ(at(35, 10), QColor(190, 190, 190));
+    }
 }
 
 TEST_F(MainWindowTest, ZoomToRectangleAndHomeReturnsToTheImage) {
@@ -358,7 +371,8 @@ TEST_F(MainWindowTest, LoadSettingsMergesAChosenFileAndSavesNothing) {
     EXPECT_EQ(start.store->get("title"), "Title");
 
     trigger("actionLoadSettings");
-    EXPECT_EQ(status(), "");
+    EXPECT_EQ(status(), "Load settings...: using the settings of " + qdir() +
+                            "/snapshot.ini (cfg.ini takes them at its next save)");
     EXPECT_EQ(start.store->get("title"), "Loaded");
     EXPECT_EQ(stored("image"), "C:/faces/a.png");
     EXPECT_EQ(cfgIni(), before);

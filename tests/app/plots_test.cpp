@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <memory>
 
@@ -271,6 +275,50 @@ TEST_F(PlotsTest, SeveralFacesAreAWarningInTheStatusBar) {
     EXPECT_TRUE(status.endsWith("the first (confidence 0.875) is used")) << status.toStdString();
     EXPECT_NE(err.find(status.toStdString()), std::string::npos);
     EXPECT_EQ(count<DrawingPlottable>(), 1);
+}
+
+// The landmark program runs while the window goes on; Cancel in the status bar stops it.
+TEST_F(PlotsTest, TheLandmarkProgramRunsWithoutBlockingTheWindowAndCancelStopsIt) {
+    setUpAnalysis(*start.store, dir());
+    set("settings", "openFace",
+        (fs::path(TIVARA_FIXTURES_DIR) / "landmarks" / "FaceLandmarkImg-hang").string());
+    CwdGuard cwd(dir());
+    auto* cancel = window->findChild<QToolButton*>("cancelLandmarkProgram");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(cancel->isVisible());
+    QString duringStatus;
+    bool cancelShown = false, busy = false, eventsRan = false;
+    QTimer::singleShot(0, window.get(), [&] { eventsRan = true; });
+    QTimer::singleShot(300, window.get(), [&] {
+        duringStatus = window->statusText();
+        cancelShown = cancel->isVisible();
+        busy = QApplication::overrideCursor() &&
+               QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        // A second landmark run meanwhile is refused.
+        window->guard("Analyze classification", [&] { window->actions().plotStackedBar(); });
+        cancel->click();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    testing::internal::CaptureStderr();
+    window->guard("OpenFace AOIs", [&] { ofAOIs(*window, [] { return QString(); }); });
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(clock.elapsed(), 30'000);
+    EXPECT_TRUE(eventsRan);
+    EXPECT_EQ(duringStatus, "running the landmark program… (Cancel)");
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(window->statusText(), "OpenFace AOIs: the landmark program was stopped");
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(window->landmarkRunning());
+    QStringList lines;
+    for (const Message& m : window->messages()) lines << m.text;
+    EXPECT_TRUE(lines.contains("Analyze classification: the landmark program of another action is "
+                               "still running: wait for it, or press Cancel in the status bar"))
+        << lines.join("\n").toStdString();
+    EXPECT_EQ(count<DrawingPlottable>(), 0);
+    EXPECT_TRUE(snapshots().empty());
 }
 
 TEST_F(PlotsTest, AnchorWarningsGoToStandardOutputOncePerOccurrence) {

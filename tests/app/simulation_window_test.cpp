@@ -97,8 +97,11 @@ TEST_F(SimulationWindowTest, LoadTargetPointsRunsWithTheProgressWindowAndWritesW
     });
     startButton(d)->click();
 
-    EXPECT_EQ(seen, QStringList({"0 Please wait...", "33 Please wait...", "66 Please wait...",
-                                 "100 Please wait...", "100 Saving..."}));
+    // The participant being drawn, then "Saving...".
+    EXPECT_EQ(seen, QStringList({"0 Please wait... participant 1 of 3",
+                                 "33 Please wait... participant 2 of 3",
+                                 "66 Please wait... participant 3 of 3", "100 Saving..."}))
+        << seen.join(" | ").toStdString();
     EXPECT_TRUE(otherDialogWasOpen);  // the dialog stays on screen while the simulation runs
     EXPECT_EQ(progressWindow(), nullptr);
     EXPECT_FALSE(alive && alive->isVisible());

@@ -41,7 +41,8 @@ SettingsDialog::SettingsDialog(MainWindow& root, const QString& objectName, cons
     setObjectName(objectName);
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
-    grid_->setContentsMargins(0, 0, 0, 0);
+    // Room at the right: a dialog wider than its size keeps its buttons off the edge.
+    grid_->setContentsMargins(0, 0, 10, 0);
     grid_->setSpacing(0);
     // The rows sit at the top-left; extra space stays empty below and to the right.
     grid_->setRowStretch(100, 1);

@@ -3,6 +3,8 @@
 // builds its dialog over the main window with the stored values and shows it;
 // several dialogs, also two copies of one, may be open at once.
 
+#include "app/actions.h"
+
 namespace tivara {
 
 class MainWindow;
@@ -16,11 +18,14 @@ SettingsDialog* settingsGUIdisplay(MainWindow& root);
 SettingsDialog* settingsGUIplotData(MainWindow& root);
 // "Analyze classification".
 SettingsDialog* settingsGUIanalyzeData(MainWindow& root);
-// Asks for the name of the targeted AOI column; "OK" stores it and runs the chart.
-SettingsDialog* requiredInput(MainWindow& root);
+// Asks for the name of the targeted AOI column; "OK" stores it and runs the
+// chart with `ellipse`.
+SettingsDialog* requiredInput(MainWindow& root,
+                              FaceEllipseSource ellipse = FaceEllipseSource::LandmarkProgram);
 // The action of Analyze data: the "Required input" prompt when no targeted AOI
 // column is set (and returns at once), else the classification chart.
-void selectTargetName(MainWindow& root);
+void selectTargetName(MainWindow& root,
+                      FaceEllipseSource ellipse = FaceEllipseSource::LandmarkProgram);
 
 // "Generate gaze data" → "Manual target points", "OpenFace target points",
 // "Load target points...".
