@@ -96,6 +96,8 @@ void targetAOIs(MainWindow& root, const FileQuestionFn& getTargetFile) {
 void ofAOIs(MainWindow& root, const std::function<QString()>& selectPathExe) {
     LandmarkRun run(root);
     if (!imageReset(root)) return;
+    // The window stays live while the landmark program runs: show the image meanwhile.
+    root.fig().draw();
     RedrawAtEnd redraw(root.fig());
     LandmarkSettings settings = readLandmarkSettings(root.session().store);
     settings.program.waiting = run.wait();
