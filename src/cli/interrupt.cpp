@@ -19,7 +19,9 @@ const char* interruptNote = "";
 
 extern "C" void onInterrupt(int) {
     interruptRequested = 1;
-    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends at once
+    // A second Ctrl-C or SIGTERM ends at once.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     const auto length = std::strlen(interruptNote);
 #ifdef _WIN32
     _write(2, interruptNote, static_cast<unsigned>(length));
@@ -35,10 +37,13 @@ StopOnInterrupt::StopOnInterrupt(const char* note) {
     interruptNote = note;
     previous_ = std::signal(SIGINT, onInterrupt);
     if (previous_ == SIG_IGN) std::signal(SIGINT, SIG_IGN);
+    previousTerm_ = std::signal(SIGTERM, onInterrupt);
+    if (previousTerm_ == SIG_IGN) std::signal(SIGTERM, SIG_IGN);
 }
 
 StopOnInterrupt::~StopOnInterrupt() {
     std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
+    std::signal(SIGTERM, previousTerm_ == SIG_ERR ? SIG_DFL : previousTerm_);
 }
 
 bool StopOnInterrupt::requested() {

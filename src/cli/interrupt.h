@@ -9,10 +9,11 @@ namespace tivara::cli {
 // Exit status of a command stopped by Ctrl-C, as shells report a SIGINT.
 inline constexpr int kInterruptedStatus = 130;
 
-// While it lives, a first Ctrl-C writes `note` (a line with its line end, kept
-// by the caller for the object's life) to standard error and sets requested();
-// a second one ends the program at once. An ignored Ctrl-C (a job started in
-// the background) stays ignored.
+// While it lives, a first Ctrl-C or SIGTERM writes `note` (a line with its
+// line end, kept by the caller for the object's life) to standard error and
+// sets requested(), so that the work stops as after Ctrl-C and leaves no
+// temporary file; a second one ends the program at once. An ignored signal (a
+// job started in the background) stays ignored.
 class StopOnInterrupt {
   public:
     explicit StopOnInterrupt(const char* note);
@@ -24,6 +25,7 @@ class StopOnInterrupt {
 
   private:
     void (*previous_)(int);
+    void (*previousTerm_)(int);
 };
 
 // One line on standard error, rewritten in place as work is done. An

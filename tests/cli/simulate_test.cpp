@@ -13,6 +13,7 @@
 
 #include "running_cli.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
@@ -223,6 +224,24 @@ TEST_F(SimulateCli, CtrlCStopsAfterTheCurrentParticipantAndNamesItsFiles) {
     const std::string lastLine = cli.err.substr(cli.err.rfind('\n', cli.err.size() - 2) + 1);
     EXPECT_EQ(lastLine, "tivara-cli: simulate stopped by Ctrl-C: " + files + " written in out/" +
                             stamped[0] + "/acc10.0_prec4.0, no FixationPoints.csv\n");
+}
+
+// SIGTERM killed the run in the middle of a file and left its temporary file.
+TEST_F(SimulateCli, SigtermStopsAsCtrlCDoes) {
+    writeAll(dir_.path() / "slow.ini", kSlowParticipants);
+    RunningCli cli(dir_.path(), TIVARA_CLI,
+                   {"simulate", "--config", "slow.ini", "--points", "100,100", "--seed", "5",
+                    "--output", "out"});
+    ASSERT_TRUE(cli.started());
+    ASSERT_TRUE(cli.waitFor("participant 1 of 50")) << cli.err;
+    cli.send(SIGTERM);
+    const int status = cli.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << cli.err;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << cli.err;
+    EXPECT_TRUE(test::mentions(cli.err, "simulate stopped by Ctrl-C: vpn1.csv")) << cli.err;
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path() / "out")) {
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    }
 }
 
 TEST_F(SimulateCli, ASecondCtrlCEndsAtOnce) {
