@@ -240,21 +240,36 @@ TEST(StoreSave, AStartUpSaveThatCannotWriteIsReported) {
 }
 
 #ifdef __linux__
+// While it lives, files cannot grow past `bytes`: writes fail as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*handler_)(int);
+};
+
 // A file size limit makes the write fail half-way, as a full disk would.
 TEST_F(Store, AFailedSaveLeavesTheOldFileWhole) {
     store.startUp();
     const std::string before = readAll(cfg);
     store.config.set("generalSettings", "title", std::string(100000, 'x'));
-
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(store.saveConfig(), FileError);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit limit(4096);
+        EXPECT_THROW(store.saveConfig(), FileError);
+    }
 
     EXPECT_EQ(readAll(cfg), before);
     EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"cfg.ini"});
@@ -265,15 +280,11 @@ TEST_F(Store, AFailedSaveLeavesTheOldFileWhole) {
 TEST_F(Store, AStartUpOnAFullDiskLosesNoSettings) {
     const std::string text = "# mine\n" + withLineEnds(kDefaultCfgIni);
     writeAll(cfg, text);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = old;
-    none.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-    const auto messages = store.startUp();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::vector<std::string> messages;
+    {
+        const FileSizeLimit noBlock(0);
+        messages = store.startUp();
+    }
 
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(mentions(messages[0], "kept as " + bak.string())) << messages[0];
