@@ -232,6 +232,34 @@ TEST_F(SweepCli, CtrlCStopsEverySimulationAndWritesNoSummary) {
                             "acc10.0_prec4.0" / "FixationPoints.csv"));
 }
 
+// Ctrl-C while the summary was drawn was announced and then ignored.
+TEST_F(SweepCli, CtrlCWhileTheSummaryIsDrawnEndsIt) {
+    test::RunningCli cli(dir_.path(), TIVARA_CLI,
+                         {"sweep", "--config", "small.ini", "--targets", "targets.csv",
+                          "--accuracy", "0.5", "--radius", "0.5:5:0.01", "--seed", "1",
+                          "--output", "out"});
+    ASSERT_TRUE(cli.started());
+    // The recommendation is printed after the tables, before the figures.
+    ASSERT_TRUE(cli.waitFor("recommended AOI radius")) << cli.err;
+    cli.send(SIGINT);
+    const int status = cli.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << cli.err;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << cli.err;
+    EXPECT_TRUE(cli.out.empty()) << cli.out;
+    EXPECT_TRUE(test::mentions(cli.err, "summary stopped by Ctrl-C")) << cli.err;
+    const auto stamped = folderNames(dir_ / "out");
+    ASSERT_EQ(stamped.size(), 1u);
+    const fs::path summary = dir_ / "out" / stamped[0] / "Summary";
+    std::size_t heatmaps = 0;
+    for (const auto& e : fs::directory_iterator(summary)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".saving"), std::string::npos) << name;
+        if (name.starts_with("confusion_acc")) ++heatmaps;
+    }
+    EXPECT_LT(heatmaps, 451u);  // one per radius when it runs to its end
+}
+
 TEST_F(SweepCli, KeepSummaryGivesTheTablesOfKeepAllAndItsSummary) {
     const std::string sweep = kSmallSweep + " --seed 5 --participants 4";
     const CommandRun all = run(sweep + " --output all --jobs 1");
