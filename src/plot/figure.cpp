@@ -4,9 +4,17 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "common/file.h"
 #include "common/replace_file.h"
 #include "common/text.h"
 #include "plot/parts.h"
@@ -375,6 +383,58 @@ void Figure::save(const fs::path& file, double scale) const {
     saveCanvas(*canvas_, file, scale);
 }
 
+namespace {
+
+// Why the file a writer left is not a whole figure of `format`; empty when it
+// is. Qt's writers report success when the disk fills under them.
+std::string incompleteFigure(const fs::path& file, const std::string& format) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) return "it cannot be read back: " + ec.message();
+    if (size == 0) return "it is empty";
+    const FileHandle in = openFile(file, "rb");
+    if (!in) return "it cannot be read back";
+    unsigned char head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, in.get());
+    const std::uintmax_t tailSize = std::min<std::uintmax_t>(size, 1024);
+    std::string tail(static_cast<std::size_t>(tailSize), '\0');
+    if (std::fseek(in.get(), -static_cast<long>(tailSize), SEEK_END) != 0 ||
+        std::fread(tail.data(), 1, tail.size(), in.get()) != tail.size()) {
+        return "it cannot be read back";
+    }
+    const std::string_view end = trim(tail, " \t\r\n");
+    bool whole = true;
+    if (format == "png") whole = end.ends_with("IEND\xAE\x42\x60\x82");
+    if (format == "jpg") whole = end.ends_with("\xFF\xD9");
+    if (format == "pdf") whole = tail.find("%%EOF") != std::string::npos;
+    if (format == "svg") whole = end.ends_with("</svg>");
+    if (format == "tiff") {
+        // The header points to the first directory, which the writer adds last.
+        const bool little = got == 8 && head[0] == 'I' && head[1] == 'I' && head[2] == 42;
+        const bool big = got == 8 && head[0] == 'M' && head[1] == 'M' && head[3] == 42;
+        std::uint32_t directory = 0;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned byte = head[little ? 7 - i : 4 + i];
+            directory = (directory << 8) | byte;
+        }
+        whole = (little || big) && directory >= 8 && directory + 2 <= size;
+    }
+    return whole ? std::string() : "it was cut short";
+}
+
+// Why a writer may have failed in `folder`: Qt's writers do not say.
+std::string writeFailure(const fs::path& folder) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    if (!ec && space.available == 0) return "the disk is full";
+#ifndef _WIN32
+    if (::access(folder.c_str(), W_OK) != 0) return "no permission to write there";
+#endif
+    return "the disk may be full or a file size limit reached";
+}
+
+}  // namespace
+
 void saveCanvas(QCustomPlot& canvas, const fs::path& file, double scale) {
     const std::optional<std::string> format = figureFormat(file);
     if (!format) {
@@ -417,7 +477,16 @@ void saveCanvas(QCustomPlot& canvas, const fs::path& file, double scale) {
     if (!written) {
         replacement.abandon();
         throw saveError(file, "writing into the folder " + inQuotes(pathText(folder)) +
-                                  " failed (no permission, or the disk is full)");
+                                  " failed (" + writeFailure(folder) + ")");
+    }
+    // A figure cut short never replaces the one it was to replace.
+    if (!replacement.direct()) {
+        if (const std::string why = incompleteFigure(replacement.path(), *format); !why.empty()) {
+            replacement.abandon();
+            throw saveError(file, "the file written into the folder " +
+                                      inQuotes(pathText(folder)) + " is not whole: " + why +
+                                      " (" + writeFailure(folder) + ")");
+        }
     }
     try {
         replacement.commit(FileHandle{}, std::nullopt);

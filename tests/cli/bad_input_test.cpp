@@ -298,6 +298,28 @@ TEST_F(BadInput, AFifoWhereAFileIsExpectedIsRefused) {
     }
 }
 
+// On a full disk PDF, SVG and TIFF figures were saved "successfully" as empty
+// or cut files, replacing good ones; a cut PNG heatmap went unnoticed.
+TEST_F(BadInput, AFigureCutShortReplacesNothing) {
+    fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir / "face.png");
+    std::vector<std::string> names{"face.png"};
+    for (const char* out : {"o.png", "o.pdf", "o.svg", "o.tiff"}) {
+        SCOPED_TRACE(out);
+        names.push_back(out);
+        std::sort(names.begin(), names.end());
+        const std::string args = std::string("figure --image face.png --out ") + out;
+        ASSERT_EQ(run(args).status, 0);
+        const std::string good = readAll(dir / out);
+        ASSERT_GT(good.size(), 16u * 1024u);
+        const CommandRun r = run(args, "ulimit -f 16 && ");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(mentions(lastLine(r.err), "the disk may be full or a file size limit reached"))
+            << r.err;
+        EXPECT_TRUE(readAll(dir / out) == good) << "the good figure was replaced";
+        EXPECT_EQ(test::folderNames(dir), names);  // no temporary file left
+    }
+}
+
 TEST_F(BadInput, AnUnknownSubcommandIsNamedWithTheSubcommands) {
     for (const char* args : {"settings", "settings --help", "simulat --points 1,1"}) {
         SCOPED_TRACE(args);
