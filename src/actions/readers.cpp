@@ -44,9 +44,11 @@ char readDecimalMark(const Config& config) {
 LrvtStyle readLrvtStyle(const Config& config) {
     LrvtStyle style;
     style.lineWidth = decimalSetting(config, "aoiSettings", "lineWidth");
-    if (!std::isfinite(style.lineWidth) || style.lineWidth < 0.0) {
+    // Wider lines mean nothing on a figure at most 20000 pixels across, and
+    // cost minutes to draw.
+    if (!std::isfinite(style.lineWidth) || style.lineWidth < 0.0 || style.lineWidth > 1000.0) {
         throw ConfigError("lineWidth " + shortestDouble(style.lineWidth) +
-                          " is not a line width of 0 or more pixels");
+                          " is not a line width from 0 to 1000 pixels");
     }
     const long long size = wholeSetting(config, "aoiSettings", "centerSize");
     if (size < 0 || size > 10000) {
@@ -150,9 +152,11 @@ GazeSettings readGazeSettings(const Config& config, std::optional<ImageExtent> i
                           " is not a transparency from 0 (invisible) to 1 (opaque)");
     }
     s.area = decimalSetting(config, "dataSettings", "size");
-    if (!(s.area >= 0.0) || !std::isfinite(s.area)) {
+    // A marker 100 points across already hides a face; larger ones cost
+    // minutes and gigabytes per layer.
+    if (!(s.area >= 0.0 && s.area <= 10000.0)) {
         throw ConfigError("size " + inQuotes(text("size")) +
-                          " is not a marker area of 0 or more square points");
+                          " is not a marker area from 0 to 10000 square points");
     }
     const std::array<int, 3> rgb = colourSetting(config, "dataSettings", "color");
     s.color = {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};

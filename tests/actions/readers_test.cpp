@@ -97,6 +97,7 @@ TEST(AoiSettings, RadiiInPixelsAndTheDrawingStyle) {
     for (const auto& [key, value] :
          std::vector<std::pair<const char*, const char*>>{{"lineWidth", "-1"},
                                                           {"lineWidth", "wide"},
+                                                          {"lineWidth", "1000.5"},  // 1e6: minutes
                                                           {"centerSize", "5.5"},
                                                           {"centerSize", "-2"}}) {
         Config bad = defaults();
@@ -119,6 +120,11 @@ TEST(GazeSettings, NumbersAndColourAreCheckedFirst) {
     EXPECT_EQ(s.delimiter, ',');
     EXPECT_EQ(s.alpha, 1.0);
     EXPECT_EQ(s.area, 5.0);
+    Config largest = defaults();
+    largest.set("dataSettings", "size", "10000");
+    largest.set("aoiSettings", "lineWidth", "1000");
+    EXPECT_EQ(readGazeSettings(largest).area, 10000.0);
+    EXPECT_EQ(readAoiDrawingSettings(largest).style.lineWidth, 1000.0);
     EXPECT_EQ(s.color, (Rgb{0, 0, 0}));
     EXPECT_EQ(s.originColumn, "Original_AOI");
     for (const auto& [key, value] :
@@ -127,6 +133,8 @@ TEST(GazeSettings, NumbersAndColourAreCheckedFirst) {
                                                           {"alpha", "-0.1"},
                                                           {"size", "big"},
                                                           {"size", "-4"},
+                                                          {"size", "10001"},  // 1e8: 3 GB
+                                                          {"size", "1e308"},
                                                           {"color", "blue"},
                                                           {"delimiter", ";;"}}) {
         Config bad = defaults();
