@@ -40,8 +40,8 @@ std::string notRegularFile(const fs::path& file) {
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
     if (!fs::exists(status) || fs::is_regular_file(status)) return {};
-    if (fs::is_directory(status)) return "it is a folder, not a file";
-    return "it is " + kindOf(status.type()) + ", not a regular file";
+    if (fs::is_directory(status)) return "a folder, not a file";
+    return kindOf(status.type()) + ", not a regular file";
 }
 
 FileHandle openFile(const fs::path& file, const char* mode) {
@@ -64,7 +64,7 @@ std::string readRegularFile(const fs::path& file, std::uintmax_t limit, std::str
     std::error_code ec;
     if (!fs::exists(fs::status(file, ec))) throw FileError(named + " does not exist");
     if (const std::string why = notRegularFile(file); !why.empty()) {
-        throw FileError(named + " " + why.substr(3));  // "is a FIFO ...", without "it "
+        throw FileError(named + " is " + why);
     }
     const auto tooLarge = [&] { return FileError(named + " is larger than " + bytesText(limit)); };
     std::string bytes;

@@ -35,8 +35,8 @@ FileHandle openFile(const std::filesystem::path& file, const char* mode);
 // last buffered bytes could not be written.
 bool closeFile(FileHandle& file);
 
-// Why `file` cannot be read as a file once links are followed ("it is a
-// folder, not a file", "it is a FIFO (named pipe), not a regular file"); empty
+// What `file` is when it cannot be read as a file once links are followed ("a
+// folder, not a file", "a FIFO (named pipe), not a regular file"); empty
 // for a regular file or one that does not exist (opening it then says why).
 // Checked before opening, so that a FIFO nobody writes never blocks the reader.
 std::string notRegularFile(const std::filesystem::path& file);

@@ -676,7 +676,7 @@ class PieceReader {
 FileHandle openTableFile(const std::filesystem::path& file, const std::string& shown) {
     if (file.empty()) throw TableError("no table file given");
     if (const std::string why = notRegularFile(file); !why.empty()) {
-        throw TableError("cannot read " + shown + ": " + why);
+        throw TableError("cannot read " + shown + ": it is " + why);
     }
     FileHandle in = openFile(file, "rb");
     if (!in) {

@@ -13,7 +13,7 @@ namespace tivara {
 QImage readImageFile(const QString& path, QString* why) {
     // Qt would open a FIFO and wait for a writer for ever.
     if (const std::string notFile = notRegularFile(toPath(path)); !notFile.empty()) {
-        if (why) *why = QString::fromStdString(notFile);
+        if (why) *why = QString::fromStdString("it is " + notFile);
         return {};
     }
     QImageReader reader(path);

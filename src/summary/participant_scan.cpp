@@ -33,7 +33,7 @@ struct NotPlain {};
 // The stream of a file that is a regular one: a FIFO nobody writes would block.
 std::ifstream openRegular(const std::filesystem::path& file) {
     if (const std::string why = notRegularFile(file); !why.empty()) {
-        throw SummaryError("cannot read " + pathText(file) + ": " + why);
+        throw SummaryError("cannot read " + pathText(file) + ": it is " + why);
     }
     return std::ifstream(file, std::ios::binary);
 }
