@@ -15,6 +15,7 @@
 #include "cli/analyze.h"
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/interrupt.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "config/targetpoints.h"
@@ -91,9 +92,11 @@ AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
     } else if (const std::optional<FaceEllipse> given = givenEllipse(ellipse)) {
         landmarks = [given = *given] { return given; };
     } else {
-        landmarks = [lookup = faceEllipseOF(readLandmarkSettings(store).program, &warnings,
-                                            &store.provenance),
+        LandmarkProgram program = readLandmarkSettings(store).program;
+        program.waiting = stopLandmarksOnInterrupt();
+        landmarks = [lookup = faceEllipseOF(std::move(program), &warnings, &store.provenance),
                      &lookupFailed] {
+            const StopOnInterrupt interrupt("\nanalyze: stopping the landmark program\n");
             lookupFailed = true;
             const FaceEllipse found = lookup();
             lookupFailed = false;

@@ -11,6 +11,7 @@
 #include "actions/readers.h"
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/interrupt.h"
 #include "cli/figure_loader.h"
 #include "common/numfmt.h"
 #include "common/replace_file.h"
@@ -192,6 +193,8 @@ OpenFaceAois landmarkAois(ConfigStore& store, const AoisOptions& options) {
     LandmarkSettings landmarks = readLandmarkSettings(store);
     useLandmarkFrames(landmarks.program, options.frames);
     checkAoiLandmarksTicked(landmarks);
+    const StopOnInterrupt interrupt("\naois: stopping the landmark program\n");
+    landmarks.program.waiting = stopLandmarksOnInterrupt();
     OpenFaceAois found = openFaceAois(landmarks);
     printWarnings(found.warnings);
     return found;

@@ -17,6 +17,7 @@
 #include "cli/analyze.h"
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/interrupt.h"
 #include "common/numfmt.h"
 #include "common/text.h"
 #include "config/manifest.h"
@@ -55,6 +56,8 @@ std::optional<FaceEllipse> stimulusEllipse(ConfigStore& store, const HitsOptions
     if (const std::optional<FaceEllipse> given = givenEllipse(options.ellipse)) return given;
     LandmarkProgram program = readLandmarkSettings(store).program;
     if (entry.image) program.image = pathText(*entry.image);
+    const StopOnInterrupt interrupt("\nstopping the landmark program\n");
+    program.waiting = stopLandmarksOnInterrupt();
     try {
         return faceEllipseOF(program, &warnings, &store.provenance)();
     } catch (const std::exception& e) {

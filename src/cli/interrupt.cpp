@@ -16,6 +16,8 @@ namespace {
 
 volatile std::sig_atomic_t interruptRequested = 0;
 const char* interruptNote = "";
+int liveStops = 0;
+bool landmarksStopped = false;
 
 extern "C" void onInterrupt(int) {
     interruptRequested = 1;
@@ -33,6 +35,7 @@ extern "C" void onInterrupt(int) {
 }  // namespace
 
 StopOnInterrupt::StopOnInterrupt(const char* note) {
+    if (liveStops++ > 0) return;
     interruptRequested = 0;
     interruptNote = note;
     previous_ = std::signal(SIGINT, onInterrupt);
@@ -42,12 +45,25 @@ StopOnInterrupt::StopOnInterrupt(const char* note) {
 }
 
 StopOnInterrupt::~StopOnInterrupt() {
+    if (--liveStops > 0) return;
     std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
     std::signal(SIGTERM, previousTerm_ == SIG_ERR ? SIG_DFL : previousTerm_);
 }
 
 bool StopOnInterrupt::requested() {
     return interruptRequested != 0;
+}
+
+LandmarkWait stopLandmarksOnInterrupt() {
+    return [] {
+        if (!StopOnInterrupt::requested()) return true;
+        landmarksStopped = true;
+        return false;
+    };
+}
+
+bool landmarksStoppedOnInterrupt() {
+    return landmarksStopped;
 }
 
 void ProgressLine::show(const std::string& text) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "geometry/landmarks.h"
+
 namespace tivara::cli {
 
 // Exit status of a command stopped by Ctrl-C, as shells report a SIGINT.
@@ -13,7 +15,8 @@ inline constexpr int kInterruptedStatus = 130;
 // line end, kept by the caller for the object's life) to standard error and
 // sets requested(), so that the work stops as after Ctrl-C and leaves no
 // temporary file; a second one ends the program at once. An ignored signal (a
-// job started in the background) stays ignored.
+// job started in the background) stays ignored. One made while another lives
+// changes nothing: the outer one's note and request stand.
 class StopOnInterrupt {
   public:
     explicit StopOnInterrupt(const char* note);
@@ -24,9 +27,16 @@ class StopOnInterrupt {
     static bool requested();
 
   private:
-    void (*previous_)(int);
-    void (*previousTerm_)(int);
+    void (*previous_)(int) = nullptr;
+    void (*previousTerm_)(int) = nullptr;
 };
+
+// For LandmarkProgram::waiting while a StopOnInterrupt lives: a first Ctrl-C
+// or SIGTERM ends the landmark program (its process group) at once. However
+// the command words that failure, main then ends with kInterruptedStatus
+// (landmarksStoppedOnInterrupt).
+LandmarkWait stopLandmarksOnInterrupt();
+bool landmarksStoppedOnInterrupt();
 
 // One line on standard error, rewritten in place as work is done. An
 // unfinished line is ended when the object goes, so that an error message

@@ -13,6 +13,7 @@
 #include "actions/readers.h"
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/interrupt.h"
 #include "common/numfmt.h"
 #include "common/text.h"
 #include "config/targetpoints.h"
@@ -51,6 +52,8 @@ void runLandmarks(const LandmarksOptions& options) {
             "no face image: give --image or image in [settings] of the settings "
             "file");
 
+    const StopOnInterrupt interrupt("\nlandmarks: stopping the landmark program\n");
+    program.waiting = stopLandmarksOnInterrupt();
     const Landmarks found = runLandmarkProgram(program);
     printWarnings(found.warnings);
 

@@ -2,9 +2,11 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/interrupt.h"
 #include "common/text.h"
 #include "common/version.h"
 
@@ -20,6 +22,17 @@ std::string unknownSubcommand(CLI::App& app, const std::string& word) {
     }
     return "unknown subcommand \"" + word + "\"; the subcommands are " + names +
            " (tivara-cli --help describes them)";
+}
+
+// The landmark program ended by Ctrl-C or SIGTERM, whatever the command made
+// of that failure.
+int landmarksStopped(const CLI::App& app) {
+    const std::vector<CLI::App*> parsed = app.get_subcommands();
+    const std::string command = parsed.empty() ? "tivara-cli" : parsed.front()->get_name();
+    std::cerr << "tivara-cli: " << command
+              << " stopped by Ctrl-C: the landmark program was ended before it wrote its landmarks"
+              << std::endl;
+    return tivara::cli::kInterruptedStatus;
 }
 
 }  // namespace
@@ -56,9 +69,11 @@ int main(int argc, char** argv) {
         int code = app.exit(e);
         return code == 0 ? 0 : 2;
     } catch (const tivara::cli::CommandFailed& e) {
+        if (tivara::cli::landmarksStoppedOnInterrupt()) return landmarksStopped(app);
         std::cerr << "tivara-cli: " << tivara::visibleText(e.what()) << std::endl;
         return e.status();
     } catch (const std::exception& e) {
+        if (tivara::cli::landmarksStoppedOnInterrupt()) return landmarksStopped(app);
         std::cerr << "tivara-cli: " << tivara::visibleText(e.what()) << std::endl;
         return 1;
     }

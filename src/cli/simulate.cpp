@@ -105,6 +105,7 @@ void runSimulate(const SimulateOptions& options) {
     call.rng = &rng;
     call.progress = progress;
     call.jobs = options.jobs;
+    call.landmarkWait = stopLandmarksOnInterrupt();
     SimulationResult result;
     if (options.openFace) {
         result = startAccPrecOF(*store, call);

@@ -63,7 +63,10 @@ void chooseTargets(const SweepOptions& options, ConfigStore& store, SweepPlan& p
         return;
     }
     store.config.set("settings", "image", escapePercent(*options.openFaceImage));
-    LandmarkTargets landmarks = getLandmarkTargets(readLandmarkSettings(store));
+    LandmarkSettings settings = readLandmarkSettings(store);
+    const StopOnInterrupt interrupt("\nsweep: stopping the landmark program\n");
+    settings.program.waiting = stopLandmarksOnInterrupt();
+    LandmarkTargets landmarks = getLandmarkTargets(settings);
     plan.targets = TargetPoints::fromPoints(landmarks.points);
     plan.faceEllipse = landmarks.ellipse;
     store.provenance.addInput("image", *options.openFaceImage);

@@ -22,7 +22,9 @@
 #include "geometry/landmark_csv.h"
 
 #ifndef _WIN32
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -127,6 +129,16 @@ std::string landmarksOutside(const Landmarks& found, const fs::path& image,
     return landmarksOutsideImage(found, size.width, size.height, source, pathText(image));
 }
 
+// Ends the program and every process it started: they share its own process
+// group, so a helper it left running does not outlive a stop.
+void stopProgram(QProcess& process) {
+#ifndef _WIN32
+    if (const qint64 pid = process.processId(); pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+#endif
+    process.kill();
+    process.waitForFinished(-1);
+}
+
 }  // namespace
 
 LandmarkProgramNotStarted::LandmarkProgramNotStarted(std::string_view openFace)
@@ -148,6 +160,10 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
+#ifndef _WIN32
+    // Out of the terminal's group too: Ctrl-C reaches this program, which stops it.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
     process.start(QString::fromStdString(openFace),
                   {QStringLiteral("-f"), QString::fromStdString(image)});
     if (!process.waitForStarted(-1)) return std::nullopt;
@@ -166,8 +182,7 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
     while (process.state() != QProcess::NotRunning) {
         const double left = limitMs - static_cast<double>(clock.elapsed());
         if (left <= 0) {
-            process.kill();
-            process.waitForFinished(-1);
+            stopProgram(process);
             passOn();
             throw LandmarkError(program + " did not end within " + shortestNumber(timeoutSeconds) +
                                 (timeoutSeconds == 1 ? " second" : " seconds") +
@@ -177,8 +192,7 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
         process.waitForFinished(static_cast<int>(std::min(left, waiting ? 50.0 : 200.0)) + 1);
         passOn();
         if (waiting && process.state() != QProcess::NotRunning && !waiting()) {
-            process.kill();
-            process.waitForFinished(-1);
+            stopProgram(process);
             passOn();
             throw LandmarkStopped();
         }

@@ -93,13 +93,14 @@ class LandmarkProgramNotStarted : public LandmarkError {
 // Runs `openFace` with the arguments "-f" and `image` in the working directory,
 // waits at most `timeoutSeconds`, and reads ./processed/<base name>.csv; the
 // program's standard error goes on to this program's. Returns nullopt when the
-// program cannot be started. Throws LandmarkError when it runs longer (it is
-// killed), exits with a non-zero status or a signal (the message ends with its
-// last line on standard error), or leaves no usable file: missing, stale,
-// lacking a column, or with landmarks whose target points or face ellipse are
-// not finite.
+// program cannot be started. The program runs in a process group of its own,
+// and stopping it kills that group, so what it started ends with it. Throws
+// LandmarkError when it runs longer (it is stopped), exits with a non-zero
+// status or a signal (the message ends with its last line on standard error),
+// or leaves no usable file: missing, stale, lacking a column, or with
+// landmarks whose target points or face ellipse are not finite.
 // With `waiting` set it is asked while the program runs; when it gives false
-// the program is killed and LandmarkStopped thrown.
+// the program is stopped and LandmarkStopped thrown.
 std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::string& openFace,
                                         double timeoutSeconds = kDefaultLandmarkTimeout,
                                         const LandmarkWait& waiting = {});

@@ -2,14 +2,20 @@
 // every case ends with a message that names what is wrong, and loses nothing.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_test_util.h"
+#include "running_cli.h"
 #include "test_files.h"
 #include "throws.h"
 
@@ -405,6 +411,73 @@ TEST_F(BadInput, TheLandmarkProgramIsWatched) {
                                 "(confidence 0.875) is used\n"));
 
     EXPECT_EQ(run("landmarks --config lm.ini --landmark-timeout 0").status, 2);
+}
+
+// Whether `pid` still runs: a zombie nobody reaps has ended.
+bool running(pid_t pid) {
+    if (::kill(pid, 0) != 0) return false;
+    const std::string stat = readAll(fs::path("/proc") / std::to_string(pid) / "stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.find(" Z ", close) != close + 1;
+}
+
+// Whether `pid` ends within a minute; a process killed by a signal may take a
+// moment to go.
+bool ends(pid_t pid) {
+    for (int i = 0; i < 600 && running(pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return !running(pid);
+}
+
+// Ctrl-C waited for landmarkTimeout; SIGTERM left the landmark program and the
+// helper it started running. Either ends both at once, in every command that
+// runs the program, with status 130 and nothing written.
+TEST_F(BadInput, CtrlCAndSigtermEndTheLandmarkProgramAndWhatItStarted) {
+    fs::copy_file(fs::path(TIVARA_FIXTURES_DIR) / "face.png", dir / "face.png");
+    config("lm.ini", "[settings]\nimage = face.png\nopenface = " +
+                         (kStandIns / "FaceLandmarkImg-hang-children").string() + "\n");
+    writeAll(dir / "targets.csv", "X,Y\n0,0\n");
+    writeAll(dir / "gaze.csv", "X,Y,Original_AOI,time\n1,1,1,0\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"landmarks", "--out", "lm.csv"},
+        {"aois", "--openface", "face.png", "--json", "a.json", "--output", "out"},
+        {"simulate", "--openface", "--output", "out"},
+        {"sweep", "--openface", "face.png", "--accuracy", "1", "--precision", "1", "--radius",
+         "1", "--output", "out"},
+        {"analyze", "--gaze", "gaze.csv", "--targets", "targets.csv", "--output", "out"},
+        {"hits", "--gaze", "gaze.csv", "--targets", "targets.csv", "--output", "out"},
+        {"metrics", "--time", "time", "--gaze", "gaze.csv", "--targets", "targets.csv",
+         "--output", "out"},
+    };
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (std::vector<std::string> args : commands) {
+            SCOPED_TRACE(args[0] + (signal == SIGTERM ? " SIGTERM" : " SIGINT"));
+            fs::remove(dir / "landmark.pids");
+            args.insert(args.end(), {"--config", "lm.ini"});
+            test::RunningCli cli(dir, TIVARA_CLI, args);
+            ASSERT_TRUE(cli.started());
+            ASSERT_TRUE(cli.waitFor("loading the model")) << cli.err;
+            cli.send(signal);
+            const int status = cli.finish();
+            ASSERT_TRUE(WIFEXITED(status)) << cli.err;
+            EXPECT_EQ(WEXITSTATUS(status), 130) << cli.err;
+            EXPECT_TRUE(mentions(lastLine(cli.err), args[0] + " stopped by Ctrl-C")) << cli.err;
+
+            std::istringstream pids(readAll(dir / "landmark.pids"));
+            pid_t program = 0, helper = 0;
+            ASSERT_TRUE(pids >> program >> helper);
+            EXPECT_TRUE(ends(program));
+            EXPECT_TRUE(ends(helper));
+            EXPECT_FALSE(fs::exists(dir / "lm.csv"));
+            EXPECT_FALSE(fs::exists(dir / "a.json"));
+            EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
+            for (const auto& e : fs::recursive_directory_iterator(dir)) {
+                EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+                EXPECT_NE(e.path().extension(), ".saving") << e.path();
+            }
+        }
+    }
 }
 
 }  // namespace
