@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/file.h"
 #include "common/text.h"
@@ -82,7 +83,74 @@ ImageSize jpegSize(Reader& in) {
     }
 }
 
+// Bytes of a file one at a time, through a buffer; -1 at its end.
+class ByteStream {
+  public:
+    explicit ByteStream(std::FILE* in) : in_(in) {}
+    int next() {
+        if (at_ == size_) {
+            size_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
+            at_ = 0;
+            if (size_ == 0) return -1;
+        }
+        return buffer_[at_++];
+    }
+    // False when the file ends first.
+    bool skip(long bytes) {
+        for (; bytes > 0 && at_ < size_; --bytes) ++at_;
+        return bytes == 0 || (std::fseek(in_, bytes - 1, SEEK_CUR) == 0 && next() >= 0);
+    }
+
+  private:
+    std::FILE* in_;
+    std::array<unsigned char, 65536> buffer_{};
+    std::size_t size_ = 0, at_ = 0;
+};
+
+// The marker after an FF and its fill bytes; -1 at the end.
+int markerAfterFF(ByteStream& in) {
+    int marker = in.next();
+    while (marker == 0xFF) marker = in.next();
+    return marker;
+}
+
+bool jpegWhole(ByteStream& in) {
+    if (in.next() != 0xFF || in.next() != 0xD8) return false;
+    int marker = -1;
+    for (;;) {
+        if (marker < 0) {
+            if (in.next() != 0xFF) return false;
+            marker = markerAfterFF(in);
+        }
+        if (marker < 0) return false;
+        if (marker == 0xD9) return true;
+        const int current = std::exchange(marker, -1);
+        if (current == 0x01 || (current >= 0xD0 && current <= 0xD7)) continue;  // no length
+        const int high = in.next(), low = in.next();
+        const long length = (long{high} << 8) | low;
+        if (low < 0 || length < 2 || !in.skip(length - 2)) return false;
+        if (current != 0xDA) continue;
+        // A scan's data: FF 00 is a data byte, FF D0 ... D7 a restart; any
+        // other marker ends the scan.
+        while (marker < 0) {
+            const int c = in.next();
+            if (c < 0) return false;
+            if (c != 0xFF) continue;
+            const int after = markerAfterFF(in);
+            if (after < 0) return false;
+            if (after != 0x00 && !(after >= 0xD0 && after <= 0xD7)) marker = after;
+        }
+    }
+}
+
 }  // namespace
+
+bool jpegComplete(const fs::path& file) {
+    const FileHandle handle = openFile(file, "rb");
+    if (!handle) return false;
+    ByteStream in(handle.get());
+    return jpegWhole(in);
+}
 
 ImageSize readImageSize(const fs::path& file) {
     const std::string named = inQuotes(pathText(file));

@@ -17,4 +17,12 @@ struct ImageSize {
 // no width.
 ImageSize readImageSize(const std::filesystem::path& file);
 
+// Whether a JPEG file holds its image whole: every segment and every scan's
+// data up to the end-of-image marker. The JPEG decoder only warns of a file
+// cut short and fills the missing rows grey. An end marker inside a segment
+// (an embedded thumbnail's) does not count; what follows the image's own end
+// marker (a camera's trailer, a motion photo's video) is not looked at. False
+// too for a file that cannot be read.
+bool jpegComplete(const std::filesystem::path& file);
+
 }  // namespace tivara

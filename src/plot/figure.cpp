@@ -256,7 +256,7 @@ std::optional<Point> Figure::dataAt(const QPointF& position) const {
     return Point{xAxis()->pixelToCoord(position.x()), yAxis()->pixelToCoord(position.y())};
 }
 
-void Figure::fitForFile(const ViewSettings& view) {
+std::string Figure::fitForFile(const ViewSettings& view) {
     // The file's canvas makes room for the chart where it stands.
     for (int i = 0; i < ax_->insetLayout()->elementCount(); ++i) {
         if (auto* chart = dynamic_cast<ChartInset*>(ax_->insetLayout()->elementAt(i))) {
@@ -327,6 +327,12 @@ void Figure::fitForFile(const ViewSettings& view) {
         canvas_->replot(QCustomPlot::rpQueuedRefresh);
     }
     ax_->setEqualAspect(true);
+    if (unit == 1.0) return {};
+    const auto sizeText = [](long a, long b) { return std::to_string(a) + "×" + std::to_string(b); };
+    return "the figure is downscaled: its view of " + sizeText(std::lround(xs), std::lround(ys)) +
+           " pixels is drawn at " + sizeText(inner.width(), inner.height()) +
+           " (a figure file shows at most " + std::to_string(std::lround(kMaxFileSide)) +
+           " pixels on a side)";
 }
 
 void Figure::draw() {

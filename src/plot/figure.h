@@ -134,8 +134,8 @@ class Figure : public QObject {
     // For files: fits the axes that have no limits of their own to what is
     // drawn (when no image sets them), then sizes the canvas so that the plot
     // area shows one canvas pixel per image pixel (fewer for views wider than
-    // 8000 pixels).
-    void fitForFile(const ViewSettings& view);
+    // 8000 pixels: then it returns a note saying so, else nothing).
+    std::string fitForFile(const ViewSettings& view);
 
     // Writes the whole figure in the format the extension names: raster formats
     // at the figure's size on screen times `scale`, PDF and SVG at that size.

@@ -68,5 +68,47 @@ TEST(ImageSize, WhatIsNoReadableImageIsNamedWithWhy) {
     }
 }
 
+// A truncated JPEG decoded grey with only a warning from the decoder.
+TEST(ImageSize, AJpegIsCompleteOnlyUpToItsOwnEndMarker) {
+    const std::string head = bytes({0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x04, 0x00, 0x01});
+    // Scan data with a stuffed FF 00, a restart marker and fill bytes.
+    const std::string scan =
+        bytes({0xFF, 0xDA, 0x00, 0x03, 0x01, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56});
+    const std::string end = bytes({0xFF, 0xFF, 0xD9});
+    // An embedded thumbnail with its own end marker.
+    const std::string thumbnail =
+        bytes({0xFF, 0xE1, 0x00, 0x08, 0xFF, 0xD8, 0x00, 0x00, 0xFF, 0xD9});
+    const std::string progressive =
+        scan + bytes({0xFF, 0xC4, 0x00, 0x03, 0x07}) + scan;
+    const struct {
+        const char* name;
+        std::string content;
+        bool complete;
+    } cases[] = {
+        {"whole", head + scan + end, true},
+        {"trailer after the end marker", head + scan + end + "motion photo", true},
+        {"two scans", head + progressive + end, true},
+        {"cut in the scan data", head + scan, false},
+        {"cut after a stuffed byte", head + scan.substr(0, 8), false},
+        {"cut in a segment", head + scan.substr(0, 3), false},
+        {"only the thumbnail ends", head + thumbnail + scan, false},
+        {"thumbnail and the image end", head + thumbnail + scan + end, true},
+        {"a segment length below 2", head + bytes({0xFF, 0xE0, 0x00, 0x01}) + end, false},
+        {"no JPEG", "X,Y\n", false},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        writeAll(dir / "image.jpg", c.content);
+        EXPECT_EQ(jpegComplete(dir / "image.jpg"), c.complete) << c.name;
+    }
+    EXPECT_FALSE(jpegComplete(dir / "missing.jpg"));
+    // A JPEG larger than the reader's buffer, cut short and whole.
+    const std::string large = head + scan + std::string(200000, 'a');
+    writeAll(dir / "large.jpg", large);
+    EXPECT_FALSE(jpegComplete(dir / "large.jpg"));
+    writeAll(dir / "large.jpg", large + end);
+    EXPECT_TRUE(jpegComplete(dir / "large.jpg"));
+}
+
 }  // namespace
 }  // namespace tivara

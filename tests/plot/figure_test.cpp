@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "plot_test_app.h"
 #include "special_files.h"
 #include "test_files.h"
+#include "throws.h"
 
 namespace tivara {
 namespace {
@@ -476,6 +479,88 @@ TEST(WriteFigure, ImageRequiredOrAWhiteCanvasFittedToTheDrawing) {
     request.scale = 1000;
     outcome = writeFigure(request);
     EXPECT_NE(outcome.error.find("choose a scale"), std::string::npos) << outcome.error;
+}
+
+// A 30000 × 1 image was drawn at 8000 × 1 without a word.
+TEST(WriteFigure, AViewWiderThanAFigureFileIsDownscaledWithANote) {
+    app();
+    const test::TempDir dir;
+    FigureRequest request;
+    request.image = dir / "wide.png";
+    ASSERT_TRUE(white(30000, 1).save(toQString(request.image)));
+    request.output = dir / "out.png";
+    request.view.title = "";
+    request.view.axesShown = false;
+    const FigureOutcome outcome = writeFigure(request);
+    ASSERT_EQ(outcome.error, "");
+    ASSERT_EQ(outcome.notes.size(), 1u);
+    EXPECT_EQ(outcome.notes[0],
+              "the figure is downscaled: its view of 30000×1 pixels is drawn at 8000×1 (a "
+              "figure file shows at most 8000 pixels on a side)");
+    EXPECT_EQ(QImage(toQString(request.output)).width(), 8000);
+}
+
+TEST(ReadImageFile, TheLimitGrowsWithTheMemoryBudgetBetween256And1024MiB) {
+    const std::uint64_t gib = std::uint64_t{1} << 30;
+    const std::pair<std::uint64_t, int> cases[] = {
+        {0, 256}, {gib / 2, 256}, {2 * gib, 512}, {4 * gib, 1024}, {64 * gib, 1024}};
+    for (const auto& [budget, mib] : cases) EXPECT_EQ(imageReadLimitMiB(budget), mib) << budget;
+}
+
+std::uint32_t crc32(const QByteArray& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A 36-megapixel photo was refused by Qt's allocation limit as "Unable to read
+// image data"; a truncated JPEG was drawn grey.
+TEST(ReadImageFile, LargePhotosReadLargerOnesAndCutJpegsAreRefusedSayingWhy) {
+    app();
+    const test::TempDir dir;
+    QImage photo(7360, 4912, QImage::Format_RGB32);
+    photo.fill(QColor(200, 180, 160));
+    const QString photoFile = toQString(dir / "photo.jpg");
+    ASSERT_TRUE(photo.save(photoFile, "JPEG", 50));
+    photo = QImage();
+    QString why;
+    EXPECT_EQ(readImageFile(photoFile, &why).size(), QSize(7360, 4912)) << why.toStdString();
+
+    // A PNG whose header claims 40000 × 40000 pixels (6 GiB decoded).
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(white(1, 1).save(&buffer, "PNG"));
+    }
+    const QByteArray side = QByteArray::fromHex("00009c40");
+    png.replace(16, 4, side).replace(20, 4, side);
+    const std::uint32_t crc = crc32(png.mid(12, 17));
+    for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
+    test::writeAll(dir / "huge.png", png.toStdString());
+    EXPECT_TRUE(readImageFile(toQString(dir / "huge.png"), &why).isNull());
+    EXPECT_TRUE(test::mentions(why.toStdString(),
+                               "it is 40000×40000 pixels, more than can be read here: 6 GiB"))
+        << why.toStdString();
+
+    QImage face(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) face.setPixel(x, y, qRgb(x, y, (x * y) % 256));
+    }
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(face.save(&buffer, "JPEG", 90));
+    }
+    test::writeAll(dir / "whole.jpg", jpeg.toStdString());
+    test::writeAll(dir / "cut.jpg", jpeg.left(jpeg.size() / 2).toStdString());
+    EXPECT_EQ(readImageFile(toQString(dir / "whole.jpg"), &why).size(), QSize(200, 150));
+    EXPECT_TRUE(readImageFile(toQString(dir / "cut.jpg"), &why).isNull());
+    EXPECT_EQ(why.toStdString(), "the JPEG file is cut short: its image data ends early");
 }
 
 }  // namespace
