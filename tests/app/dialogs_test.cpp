@@ -23,6 +23,8 @@
 #include "app/dialogs/dialog.h"
 #include "app/dialogs/tooltip.h"
 #include "app_test_util.h"
+#include "common/table.h"
+#include "config/ini.h"
 #include "plot/qtpath.h"
 
 namespace fs = std::filesystem;
@@ -415,6 +417,42 @@ TEST_F(DialogsTest, FieldsShowTheStoredValuesAndStartStoresThemInOrderAndSaves) 
         settle();
         EXPECT_EQ(alive.isNull(), c.closesOnStart) << status().toStdString();
         if (alive) alive->close();
+        settle();
+    }
+}
+
+// A tab or a space typed as the delimiter was saved as itself, and cfg.ini
+// dropped it as the blanks around a value: the next start read it as empty.
+TEST_F(DialogsTest, ATabTypedAsTheDelimiterIsKeptAndASpaceRefused) {
+    const std::pair<QString, std::string> kept[] = {{"\t", "\\t"}, {";", ";"}, {"\\t", "\\t"}};
+    for (const auto& [typed, stored] : kept) {
+        SettingsDialog* d = open("actionPlotGazeData", "settingsGUIplotData");
+        ASSERT_NE(d, nullptr);
+        d->widget<QLineEdit>("delimiter")->setText(typed);
+        testing::internal::CaptureStderr();
+        button(d, "startButton")->click();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(value("dataSettings", "delimiter"), stored);
+        EXPECT_NE(cfgIni().find("delimiter = " + stored + "\n"), std::string::npos) << cfgIni();
+        EXPECT_EQ(parseDelimiter(Config::parse(cfgIni()).value("dataSettings", "delimiter")),
+                  stored == ";" ? ';' : '\t');
+        d->close();
+        settle();
+    }
+    for (const QString typed : {" ", "\t\t", "  "}) {
+        SettingsDialog* d = open("actionPlotGazeData", "settingsGUIplotData");
+        ASSERT_NE(d, nullptr);
+        d->widget<QLineEdit>("delimiter")->setText(typed);
+        const std::string saved = cfgIni();
+        testing::internal::CaptureStderr();
+        button(d, "startButton")->click();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(status().startsWith("Plot gaze data: delimiter \""));
+        EXPECT_TRUE(status().endsWith("a space cannot be the delimiter; write \\t for a tab"))
+            << status().toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(cfgIni(), saved);
+        d->close();
         settle();
     }
 }

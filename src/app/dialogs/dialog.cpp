@@ -30,6 +30,20 @@ int charWidth(const QWidget* widget) {
     return widget->fontMetrics().horizontalAdvance(QLatin1Char('0'));
 }
 
+// A field's text as stored. cfg.ini drops the blanks around every value, so a
+// tab typed as the delimiter is stored as "\t", which reads as a tab, and a
+// space, which nothing could keep, is refused.
+std::string storedText(const std::string& section, const std::string& key, std::string text) {
+    if (section != "dataSettings" || key != "delimiter") return text;
+    if (text == "\t") return "\\t";
+    if (!text.empty() && text.find_first_not_of(" \t") == std::string::npos) {
+        throw ConfigError("delimiter " + inQuotes(text) +
+                          " is blank, and cfg.ini drops the blanks around a value: a space "
+                          "cannot be the delimiter; write \\t for a tab");
+    }
+    return text;
+}
+
 }  // namespace
 
 SettingsDialog::SettingsDialog(MainWindow& root, const QString& objectName, const QString& title,
@@ -340,7 +354,8 @@ void writeToConfig(SettingsDialog& dialog, const std::string& section,
     storeTypedPaths(dialog);
     ConfigStore& store = dialog.root().session().store;
     for (std::size_t i = 0; i < keys.size() && i < fields.size(); ++i) {
-        store.config.set(section, keys[i], fields[i]->text().toStdString());
+        store.config.set(section, keys[i],
+                         storedText(section, keys[i], fields[i]->text().toStdString()));
     }
     store.saveConfig();
     // The action may let events run (the simulation), and so the dialog be closed.

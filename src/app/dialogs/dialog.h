@@ -152,7 +152,8 @@ void createCheckboxPanel(SettingsDialog& dialog, int row, const QString& heading
 // The store-and-run step: stores the typed paths (storeTypedPaths), then each
 // field's text under the key at the same position in `section`, in list
 // order, saves, runs `action` and closes the
-// dialog. A refused value throws at that field: the fields before it stay
+// dialog. A tab typed as the delimiter is stored as "\t", which cfg.ini keeps;
+// a blank one is refused. A refused value throws at that field: the fields before it stay
 // stored in memory, nothing is saved, nothing runs and the dialog stays open.
 // An action that throws leaves the dialog open with the values saved.
 void writeToConfig(SettingsDialog& dialog, const std::string& section,
