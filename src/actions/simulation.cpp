@@ -14,14 +14,17 @@ namespace {
 SimulationResult simulateWithSnapshot(ConfigStore& store, const SimulationCall& call,
                                       const TargetPoints& points,
                                       const std::optional<FaceEllipse>& faceEllipse) {
-    // Settings too large for memory end the simulation before anything is
-    // written; those that do not convert end it after the snapshot.
+    // Settings too large for memory or beyond a physical bound end the
+    // simulation before anything is written; those that do not convert end it after the snapshot.
     std::optional<SimulationSettings> early;
     try {
         early = readSimulationSettings(store.config);
     } catch (const ConfigError&) {
     }
-    if (early) checkMemory(early->settings, points.rows.size(), memoryBudget());
+    if (early) {
+        checkDegreeBounds(early->settings);
+        checkMemory(early->settings, points.rows.size(), memoryBudget());
+    }
 
     SimulationRequest request;
     request.snapshotDir = saveSession(store, points);

@@ -58,6 +58,13 @@ std::vector<Point> parsePoints(std::string_view text, std::string& error) {
                     ") is not two numbers \"x,y\"";
             return {};
         }
+        for (const double v : {*x, *y}) {
+            if (std::abs(v) > kMaxTargetCoordinate) {
+                error = "point " + std::to_string(index) + " (" + inQuotes(trim(piece)) +
+                        "): " + beyondBound(v) + ", where no target point lies";
+                return {};
+            }
+        }
         points.push_back({*x, *y});
         if (end == text.size()) break;
         start = end + 1;

@@ -100,6 +100,11 @@ bool headerIsAPoint(const Table& table) {
 
 }  // namespace
 
+std::string beyondBound(double coordinate) {
+    return shortestNumber(coordinate) + " lies beyond ±" + shortestNumber(kMaxTargetCoordinate) +
+           " pixels";
+}
+
 TargetPoints readTargetPoints(const fs::path& file) {
     const Table table = readTable(file, ',');
     TargetPoints points;
@@ -139,6 +144,7 @@ TargetPoints readTargetPoints(const fs::path& file) {
                 column.isNumeric() ? column.numbers[r] : parseNumberField(column.texts[r]);
             if (!v) fail(r, inQuotes(column.texts[r]) + " is not a number");
             if (!std::isfinite(*v)) fail(r, "a value is not a finite number");
+            if (std::abs(*v) > kMaxTargetCoordinate) fail(r, beyondBound(*v));
             points.rows[r][c] = *v;
         }
     }
@@ -149,6 +155,12 @@ TargetPoints readTargetPoints(const fs::path& file) {
         const Number x = readNumber(trim(h[0].name, kNumberBlanks));
         const Number y = readNumber(trim(h[1].name, kNumberBlanks));
         if (x.kind != NumberKind::Integer || y.kind != NumberKind::Integer) points.integral = false;
+        for (const double v : {x.value, y.value}) {
+            if (std::abs(v) > kMaxTargetCoordinate) {
+                throw TableError(pathText(file) + ", line 1: " + beyondBound(v) +
+                                 "; a target point needs numbers for x and y");
+            }
+        }
         points.rows.insert(points.rows.begin(), {x.value, y.value});
         points.names.insert(points.names.begin(), std::string(trim(h[2].name)));
         points.lines.insert(points.lines.begin(), 1);

@@ -52,8 +52,16 @@ struct TargetPoints {
     std::string describe(std::size_t row) const;
 };
 
-// Reads a comma-separated file with a header row; throws TableError.
+// Target points lie within this many pixels of the image's origin, in x and
+// in y: twenty times the widest image the readers take, while farther ones
+// only lost the simulation's gaze clouds in rounding after many seconds.
+inline constexpr double kMaxTargetCoordinate = 1e6;
+
+// Reads a comma-separated file with a header row; throws TableError, also for
+// a coordinate beyond kMaxTargetCoordinate.
 TargetPoints readTargetPoints(const std::filesystem::path& file);
+// "1e+308 lies beyond ±1000000 pixels", for a coordinate refused so.
+std::string beyondBound(double coordinate);
 // Writes header "X,Y" and one line per point, or "X,Y,Name" and the names as
 // a third field when the points are named; throws ConfigError when a row is
 // not a pair (nothing is written then) and TableError when the file cannot be

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <new>
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "common/memory.h"
 #include "common/parallel.h"
@@ -126,6 +128,21 @@ ParticipantFixations simulateParticipant(const SimulationRequest& request, long 
     }
 }
 
+void checkDegreeBounds(const Settings& cfg) {
+    // Degrees become pixels through tan: a gaze 90 degrees or more off its
+    // target runs parallel to the screen or away from it, so no cloud could
+    // be measured at such an error, and the draws only ran into their bound.
+    for (const auto& [key, degrees] :
+         {std::pair{"accuracy", cfg.accuracy}, {"precision", cfg.precision}, {"sd", cfg.sd}}) {
+        if (!(degrees < 90.0)) {
+            throw SimulationError("cannot simulate: " + std::string(key) +
+                                  " must be below 90 degrees: a gaze that far off its target "
+                                  "never meets the screen (it is " +
+                                  shortestNumber(degrees) + ")");
+        }
+    }
+}
+
 void checkSettings(const Settings& cfg, std::string_view distribution) {
     auto atLeastOne = [](long long value, std::string_view key) {
         if (value < 1) {
@@ -144,6 +161,7 @@ void checkSettings(const Settings& cfg, std::string_view distribution) {
             "cannot simulate: runsPerSample x fps x durationSeconds is too large");
     }
 
+    checkDegreeBounds(cfg);
     if (cfg.precision < 0) {
         throw SimulationError("cannot simulate: precision must not be negative (it is " +
                               shortestDouble(cfg.precision) + ")");

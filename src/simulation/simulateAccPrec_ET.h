@@ -68,6 +68,9 @@ struct Settings {
 // for the named accuracy distribution; the message names the setting and the
 // limit. Throws SimulationError.
 void checkSettings(const Settings& cfg, std::string_view distribution);
+// The part of checkSettings that needs no distribution: accuracy, precision
+// and sd below 90 degrees, beyond which a gaze never meets the screen.
+void checkDegreeBounds(const Settings& cfg);
 
 // Refuses settings whose buffers would not fit `budget` bytes (memoryBudget()):
 // one run's samples (fps × durationSeconds × target points), the runs of the

@@ -150,6 +150,52 @@ TEST_F(BadInput, AoiRadiiMustBePositiveAndBelow180Degrees) {
     }
 }
 
+// Target points at 1e308 px or --accuracy 1e6 spent 10 to 18 seconds and then
+// blamed the gaze cloud (as any accuracy of 90 degrees or more did); the
+// setting or the point is named before any work.
+TEST_F(BadInput, DegreesAndTargetPointsBeyondWhatAScreenShowsAreRefusedFirst) {
+    writeAll(dir / "far.csv", "X,Y\n100,100\n1e308,5\n");
+    writeAll(dir / "farfirst.csv", "-2000000,5,LeftEye\n100,100,Nose\n");
+    writeAll(dir / "edge.csv", "X,Y\n1000000,-1000000\n100,100\n");
+    writeAll(dir / "face.csv", "X,Y\n100,100\n170,100\n");
+    const struct {
+        std::string args;
+        std::string settings;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"simulate --targets far.csv --output out", "", 1,
+         "far.csv, line 3: 1e+308 lies beyond ±1000000 pixels in column 1"},
+        {"aois --targets farfirst.csv --radius-px 30 --json a.json", "", 1,
+         "farfirst.csv, line 1: -2000000 lies beyond ±1000000 pixels"},
+        {"simulate --points '100,100;5,-1000000.5' --output out", "", 2,
+         "point 2 (\"5,-1000000.5\"): -1000000.5 lies beyond ±1000000 pixels"},
+        {"simulate --points 100,100 --output out", "[simulationSettings]\naccuracy = 1e6\n", 1,
+         "accuracy must be below 90 degrees: a gaze that far off its target never meets the "
+         "screen (it is 1000000)"},
+        {"simulate --points 100,100 --output out", "[simulationSettings]\nprecision = 90\n", 1,
+         "precision must be below 90 degrees"},
+        {"simulate --points 100,100 --output out", "[simulationSettings]\nsd = 1e300\n", 1,
+         "sd must be below 90 degrees"},
+        {"sweep --targets face.csv --accuracy 1,1e6 --radius 1 --output out", "", 1,
+         "accuracy must be below 90 degrees"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args + " with " + c.settings);
+        config("c.ini", c.settings);
+        const CommandRun r = run(c.args + " --config c.ini");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(mentions(c.status == 2 ? r.err : lastLine(r.err), c.says));
+        EXPECT_FALSE(fs::exists(dir / "out")) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "a.json"));
+    }
+    // The bound itself is a place, and 60 degrees a (poor) accuracy.
+    config("c.ini", "[simulationSettings]\naccuracy = 60\nsampleSize = 1\n");
+    EXPECT_EQ(run("aois --targets edge.csv --radius-px 30 --json a.json").status, 0);
+    const CommandRun r = run("simulate --targets face.csv --config c.ini --output out --seed 1");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // fps 2305843009213693953 with 8 target points overran the heap.
 TEST_F(BadInput, SettingsTooLargeForMemoryAreRefusedBeforeAnythingIsWritten) {
     config("huge.ini", "[simulationSettings]\nrunspersample = 1\nfps = 2305843009213693953\n");
