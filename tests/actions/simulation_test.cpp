@@ -306,13 +306,15 @@ TEST_F(Simulation, SettingsTooLargeForMemoryWriteNothing) {
                  "per participant"));
 }
 
+// precision 1e308 once ran into the bound of the participant's draws; now the
+// setting itself is refused, before the snapshot.
 TEST_F(Simulation, ADrawThatCannotEndNamesTheSetting) {
     setSim("precision", "1e308");
     EXPECT_TRUE(mentions(thrownMessage<SimulationError>([&] {
                              startAccPrecManual(*store_, call(recorder()), {{100, 100}});
                          }),
-                         "participant 1: the participant precision, drawn around the setting "
-                         "precision: no normal draw around 1e+308"));
+                         "cannot simulate: precision must be below 90 degrees"));
+    EXPECT_FALSE(store_->saveDir());  // no snapshot folder was made
 }
 
 TEST_F(Simulation, RedrawsOfNonPositiveAccuraciesAreBounded) {
@@ -331,13 +333,14 @@ TEST_F(Simulation, RedrawsOfNonPositiveAccuraciesAreBounded) {
 
 TEST_F(Simulation, ACloudThatCannotPassEndsNamingParticipantRunAndTarget) {
     writeTargets(kFiveTargets);
-    setSim("accuracy", "100");
+    // Run accuracies drawn around 89 degrees pass 90, where no cloud can lie.
+    setSim("accuracy", "89");
     setSim("sd", "0");
     setSim("fps", "2");
     setSim("precision", "0.05");
     EXPECT_TRUE(mentions(
         thrownMessage<SimulationError>([&] { startAccPrecTargets(*store_, call(recorder())); }),
-        "participant 1, run 1: target point 1: no gaze sample cloud"));
+        "participant 1, run 2: target point 1: no gaze sample cloud"));
 }
 
 TEST_F(Simulation, DistributionIsReadAtEveryRedraw) {

@@ -61,14 +61,34 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"ShortestForm", "X,Y\n0.1,412.7316470981435\n", "X,Y\n0.1,412.7316470981435\n"},
         FormCase{"CrLfAndBlanks", "X,Y\r\n 1 , 2 \r\n", "X,Y\n1,2\n"},
         FormCase{"HeaderOnly", "X,Y\n", "X,Y\n"},
-        // Whole numbers beyond a 64-bit integer are written as the doubles they are.
-        FormCase{"Int64Bounds", "X,Y\n-9223372036854775808,9223372036854775807\v\n",
-                 "X,Y\n-9223372036854775808,9.223372036854776e+18\n"},
-        FormCase{"BeyondInt64", "X,Y\n-9223372036854775809,99999999999999999999\n",
-                 "X,Y\n-9.223372036854776e+18,1e+20\n"},
-        FormCase{"LargestExactInt64", "X,Y\n9223372036854774784,-9223372036854774784\n",
-                 "X,Y\n9223372036854774784,-9223372036854774784\n"}),
+        FormCase{"AtTheBound", "X,Y\n-1000000,1000000\v\n", "X,Y\n-1000000,1000000\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whole numbers beyond a 64-bit integer are written as the doubles they are.
+// No file read gives them (coordinates lie within kMaxTargetCoordinate), but
+// points made otherwise may.
+TEST(TargetPoints, WholeNumbersBeyondA64BitIntegerAreWrittenAsDoubles) {
+    const struct {
+        std::vector<double> row;
+        bool integral;  // a table holding a number beyond 64 bits is read as not whole
+        const char* written;
+    } cases[] = {
+        {{-9223372036854775808.0, 9223372036854775807.0}, true,
+         "X,Y\n-9223372036854775808,9.223372036854776e+18\n"},
+        {{-9223372036854775809.0, 99999999999999999999.0}, false,
+         "X,Y\n-9.223372036854776e+18,1e+20\n"},
+        {{9223372036854774784.0, -9223372036854774784.0}, true,
+         "X,Y\n9223372036854774784,-9223372036854774784\n"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        TargetPoints points;
+        points.integral = c.integral;
+        points.rows = {c.row};
+        writeTargetPoints(dir / "out.csv", points);
+        EXPECT_EQ(readAll(dir / "out.csv"), withLineEnds(c.written));
+    }
+}
 
 TEST(TargetPoints, ComputedPointsAreFloatingPoint) {
     TempDir dir;
