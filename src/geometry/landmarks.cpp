@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,6 @@
 #include "geometry/landmark_csv.h"
 
 #ifndef _WIN32
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif

@@ -35,10 +35,11 @@ QImage readImageFile(const QString& path, QString* why) {
         if (bytes > qint64{limitMiB} << 20) {
             if (why) {
                 *why = QString::fromStdString(
-                    "it is " + std::to_string(size.width()) + "×" +
-                    std::to_string(size.height()) + " pixels, more than can be read here: " +
-                    bytesText(static_cast<std::uint64_t>(bytes)) + " decoded, and an image may take " +
-                    bytesText(std::uint64_t(limitMiB) << 20) + " on this machine");
+                    "it is " + std::to_string(size.width()) + "×" + std::to_string(size.height()) +
+                    " pixels, more than can be read here: " +
+                    bytesText(static_cast<std::uint64_t>(bytes)) +
+                    " decoded, and an image may take " + bytesText(std::uint64_t(limitMiB) << 20) +
+                    " on this machine");
             }
             return {};
         }
@@ -62,7 +63,7 @@ int imageReadLimitMiB(std::uint64_t budget) {
 }
 
 std::string writeOffscreenFigure(const std::function<void(Figure&)>& draw, const ViewSettings& view,
-                          const std::filesystem::path& output, double scale) {
+                                 const std::filesystem::path& output, double scale) {
     Figure fig;
     fig.setDotsPerInch(kFileDotsPerInch);
     draw(fig);

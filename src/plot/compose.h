@@ -39,7 +39,7 @@ class Figure;
 // Throws what `draw` throws, PlotError for a figure too large at `scale` and
 // FigureSaveError. Returns fitForFile's note of a downscaled view.
 std::string writeOffscreenFigure(const std::function<void(Figure&)>& draw, const ViewSettings& view,
-                          const std::filesystem::path& output, double scale);
+                                 const std::filesystem::path& output, double scale);
 
 // The figure of the window for a request. Never throws: a failure is in the
 // outcome's error, and no file is left.

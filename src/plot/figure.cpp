@@ -328,7 +328,9 @@ std::string Figure::fitForFile(const ViewSettings& view) {
     }
     ax_->setEqualAspect(true);
     if (unit == 1.0) return {};
-    const auto sizeText = [](long a, long b) { return std::to_string(a) + "×" + std::to_string(b); };
+    const auto sizeText = [](long a, long b) {
+        return std::to_string(a) + "×" + std::to_string(b);
+    };
     return "the figure is downscaled: its view of " + sizeText(std::lround(xs), std::lround(ys)) +
            " pixels is drawn at " + sizeText(inner.width(), inner.height()) +
            " (a figure file shows at most " + std::to_string(std::lround(kMaxFileSide)) +

@@ -489,12 +489,12 @@ TEST_F(BadInput, CtrlCAndSigtermEndTheLandmarkProgramAndWhatItStarted) {
         {"landmarks", "--out", "lm.csv"},
         {"aois", "--openface", "face.png", "--json", "a.json", "--output", "out"},
         {"simulate", "--openface", "--output", "out"},
-        {"sweep", "--openface", "face.png", "--accuracy", "1", "--precision", "1", "--radius",
-         "1", "--output", "out"},
+        {"sweep", "--openface", "face.png", "--accuracy", "1", "--precision", "1", "--radius", "1",
+         "--output", "out"},
         {"analyze", "--gaze", "gaze.csv", "--targets", "targets.csv", "--output", "out"},
         {"hits", "--gaze", "gaze.csv", "--targets", "targets.csv", "--output", "out"},
-        {"metrics", "--time", "time", "--gaze", "gaze.csv", "--targets", "targets.csv",
-         "--output", "out"},
+        {"metrics", "--time", "time", "--gaze", "gaze.csv", "--targets", "targets.csv", "--output",
+         "out"},
     };
     for (const int signal : {SIGTERM, SIGINT}) {
         for (std::vector<std::string> args : commands) {
@@ -502,13 +502,12 @@ TEST_F(BadInput, CtrlCAndSigtermEndTheLandmarkProgramAndWhatItStarted) {
             fs::remove(dir / "landmark.pids");
             args.insert(args.end(), {"--config", "lm.ini"});
             test::RunningCli cli(dir, TIVARA_CLI, args);
-            ASSERT_TRUE(cli.started());
-            ASSERT_TRUE(cli.waitFor("loading the model")) << cli.err;
-            cli.send(signal);
-            const int status = cli.finish();
+            const int status = cli.signalWhen("loading the model", signal);
+            ASSERT_NE(status, -1) << cli.err;
             ASSERT_TRUE(WIFEXITED(status)) << cli.err;
             EXPECT_EQ(WEXITSTATUS(status), 130) << cli.err;
-            EXPECT_TRUE(mentions(lastLine(cli.err), args[0] + " stopped by Ctrl-C")) << cli.err;
+            EXPECT_TRUE(mentions(cli.err, "tivara-cli: " + args[0] + " stopped by Ctrl-C"))
+                << cli.err;
 
             std::istringstream pids(readAll(dir / "landmark.pids"));
             pid_t program = 0, helper = 0;

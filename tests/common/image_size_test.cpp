@@ -78,8 +78,7 @@ TEST(ImageSize, AJpegIsCompleteOnlyUpToItsOwnEndMarker) {
     // An embedded thumbnail with its own end marker.
     const std::string thumbnail =
         bytes({0xFF, 0xE1, 0x00, 0x08, 0xFF, 0xD8, 0x00, 0x00, 0xFF, 0xD9});
-    const std::string progressive =
-        scan + bytes({0xFF, 0xC4, 0x00, 0x03, 0x07}) + scan;
+    const std::string progressive = scan + bytes({0xFF, 0xC4, 0x00, 0x03, 0x07}) + scan;
     const struct {
         const char* name;
         std::string content;

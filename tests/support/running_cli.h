@@ -69,6 +69,13 @@ class RunningCli {
     void send(int sig) const {
         if (pid_ > 0) kill(pid_, sig);
     }
+    // Sends `sig` once `text` is on standard error, then finishes: the raw
+    // wait status, or -1 when the program did not start or ended before.
+    int signalWhen(const std::string& text, int sig) {
+        if (!started() || !waitFor(text)) return -1;
+        send(sig);
+        return finish();
+    }
     // Reads standard error to its end and returns the raw wait status.
     int finish() {
         while (readSome()) {
