@@ -53,7 +53,7 @@ struct AnalysisResult {
 // What the analysis reads of the settings, as values.
 struct AnalysisSettings {
     std::string xColumn, yColumn, originColumn;  // columns of the gaze table
-    double radiusAnalyze = 0.0;                  // AOI radius, degrees, above 0 and below 180
+    double radiusAnalyze = 0.0;                  // AOI radius, degrees, above 0 and below 90
     double distance = 0.0;                       // viewing distance, mm, above 0
     std::optional<double> pxPerMm;  // the display settings' image pixels per mm; none: fitted
     // How the samples are read. With `format.set`, only valid samples make the

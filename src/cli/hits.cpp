@@ -78,9 +78,9 @@ Prepared prepare(const HitsOptions& options) {
     if (!options.targets && !options.aois)
         throw CommandFailed("give --targets FILE, or --aois MAP.csv with --by", 2);
     for (const double r : options.radii) {
-        if (!(r > 0.0 && r < 180.0))
+        if (!(r > 0.0 && r < 90.0))
             throw CommandFailed("--radius " + shortestNumber(r) +
-                                    " is no AOI radius: it must be above 0 and below 180 degrees",
+                                    " is no AOI radius: it must be above 0 and below 90 degrees",
                                 2);
     }
     Prepared p;

@@ -43,11 +43,12 @@ double toDecimalNumber(std::string_view text, std::string_view what) {
 }
 
 void checkAoiRadius(double degrees, std::string_view text, std::string_view what) {
-    // Squared on its way to a distance, a negative radius would pass for a positive one.
-    if (!(degrees > 0.0 && degrees < 180.0)) {
+    // Squared on its way to a distance, a negative radius would pass for a positive one;
+    // and degrees become pixels through tan, so 135 degrees would act as 45.
+    if (!(degrees > 0.0 && degrees < 90.0)) {
         throw ConfigError(std::string(what) + " " + inQuotes(text) +
                           " is not an AOI radius: it must be a positive number of degrees below "
-                          "180");
+                          "90");
     }
 }
 

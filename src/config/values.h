@@ -15,7 +15,7 @@ namespace tivara {
 long long toWholeNumber(std::string_view text, std::string_view what);
 double toDecimalNumber(std::string_view text, std::string_view what);
 
-// An AOI radius must be a number of degrees above 0 and below 180; throws
+// An AOI radius must be a number of degrees above 0 and below 90; throws
 // otherwise, naming `what` and the `text` it came from.
 void checkAoiRadius(double degrees, std::string_view text, std::string_view what);
 // One AOI radius in degrees: a decimal number that checkAoiRadius accepts.

@@ -57,8 +57,8 @@ TEST(AnalysisFromTheStore, SettingsThatDoNotConvertEndItBeforeTheLandmarksWithNo
         {"radius negative (squared, it passed for 2)", "analyzeSettings", "radiusAnalyze", "-2",
          "radiusAnalyze \"-2\" is not an AOI radius"},
         {"radius zero", "analyzeSettings", "radiusAnalyze", "0", "radiusAnalyze \"0\""},
-        {"radius beyond 180 degrees", "analyzeSettings", "radiusAnalyze", "1e308",
-         "positive number of degrees below 180"},
+        {"radius beyond 90 degrees", "analyzeSettings", "radiusAnalyze", "1e308",
+         "positive number of degrees below 90"},
         {"distance not a number", "aoiSettings", "distanceAOI", "131cm", "distanceAOI"},
         {"distance zero", "aoiSettings", "distanceAOI", "0", "distanceAOI"},
     };

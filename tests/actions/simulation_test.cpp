@@ -241,7 +241,7 @@ TEST_F(Simulation, SettingsThatDoNotConvertOrCannotEndStopAfterTheSnapshot) {
         {"aoiSettings", "radius", "1;", "radius"},
         {"aoiSettings", "radius", "0", "radius \"0\" is not an AOI radius"},
         {"aoiSettings", "radius", "2;-1", "radius \"-1\" is not an AOI radius"},
-        {"aoiSettings", "radius", "180", "positive number of degrees below 180"},
+        {"aoiSettings", "radius", "90", "positive number of degrees below 90"},
         {"simulationSettings", "sampleSize", "0", "sampleSize must be at least 1"},
         {"simulationSettings", "runsPerSample", "-1", "runsPerSample must be at least 1"},
         {"simulationSettings", "fps", "1", "fps x durationSeconds must be at least 2"},

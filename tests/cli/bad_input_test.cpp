@@ -139,7 +139,7 @@ TEST_F(BadInput, AoiRadiiMustBePositiveAndBelow180Degrees) {
         const CommandRun r = run(args);
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_TRUE(mentions(lastLine(r.err), "is not an AOI radius: it must be a positive number "
-                                              "of degrees below 180"));
+                                              "of degrees below 90"));
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(fs::exists(dir / "a.json"));
         // The simulation stops after its snapshot, before the result folder.

@@ -308,18 +308,18 @@ TEST(Config, RadiiAreSplitAtSemicolons) {
     EXPECT_EQ(config.getRadiusAOI(), (std::vector<double>{1.0, 2.5}));
     config.set("aoiSettings", "radius", " 1 ; 2 ;3e-1");
     EXPECT_EQ(config.getRadiusAOI(), (std::vector<double>{1.0, 2.0, 0.3}));
-    config.set("aoiSettings", "radius", "0.001;179.9");
-    EXPECT_EQ(config.getRadiusAOI(), (std::vector<double>{0.001, 179.9}));
+    config.set("aoiSettings", "radius", "0.001;89.9");
+    EXPECT_EQ(config.getRadiusAOI(), (std::vector<double>{0.001, 89.9}));
     for (const char* bad : {"1;", ";1", "", "1;;2", "one", "1,5", "1;nan"}) {
         config.set("aoiSettings", "radius", bad);
         EXPECT_TRUE(mentions(configError([&] { (void)config.getRadiusAOI(); }), "radius")) << bad;
     }
-    // A radius is squared on its way: -2 would pass for 2.
-    for (const char* bad : {"0", "-1", "2;-2", "180", "1e308", "-0"}) {
+    // A radius is squared on its way: -2 would pass for 2; through tan, 135 for 45.
+    for (const char* bad : {"0", "-1", "2;-2", "90", "135", "180", "1e308", "-0"}) {
         config.set("aoiSettings", "radius", bad);
         const std::string message = configError([&] { (void)config.getRadiusAOI(); });
         EXPECT_TRUE(mentions(message, "radius")) << message;
-        EXPECT_TRUE(mentions(message, "positive number of degrees below 180")) << message;
+        EXPECT_TRUE(mentions(message, "positive number of degrees below 90")) << message;
     }
 }
 
