@@ -14,13 +14,11 @@
 #include <system_error>
 #include <vector>
 
-#include "common/image_size.h"
 #include "common/sha256.h"
 #include "common/numfmt.h"
 #include "common/table.h"
 #include "common/text.h"
 #include "geometry/face_landmarks.h"
-#include "geometry/landmark_csv.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -116,19 +114,6 @@ std::string lastLineText(const LastLine& line) {
     return text.empty() ? "" : ": " + inQuotes(text);
 }
 
-// The warning of landmarks outside the image; none when its size cannot be read
-// (the action that draws it says so where it matters).
-std::string landmarksOutside(const Landmarks& found, const fs::path& image,
-                             const std::string& source) {
-    ImageSize size;
-    try {
-        size = readImageSize(image);
-    } catch (const FileError&) {
-        return {};
-    }
-    return landmarksOutsideImage(found, size.width, size.height, source, pathText(image));
-}
-
 // Ends the program and every process it started: they share its own process
 // group, so a helper it left running does not outlive a stop.
 void stopProgram(QProcess& process) {
@@ -140,14 +125,6 @@ void stopProgram(QProcess& process) {
 }
 
 }  // namespace
-
-LandmarkProgramNotStarted::LandmarkProgramNotStarted(std::string_view openFace)
-    : LandmarkError(openFace.empty()
-                        ? std::string("no landmark program is set: give openFace in [settings]")
-                        : "the landmark program " + inQuotes(openFace) +
-                              " could not be started (openFace in [settings])") {}
-
-LandmarkStopped::LandmarkStopped() : LandmarkError("the landmark program was stopped") {}
 
 std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::string& openFace,
                                         double timeoutSeconds, const LandmarkWait& waiting) {
@@ -231,23 +208,6 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
     std::string names = pathText(candidates.front().file);
     if (candidates.size() > 1) names += " or " + pathText(candidates.back().file);
     throw LandmarkError("The landmark program left no landmark file " + names + ".");
-}
-
-Landmarks runLandmarkProgram(const LandmarkProgram& program) {
-    const bool csv = isLandmarkCsv(program.openFace);
-    std::optional<Landmarks> found =
-        csv ? readLandmarkCsv(pathFromUtf8(program.openFace), program.frames)
-            : getLandmarksOF(program.image, program.openFace, program.timeoutSeconds,
-                             program.waiting);
-    if (!found) throw LandmarkProgramNotStarted(program.openFace);
-    if (csv) found->csvSha256 = sha256File(pathFromUtf8(program.openFace));
-    if (!program.image.empty()) {
-        const std::string source =
-            csv ? pathText(pathFromUtf8(program.openFace)) : std::string("the landmark program");
-        std::string outside = landmarksOutside(*found, pathFromUtf8(program.image), source);
-        if (!outside.empty()) found->warnings.push_back(std::move(outside));
-    }
-    return std::move(*found);
 }
 
 }  // namespace tivara
