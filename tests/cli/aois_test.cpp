@@ -359,8 +359,9 @@ TEST_F(AoisOpenFaceCli, ALandmarkProgramThatCannotStartWritesNothing) {
     EXPECT_TRUE(test::folderNames(dir / "output").empty());
 }
 
-// The figure module is loaded only when a command draws.
-TEST_F(AoisCli, JsonNeedsNoFigureModule) {
+// The figure module is loaded only when a command draws, the landmark module
+// only when it runs the landmark program.
+TEST_F(AoisCli, JsonNeedsNoModule) {
     const fs::path alone = dir / "alone";
     fs::create_directories(alone);
     fs::copy_file(TIVARA_CLI, alone / "tivara-cli");
@@ -373,6 +374,12 @@ TEST_F(AoisCli, JsonNeedsNoFigureModule) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot load the figure module"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "a.png"));
+    writeAll(dir / "lm.ini", "[settings]\nopenface = ./no-such-program\n");
+    r = test::runProgram(dir, cli,
+                         {"aois", "--openface", "face.png", "--config", "lm.ini", "--json", "b.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot load the landmark module"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "b.json"));
 }
 
 }  // namespace
