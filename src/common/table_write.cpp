@@ -69,9 +69,14 @@ void TableWriter::text(std::string_view field) {
     // file's own; quoted, it stays part of the name.
     const bool atFileStart = written_ == 0 && buffer_.empty();
     separate();
-    const bool quote = field.find_first_of(std::string_view("\"\n\r", 3)) != field.npos ||
-                       field.find(delimiter_) != field.npos ||
-                       (atFileStart && field.starts_with("\xEF\xBB\xBF"));
+    // One pass over the field: find_first_of tries each of its characters in turn.
+    bool quote = atFileStart && field.starts_with("\xEF\xBB\xBF");
+    for (const char c : field) {
+        if (c == '"' || c == '\n' || c == '\r' || c == delimiter_) {
+            quote = true;
+            break;
+        }
+    }
     if (!quote) {
         buffer_.append(field);
         return;

@@ -38,31 +38,37 @@ std::filesystem::path createOutputDir(const std::filesystem::path& saveDir, doub
 void saveSimulatedDataAgg(const std::filesystem::path& dir, long long vpnNr,
                           std::span<const RunResult> runs, const Settings& cfg,
                           std::size_t targetCount) {
-    // Every column but X and Y holds a small whole number: format those once.
+    // Every column but X and Y holds a small whole number: their text is made
+    // once and goes in as it stands, without the writer's check for quotes.
     static const std::array<std::string, 6> codeText = {"-1.0", "0.0", "1.0", "2.0", "3.0", "4.0"};
-    const std::string vpnText = shortestDouble(static_cast<double>(vpnNr));
-    std::vector<std::string> runText;
-    for (std::size_t j = 0; j < runs.size(); ++j)
-        runText.push_back(shortestDouble(static_cast<double>(j + 1)));
+    const std::string vpnText = shortestDouble(static_cast<double>(vpnNr)) + ',';
 
     std::vector<std::string> header = {"vpn", "run", "X", "Y", "Original_AOI", "Ellipse"};
     for (double radius : cfg.LRVTrad) header.push_back(foundAOIColumn(radius));
 
     TableWriter out(participantFile(dir, vpnNr));
     out.header(header);
+    const std::size_t tailFields = 2 + cfg.LRVTrad.size();
+    std::string lead, tail;
     for (std::size_t t = 0; t < targetCount; ++t) {
         const std::string targetText = shortestDouble(static_cast<double>(t + 1));
         for (std::size_t j = 0; j < runs.size(); ++j) {
             const RunResult& run = runs[j];
+            lead = vpnText;
+            appendShortest(lead, static_cast<double>(j + 1));
             for (std::size_t s = 0; s < run.samples; ++s) {
                 const std::size_t i = run.at(s, t);
-                out.text(vpnText);
-                out.text(runText[j]);
+                out.raw(lead, 2);
                 out.number(run.x[i]);
                 out.number(run.y[i]);
-                out.text(targetText);
-                out.text(codeText[run.ellipse[i] + 1]);
-                for (const auto& codes : run.aoi) out.text(codeText[codes[i] + 1]);
+                tail = targetText;
+                tail += ',';
+                tail += codeText[run.ellipse[i] + 1];
+                for (const auto& codes : run.aoi) {
+                    tail += ',';
+                    tail += codeText[codes[i] + 1];
+                }
+                out.raw(tail, tailFields);
                 out.endRow();
             }
         }
