@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "actions/aois.h"
@@ -156,7 +157,17 @@ void appendAois(std::string& out, const std::vector<Point>& points,
 
 std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRadius,
                          const std::vector<Point>& points, const std::vector<std::string>& names) {
+    // Room for every number at once (pixel coordinates take up to 20 bytes with
+    // their separator), so that the text is not copied as it grows.
+    std::size_t numbers = points.size() * 2;
+    for (const RadiusDrawing& d : drawings) {
+        for (const auto& primitive : d.drawing.primitives) {
+            std::visit([&](const auto& p) { numbers += p.x.size() + p.y.size(); }, primitive);
+        }
+        numbers += 8 * d.drawing.primitives.size();
+    }
     std::string out;
+    out.reserve(24 * numbers + 256);
     if (oneRadius) {
         out += "{\"primitives\": ";
         appendPrimitives(out, drawings.front().drawing, "");

@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "lrvt/internal.h"
 
 namespace tivara {
 namespace {
+
+// Anchor points a circle usually gets; more only grow its outline once.
+constexpr std::size_t kAnchorRoom = 16;
 
 using lrvt::makeLine;
 using lrvt::makeMarkers;
@@ -17,18 +21,32 @@ using lrvt::makeMarkers;
 
 // ---- SampledCircle, Circle -------------------------------------------------
 
-SampledCircle::SampledCircle(double x_, double y_, double r_, double prec_)
-    : x(x_), y(y_), r(r_), prec(prec_), origin{x_, y_} {
+UnitCircle::UnitCircle(double prec_) : prec(prec_) {
     if (!(prec > 0.0) || !std::isfinite(prec)) return;
     const double count = std::ceil((2.0 * std::numbers::pi + prec) / prec);
     if (!(count < 1e7)) return;
     const auto n = static_cast<std::size_t>(count);
-    xUnits.resize(n);
-    yUnits.resize(n);
+    cos.resize(n);
+    sin.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double theta = static_cast<double>(i) * prec;
-        xUnits[i] = x + r * std::cos(theta);
-        yUnits[i] = y + r * std::sin(theta);
+        cos[i] = std::cos(theta);
+        sin[i] = std::sin(theta);
+    }
+}
+
+SampledCircle::SampledCircle(double x_, double y_, double r_, double prec_)
+    : SampledCircle(x_, y_, r_, UnitCircle(prec_)) {}
+
+SampledCircle::SampledCircle(double x_, double y_, double r_, const UnitCircle& unit)
+    : x(x_), y(y_), r(r_), prec(unit.prec), origin{x_, y_} {
+    const std::size_t n = unit.cos.size();
+    // Room for the anchor points inserted later, so that they move no outline.
+    xUnits.reserve(n + kAnchorRoom);
+    yUnits.reserve(n + kAnchorRoom);
+    for (std::size_t i = 0; i < n; ++i) {
+        xUnits.push_back(x + r * unit.cos[i]);
+        yUnits.push_back(y + r * unit.sin[i]);
     }
 }
 
@@ -46,19 +64,42 @@ Circle::Circle(const SampledCircle& source, std::span<const std::size_t> remove)
     }
 }
 
+Circle::Circle(SampledCircle&& source)
+    : x(source.x),
+      y(source.y),
+      r(source.r),
+      prec(source.prec),
+      xUnits(std::move(source.xUnits)),
+      yUnits(std::move(source.yUnits)),
+      origin(source.origin) {}
+
+Circle Circle::arc(const Circle& source, std::size_t first, std::size_t last) {
+    Circle c = sameCentre(source);
+    const auto from = static_cast<std::ptrdiff_t>(first);
+    const auto to = static_cast<std::ptrdiff_t>(last + 1);
+    c.xUnits.assign(source.xUnits.begin() + from, source.xUnits.begin() + to);
+    c.yUnits.assign(source.yUnits.begin() + from, source.yUnits.begin() + to);
+    return c;
+}
+
 Circle Circle::from(const Circle& source, std::span<const std::size_t> remove) {
-    Circle c;
-    c.x = source.x;
-    c.y = source.y;
-    c.r = source.r;
-    c.prec = source.prec;
-    c.origin = source.origin;
+    Circle c = sameCentre(source);
     c.xUnits = source.xUnits;
     c.yUnits = source.yUnits;
     if (!remove.empty()) {
         c.removeOverlaps(remove);
         c.broken = true;
     }
+    return c;
+}
+
+Circle Circle::sameCentre(const Circle& source) {
+    Circle c;
+    c.x = source.x;
+    c.y = source.y;
+    c.r = source.r;
+    c.prec = source.prec;
+    c.origin = source.origin;
     return c;
 }
 

@@ -21,6 +21,14 @@ inline constexpr double kCirclePrec = 3.14159265358979323846 / 1000.0;
 // The sampled circle of one target point. The outline holds the samples at
 // angles i * prec for i = 0 .. ceil((2 pi + prec) / prec) - 1; the last one
 // lies on the first, so the open polyline closes the circle.
+// cos and sin of the angles i * prec, shared by the circles of one drawing.
+struct UnitCircle {
+    double prec = kCirclePrec;
+    std::vector<double> cos, sin;  // empty for a step that is no positive finite number
+
+    explicit UnitCircle(double prec = kCirclePrec);
+};
+
 struct SampledCircle {
     double x = 0.0, y = 0.0;
     double r = 0.0;
@@ -30,6 +38,8 @@ struct SampledCircle {
     std::vector<double> xUnits, yUnits;
 
     SampledCircle(double x, double y, double r, double prec = kCirclePrec);
+    // The same samples, from angles computed once.
+    SampledCircle(double x, double y, double r, const UnitCircle& unit);
 };
 
 // The working circle that trimming, anchor finding and splitting operate on.
@@ -51,10 +61,14 @@ struct Circle {
     // Centre, radius, step and outline of the source; everything else starts
     // empty. `remove` lists outline positions deleted at once (broken = true).
     explicit Circle(const SampledCircle& source, std::span<const std::size_t> remove = {});
+    // As above, taking the outline over.
+    explicit Circle(SampledCircle&& source);
     // A new circle from another one (as for arc pieces): only centre, radius,
     // step and outline are carried over. A plain copy (copy constructor)
     // keeps every field instead.
     static Circle from(const Circle& source, std::span<const std::size_t> remove = {});
+    // Circle::from with the outline samples first ... last only.
+    static Circle arc(const Circle& source, std::size_t first, std::size_t last);
 
     // Inserts P at its place in the outline and rotates the outline so that
     // it begins or ends with P; nothing happens when a sample equals P.
@@ -75,6 +89,8 @@ struct Circle {
 
   private:
     Circle() = default;
+    // Centre, radius, step and origin of the source, with no outline.
+    static Circle sameCentre(const Circle& source);
 };
 
 // The group number of every circle (neighbours: centres strictly less than

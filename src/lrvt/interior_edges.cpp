@@ -71,7 +71,7 @@ void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const LrvtStyle
 
     drawVoronoiInterior(ax, circleArray, diagram, style);
 
-    for (const Circle& c : splitCircles(circleArray, ax.warnings)) drawCircle(ax, c, style);
+    drawSplitCircles(ax, circleArray, style);
 }
 
 std::vector<Point> getAllAnchorPoints(std::span<Circle* const> circles) {

@@ -128,30 +128,23 @@ void Circle::addNearestPoint(Point p) {
     const double d1 = distance({p.x, p.y}, {xUnits[before], yUnits[before]});
     const double d2 = distance({p.x, p.y}, {xUnits[after], yUnits[after]});
 
-    std::vector<double> xs, ys;
-    xs.reserve(n + 1);
-    ys.reserve(n + 1);
-    auto append = [&](std::size_t from, std::size_t to) {
-        xs.insert(xs.end(), xUnits.begin() + static_cast<std::ptrdiff_t>(from),
-                  xUnits.begin() + static_cast<std::ptrdiff_t>(to));
-        ys.insert(ys.end(), yUnits.begin() + static_cast<std::ptrdiff_t>(from),
-                  yUnits.begin() + static_cast<std::ptrdiff_t>(to));
+    // In place, so that the outline is not copied for every anchor point:
+    // P goes in beside s_m, then the outline turns to begin or end with P.
+    const auto turn = [&](std::size_t at, std::size_t first) {
+        xUnits.insert(xUnits.begin() + static_cast<std::ptrdiff_t>(at), p.x);
+        yUnits.insert(yUnits.begin() + static_cast<std::ptrdiff_t>(at), p.y);
+        std::rotate(xUnits.begin(), xUnits.begin() + static_cast<std::ptrdiff_t>(first),
+                    xUnits.end());
+        std::rotate(yUnits.begin(), yUnits.begin() + static_cast<std::ptrdiff_t>(first),
+                    yUnits.end());
     };
     if (d1 < d2) {
         // s_(m+1) .. s_(N-1), s_0 .. s_m, P
-        append(m + 1, n);
-        append(0, m + 1);
-        xs.push_back(p.x);
-        ys.push_back(p.y);
+        turn(m + 1, m + 2);
     } else {
         // P, s_m .. s_(N-1), s_0 .. s_(m-1)
-        xs.push_back(p.x);
-        ys.push_back(p.y);
-        append(m, n);
-        append(0, m);
+        turn(m, m);
     }
-    xUnits = std::move(xs);
-    yUnits = std::move(ys);
 }
 
 void Circle::getAnchor(std::span<const Point> candidates) {
@@ -315,12 +308,7 @@ std::vector<std::size_t> anchorPositions(const Circle& c, std::vector<std::strin
 }
 
 Circle arcPiece(const Circle& c, std::size_t s, std::size_t e) {
-    Circle piece = Circle::from(c);
-    piece.xUnits.assign(c.xUnits.begin() + static_cast<std::ptrdiff_t>(s),
-                        c.xUnits.begin() + static_cast<std::ptrdiff_t>(e + 1));
-    piece.yUnits.assign(c.yUnits.begin() + static_cast<std::ptrdiff_t>(s),
-                        c.yUnits.begin() + static_cast<std::ptrdiff_t>(e + 1));
-    return piece;
+    return Circle::arc(c, s, e);
 }
 
 }  // namespace
@@ -334,13 +322,15 @@ std::vector<Circle> splitCircle(const Circle& circle, std::vector<std::string>& 
     return pieces;
 }
 
-std::vector<Circle> splitCircles(std::span<Circle* const> circles,
-                                 std::vector<std::string>& warnings) {
-    std::vector<Circle> out;
+void drawSplitCircles(Drawing& ax, std::span<Circle* const> circles, const LrvtStyle& style) {
     for (const Circle* c : circles) {
-        for (Circle& piece : splitCircle(*c, warnings)) out.push_back(std::move(piece));
+        // Drawn as it stands: splitCircle would copy it.
+        if (c->countAnchorPoints() < 3) {
+            drawCircle(ax, *c, style);
+            continue;
+        }
+        for (const Circle& piece : splitCircle(*c, ax.warnings)) drawCircle(ax, piece, style);
     }
-    return out;
 }
 
 }  // namespace tivara

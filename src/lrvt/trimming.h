@@ -39,7 +39,8 @@ std::vector<T> rotate(const std::vector<T>& array, std::size_t n) {
 // that cannot be located is left out and adds "something went wrong: anchor
 // not found" to `warnings`.
 std::vector<Circle> splitCircle(const Circle& circle, std::vector<std::string>& warnings);
-std::vector<Circle> splitCircles(std::span<Circle* const> circles,
-                                 std::vector<std::string>& warnings);
+// Draws every circle, or its arc pieces, in order (drawCircle); the warnings
+// of splitCircle go to the drawing's.
+void drawSplitCircles(Drawing& ax, std::span<Circle* const> circles, const LrvtStyle& style);
 
 }  // namespace tivara

@@ -23,8 +23,9 @@ void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, doubl
     checkDrawingMemory(voronoiPoints.size(), memoryBudget());
     std::vector<Circle> circles;
     circles.reserve(voronoiPoints.size());
+    const UnitCircle unit(kCirclePrec);
     for (const Point& p : voronoiPoints)
-        circles.emplace_back(SampledCircle(p.x, p.y, radius, kCirclePrec));
+        circles.emplace_back(SampledCircle(p.x, p.y, radius, unit));
     std::vector<Circle*> pointers;
     pointers.reserve(circles.size());
     for (Circle& c : circles) pointers.push_back(&c);
@@ -34,9 +35,7 @@ void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, doubl
             drawCircle(ax, *group[0], style);
         } else if (group.size() == 2) {
             circleOverlaps(group);
-            for (const Circle& c : splitCircles(group, ax.warnings)) {
-                drawCircle(ax, c, style);
-            }
+            drawSplitCircles(ax, group, style);
         } else {
             drawLRVT(ax, group, style);
         }
