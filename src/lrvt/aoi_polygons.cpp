@@ -93,7 +93,7 @@ std::vector<Point> finishRing(const std::vector<Point>& local, Point centre, dou
     ring.push_back(ring.front());
     // The last guard: what GEOS does not take as valid is reported as empty.
     const geos::Geometry polygon = geos::polygonFromRing(ctx, ring);
-    if (!polygon || GEOSisValid_r(ctx.get(), polygon.get()) != 1) return {};
+    if (!polygon || geos::api().GEOSisValid_r(ctx.get(), polygon.get()) != 1) return {};
     return ring;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Thin RAII over the reentrant GEOS C API: the few calls the LRVT drawing needs.
-// Internal to src/lrvt.
+// Internal to src/lrvt. GEOS is loaded when the first context is made, so that
+// a program starts without it and only drawings and polygons load it.
 
 #include <geos_c.h>
 
@@ -11,6 +12,25 @@
 #include "common/point.h"
 
 namespace tivara::geos {
+
+// The GEOS functions in use, by their own names: geos::api().GEOSisEmpty_r(...).
+#define TIVARA_GEOS_FUNCTIONS(X)                                                              \
+    X(GEOS_init_r) X(GEOS_finish_r) X(GEOSContext_setNoticeMessageHandler_r)                  \
+    X(GEOSContext_setErrorMessageHandler_r) X(GEOSGeom_destroy_r) X(GEOSCoordSeq_create_r)    \
+    X(GEOSCoordSeq_setXY_r) X(GEOSCoordSeq_getXY_r) X(GEOSCoordSeq_getSize_r)                 \
+    X(GEOSGeom_createLinearRing_r) X(GEOSGeom_createPolygon_r) X(GEOSIntersection_r)          \
+    X(GEOSGetExteriorRing_r) X(GEOSGeom_getCoordSeq_r) X(GEOSisEmpty_r) X(GEOSGeomTypeId_r)   \
+    X(GEOSisValid_r)
+
+struct Api {
+#define TIVARA_GEOS_POINTER(name) decltype(&::name) name = nullptr;
+    TIVARA_GEOS_FUNCTIONS(TIVARA_GEOS_POINTER)
+#undef TIVARA_GEOS_POINTER
+};
+
+// GEOS's functions, the library loaded on the first call; throws
+// std::runtime_error naming the library when it cannot be loaded.
+const Api& api();
 
 // One GEOS context; its messages are dropped (a failure shows as a null result).
 class Context {

@@ -260,10 +260,10 @@ Boundary makeBoundary(const geos::Context& ctx, std::span<const Point> ring) {
     Boundary b;
     b.polygon = geos::polygonFromRing(ctx, ring);
     if (!b.polygon) return b;
-    const GEOSGeometry* exterior = GEOSGetExteriorRing_r(ctx.get(), b.polygon.get());
+    const GEOSGeometry* exterior = geos::api().GEOSGetExteriorRing_r(ctx.get(), b.polygon.get());
     if (exterior == nullptr) return b;
     std::vector<double> xs, ys;
-    geos::coordinates(ctx, GEOSGeom_getCoordSeq_r(ctx.get(), exterior), xs, ys);
+    geos::coordinates(ctx, geos::api().GEOSGeom_getCoordSeq_r(ctx.get(), exterior), xs, ys);
     b.sides = splitToLines(xs, ys);
     return b;
 }
@@ -274,14 +274,14 @@ void drawClippedRegion(Drawing& ax, const geos::Context& ctx, std::span<const Po
     const geos::Geometry clipped = geos::intersection(ctx, region.get(), boundary.polygon.get());
     if (!clipped) return;
     GEOSContextHandle_t h = ctx.get();
-    const char empty = GEOSisEmpty_r(h, clipped.get());
+    const char empty = geos::api().GEOSisEmpty_r(h, clipped.get());
     if (empty != 0) return;  // 1: empty, 2: GEOS failed
     std::vector<double> xs, ys;
-    switch (GEOSGeomTypeId_r(h, clipped.get())) {
+    switch (geos::api().GEOSGeomTypeId_r(h, clipped.get())) {
         case GEOS_POLYGON: {
-            const GEOSGeometry* exterior = GEOSGetExteriorRing_r(h, clipped.get());
+            const GEOSGeometry* exterior = geos::api().GEOSGetExteriorRing_r(h, clipped.get());
             if (exterior == nullptr) return;
-            geos::coordinates(ctx, GEOSGeom_getCoordSeq_r(h, exterior), xs, ys);
+            geos::coordinates(ctx, geos::api().GEOSGeom_getCoordSeq_r(h, exterior), xs, ys);
             for (const Line& line : splitToLines(xs, ys)) {
                 const bool side = std::any_of(boundary.sides.begin(), boundary.sides.end(),
                                               [&](const Line& s) { return line.nearEqual(s); });
@@ -292,7 +292,7 @@ void drawClippedRegion(Drawing& ax, const geos::Context& ctx, std::span<const Po
         case GEOS_POINT:
         case GEOS_LINESTRING:
         case GEOS_LINEARRING:
-            geos::coordinates(ctx, GEOSGeom_getCoordSeq_r(h, clipped.get()), xs, ys);
+            geos::coordinates(ctx, geos::api().GEOSGeom_getCoordSeq_r(h, clipped.get()), xs, ys);
             ax.primitives.push_back(
                 makeLine(std::move(xs), std::move(ys), style.boundaryColor, std::nullopt));
             return;
