@@ -1,4 +1,5 @@
-// Costs of the shortest decimal form and of reading and writing large tables.
+// Costs of the shortest decimal form and of reading and writing large tables
+// (numbers and text fields).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -92,6 +93,24 @@ void BM_WriteMillionRowsSevenColumns(benchmark::State& state) {
     for (auto _ : state) writeParticipantFile(file, kRows);
 }
 BENCHMARK(BM_WriteMillionRowsSevenColumns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A million rows of short text fields (names, codes as written), the writer's
+// check for quotes on every field: the path of tables whose cells are text.
+void BM_WriteMillionRowsTextFields(benchmark::State& state) {
+    TempFolder dir;
+    const auto file = dir.path / "hits.csv";
+    const std::string names[] = {"LeftEye", "RightEye", "Nose", "Mouth", "-1.0", "2.0"};
+    for (auto _ : state) {
+        TableWriter w(file);
+        w.header({"participant", "stimulus", "aoi", "found", "code", "radius", "note"});
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < 7; ++c) w.text(names[(r + c) % 6]);
+            w.endRow();
+        }
+        w.commit();
+    }
+}
+BENCHMARK(BM_WriteMillionRowsTextFields)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace tivara
