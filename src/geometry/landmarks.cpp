@@ -10,10 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "common/file.h"
+#include "common/replace_file.h"
 #include "common/sha256.h"
 #include "common/numfmt.h"
 #include "common/table.h"
@@ -21,7 +24,6 @@
 #include "geometry/face_landmarks.h"
 
 #ifndef _WIN32
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -34,50 +36,84 @@ fs::path pathFromUtf8(const std::string& text) {
     return fs::path(std::u8string(text.begin(), text.end()));
 }
 
-// What tells a file written by this run from one left by an earlier run. The
-// file's time is only ever compared with its own earlier time: file-system
-// clocks lag the system clock.
-struct FileStamp {
-    bool exists = false;
-    fs::file_time_type modified{};
-    std::uintmax_t size = 0;
-    std::uint64_t inode = 0;
+// A landmark file of one image holds a row per face: far below this.
+constexpr std::uintmax_t kMaxLandmarkFileBytes = std::uintmax_t{256} << 20;
 
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+// Each run gives the landmark program a working folder of its own, removed
+// afterwards: runs side by side on images of one name shared
+// ./processed/<name>.csv and could read each other's face.
+class RunFolder {
+  public:
+    RunFolder() {
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        if (ec) throw LandmarkError("There is no temporary folder for the landmark program: " +
+                                    ec.message() + ".");
+        // A name taken by another process is passed over.
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path folder = temporaryBeside(base / "tivara-landmarks");
+            if (fs::create_directory(folder, ec)) {
+                path_ = folder;
+            } else if (ec) {
+                throw LandmarkError("Cannot make a working folder for the landmark program in " +
+                                    pathText(base) + ": " + ec.message() + ".");
+            }
+        }
+        if (path_.empty()) {
+            throw LandmarkError("Cannot make a working folder for the landmark program in " +
+                                pathText(base) + ".");
+        }
+        // A face's landmarks are the researcher's alone.
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+    ~RunFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
 };
 
-FileStamp stampOf(const fs::path& file) {
-    FileStamp stamp;
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return stamp;
-    stamp.modified = fs::last_write_time(file, ec);
-    if (ec) return stamp;
-    stamp.size = fs::file_size(file, ec);
-    if (ec) return stamp;
-#ifndef _WIN32
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0) stamp.inode = static_cast<std::uint64_t>(info.st_ino);
-#endif
-    stamp.exists = true;
-    return stamp;
-}
-
-struct Candidate {
-    fs::path file;
-    FileStamp before;
-};
-
-// The landmark file is named after the image name cut before its first dot;
-// the landmark program itself drops only the last extension, so with several
-// dots that name is the second candidate.
-std::vector<Candidate> candidateFiles(const std::string& image) {
+// The landmark file, relative to the program's working folder, is named after
+// the image name cut before its first dot; the landmark program itself drops
+// only the last extension, so with several dots that name is the second
+// candidate.
+std::vector<fs::path> candidateFiles(const std::string& image) {
     const std::u8string name = pathFromUtf8(image).filename().u8string();
     const std::u8string firstCut = name.substr(0, name.find(u8'.'));
     const std::u8string lastCut = name.substr(0, name.rfind(u8'.'));
-    const fs::path folder = fs::path(".") / "processed";
-    std::vector<Candidate> candidates{{folder / (firstCut + u8".csv"), {}}};
-    if (lastCut != firstCut) candidates.push_back({folder / (lastCut + u8".csv"), {}});
+    const fs::path folder = "processed";
+    std::vector<fs::path> candidates{folder / (firstCut + u8".csv")};
+    if (lastCut != firstCut) candidates.push_back(folder / (lastCut + u8".csv"));
     return candidates;
+}
+
+// A path that stays right from another working folder; a bare program name is
+// left for the search of PATH.
+QString fromOtherFolder(const std::string& path, bool program) {
+    fs::path p = pathFromUtf8(path);
+    if (!program || p.has_parent_path()) p = fs::absolute(p);
+    const std::u8string text = p.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char*>(text.data()),
+                             static_cast<qsizetype>(text.size()));
+}
+
+// The landmark file is kept where the landmark program leaves it when it runs
+// in the working folder, for use as a landmark CSV later; a copy that cannot be
+// kept is a warning, not a failure of the run.
+std::optional<std::string> keepCopy(const fs::path& file, std::string_view bytes) {
+    try {
+        std::error_code ec;
+        fs::create_directories(file.parent_path(), ec);
+        replaceFile(file, bytes);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return "the landmark file was not kept as " + pathText(file) + ": " + e.what();
+    }
 }
 
 // "signal 11, SIGSEGV" where the platform names its signals.
@@ -130,8 +166,8 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
                                         double timeoutSeconds, const LandmarkWait& waiting) {
     if (openFace.empty()) return std::nullopt;
 
-    std::vector<Candidate> candidates = candidateFiles(image);
-    for (Candidate& c : candidates) c.before = stampOf(c.file);
+    const std::vector<fs::path> candidates = candidateFiles(image);
+    const RunFolder folder;
 
     // An argument list and no shell: the image path reaches the program as one argument.
     QProcess process;
@@ -141,8 +177,9 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
     // Out of the terminal's group too: Ctrl-C reaches this program, which stops it.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
-    process.start(QString::fromStdString(openFace),
-                  {QStringLiteral("-f"), QString::fromStdString(image)});
+    process.setWorkingDirectory(QString::fromStdU16String(folder.path().u16string()));
+    process.start(fromOtherFolder(openFace, true),
+                  {QStringLiteral("-f"), fromOtherFolder(image, false)});
     if (!process.waitForStarted(-1)) return std::nullopt;
 
     const std::string program = "The landmark program " + inQuotes(openFace);
@@ -184,29 +221,34 @@ std::optional<Landmarks> getLandmarksOF(const std::string& image, const std::str
                             lastLineText(lastLine) + ".");
     }
 
-    std::string stale;
-    for (const Candidate& c : candidates) {
-        const FileStamp after = stampOf(c.file);
-        if (!after.exists) continue;
-        const std::string file = pathText(c.file);
-        if (c.before == after) {
-            if (stale.empty()) stale = file;
-            continue;
-        }
+    for (const fs::path& name : candidates) {
+        const fs::path written = folder.path() / name;
+        std::error_code ec;
+        if (!fs::is_regular_file(written, ec)) continue;
+        const fs::path kept = fs::path(".") / name;
+        const std::string file = pathText(kept);
+        std::string bytes;
         try {
-            Landmarks found = landmarksFromTable(readTable(c.file, ','), file);
-            found.csvSha256 = sha256File(c.file);
-            return found;
+            bytes = readRegularFile(written, kMaxLandmarkFileBytes, "the landmark file");
+        } catch (const FileError& e) {
+            throw LandmarkError("The landmark file " + file + " cannot be read: " + e.what());
+        }
+        // Read from this run's own file: the kept copy may already be another run's.
+        std::optional<std::string> lost = keepCopy(kept, bytes);
+        Landmarks found;
+        try {
+            found = landmarksFromTable(parseTable(bytes, ',', pathText(name.filename())), file);
         } catch (const TableError& e) {
             throw LandmarkError("The landmark file " + file + " cannot be read: " + e.what());
         }
+        Sha256 digest;
+        digest.add(bytes);
+        found.csvSha256 = digest.hex();
+        if (lost) found.warnings.push_back(std::move(*lost));
+        return found;
     }
-    if (!stale.empty()) {
-        throw LandmarkError("The landmark program did not write a new landmark file; " + stale +
-                            " is left from an earlier run.");
-    }
-    std::string names = pathText(candidates.front().file);
-    if (candidates.size() > 1) names += " or " + pathText(candidates.back().file);
+    std::string names = pathText(fs::path(".") / candidates.front());
+    if (candidates.size() > 1) names += " or " + pathText(fs::path(".") / candidates.back());
     throw LandmarkError("The landmark program left no landmark file " + names + ".");
 }
 

@@ -496,6 +496,7 @@ TEST_F(BadInput, CtrlCAndSigtermEndTheLandmarkProgramAndWhatItStarted) {
         {"metrics", "--time", "time", "--gaze", "gaze.csv", "--targets", "targets.csv", "--output",
          "out"},
     };
+    ::setenv("TIVARA_LANDMARKS_PIDS_FILE", (dir / "landmark.pids").c_str(), 1);
     for (const int signal : {SIGTERM, SIGINT}) {
         for (std::vector<std::string> args : commands) {
             SCOPED_TRACE(args[0] + (signal == SIGTERM ? " SIGTERM" : " SIGINT"));
@@ -511,9 +512,11 @@ TEST_F(BadInput, CtrlCAndSigtermEndTheLandmarkProgramAndWhatItStarted) {
 
             std::istringstream pids(readAll(dir / "landmark.pids"));
             pid_t program = 0, helper = 0;
-            ASSERT_TRUE(pids >> program >> helper);
+            std::string folder;
+            ASSERT_TRUE(pids >> program >> helper >> folder);
             EXPECT_TRUE(ends(program));
             EXPECT_TRUE(ends(helper));
+            EXPECT_FALSE(fs::exists(folder)) << "the program's working folder is left";
             EXPECT_FALSE(fs::exists(dir / "lm.csv"));
             EXPECT_FALSE(fs::exists(dir / "a.json"));
             EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
@@ -523,6 +526,7 @@ TEST_F(BadInput, CtrlCAndSigtermEndTheLandmarkProgramAndWhatItStarted) {
             }
         }
     }
+    ::unsetenv("TIVARA_LANDMARKS_PIDS_FILE");
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_files.h"
@@ -19,6 +22,7 @@ namespace tivara {
 namespace {
 
 using test::readAll;
+using test::writeAll;
 using test::thrownMessage;
 
 const fs::path kStandIns = fs::path(TIVARA_FIXTURES_DIR) / "landmarks";
@@ -163,7 +167,8 @@ TEST_F(LandmarksTest, ArgumentsReachTheProgramUnchangedAndWithoutAShell) {
     ::setenv("TIVARA_LANDMARKS_ARGS_FILE", (dir_ / "args.txt").c_str(), 1);
     const auto lm = getLandmarksOF(image, standIn());
     ASSERT_TRUE(lm.has_value());
-    EXPECT_EQ(readAll("args.txt"), "-f\n" + image + "\n");
+    // The program runs in a folder of its own: the image comes with its whole path.
+    EXPECT_EQ(readAll("args.txt"), "-f\n" + (fs::current_path() / image).string() + "\n");
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists("pwned2"));
     EXPECT_EQ(lm->forehead, (Point{222.0, 192.0}));
@@ -185,17 +190,19 @@ TEST_F(LandmarksTest, NoLandmarkFileIsAFailureNamingTheFile) {
         "left no landmark file ./processed/face.csv"));
 }
 
-TEST_F(LandmarksTest, LeftoverFileFromAnEarlierRunIsNotRead) {
-    ASSERT_TRUE(getLandmarksOF("face.png", standIn("worked")).has_value());
-    ASSERT_TRUE(fs::exists("processed/face.csv"));
+TEST_F(LandmarksTest, AFileInTheWorkingFolderIsNeverReadAndKeptUntilARunSucceeds) {
+    fs::create_directory("processed");
+    writeAll("processed/face.csv", "left from an earlier run\n");
     EXPECT_TRUE(test::mentions(
         thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", silentProgram()); }),
-        "earlier run"));
-    // A failing run never reads it either.
+        "left no landmark file ./processed/face.csv"));
     EXPECT_TRUE(test::mentions(
         thrownMessage<LandmarkError>([&] { getLandmarksOF("face.png", standIn("none")); }),
         "ended with status 1"));
-    EXPECT_TRUE(fs::exists("processed/face.csv"));  // nothing is deleted
+    EXPECT_EQ(readAll("processed/face.csv"), "left from an earlier run\n");
+    // A run that succeeds leaves its file there, as the program does in its own folder.
+    ASSERT_TRUE(getLandmarksOF("face.png", standIn("worked")).has_value());
+    EXPECT_EQ(readAll("processed/face.csv").substr(0, 16), "face, confidence");
 }
 
 // A program that hangs is stopped at the time limit; a failure or a crash is
@@ -216,8 +223,8 @@ TEST_F(LandmarksTest, FailingProgramsAreReportedWithTheirLastLine) {
          program + "-crash\" crashed (signal 11, SIGSEGV): \"FaceLandmarkImg: the model file is "
                    "damaged\"."},
         {"none", 10,
-         program + "-none\" ended with status 1: \"FaceLandmarkImg: no face found in "
-                   "face.png\"."},
+         program + "-none\" ended with status 1: \"FaceLandmarkImg: no face found in " +
+             (fs::current_path() / "face.png").string() + "\"."},
         {"huge", 10,
          "The landmark file ./processed/face.csv gives target points or a face ellipse that are "
          "not finite numbers; its landmarks are out of range."},
@@ -247,19 +254,44 @@ TEST_F(LandmarksTest, SeveralFacesAndLowConfidenceAreWarnings) {
     }
 }
 
-TEST_F(LandmarksTest, RewrittenFileIsReadEvenWithTheSameContent) {
-    ASSERT_TRUE(getLandmarksOF("face.png", standIn()).has_value());
-    // An old time stamp keeps the rewrite apart from the first write on coarse clocks.
-    const fs::path file = "processed/face.csv";
-    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
-    const std::string before = readAll(file);
-    const auto lm = getLandmarksOF("face.png", standIn());
-    ASSERT_TRUE(lm.has_value());
-    EXPECT_EQ(readAll(file), before);
-    // A changed file from a fresh run replaces the leftover values.
-    const auto worked = getLandmarksOF("face.png", standIn("worked"));
-    ASSERT_TRUE(worked.has_value());
-    expectWorkedExample(*worked);
+// Two runs at once on images of one name shared ./processed/face.csv: runs
+// failed or read the other image's face. Each now has a folder of its own.
+TEST_F(LandmarksTest, RunsSideBySideOnImagesOfOneNameEachReadTheirOwnFace) {
+    for (const std::string side : {"a", "b"}) {
+        fs::create_directory(side);
+        fs::copy_file("face.png", side + "/face.png");
+        std::vector<std::pair<int, Point>> values;
+        const double shift = side == "a" ? 0 : 100;
+        for (int k = 0; k < 68; ++k) values.push_back({k, Point{200 + shift + k, 300.0 + k % 7}});
+        useValues(values);
+        fs::rename("values.landmarks", side + "/values.landmarks");
+        std::ofstream script(side + "/program");
+        script << "#!/bin/sh\nTIVARA_LANDMARKS_VALUES=" << (fs::current_path() / side).string()
+               << "/values.landmarks exec " << standIn() << " \"$@\"\n";
+        script.close();
+        fs::permissions(side + "/program", fs::perms::owner_exec, fs::perm_options::add);
+    }
+    ::unsetenv("TIVARA_LANDMARKS_VALUES");
+    const auto alone = [](const std::string& side) {
+        return getLandmarksOF(side + "/face.png", side + "/program").value().points;
+    };
+    const auto a = alone("a");
+    const auto b = alone("b");
+    ASSERT_NE(a, b);
+    for (int round = 0; round < 8; ++round) {
+        std::array<Point, 4> fromA{}, fromB{};
+        std::thread other([&] { fromB = alone("b"); });
+        fromA = alone("a");
+        other.join();
+        EXPECT_EQ(fromA, a) << round;
+        EXPECT_EQ(fromB, b) << round;
+    }
+    // The program's own folders are gone.
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+        EXPECT_FALSE(test::mentions(e.path().filename().string(), "tivara-landmarks." +
+                                                                    std::to_string(::getpid())))
+            << e.path();
+    }
 }
 
 TEST_F(LandmarksTest, FirstFaceIsUsed) {
