@@ -1,5 +1,5 @@
-// Costs of the shortest decimal form and of reading and writing large tables
-// (numbers and text fields).
+// Costs of the shortest decimal form, of reading and writing large tables (numbers and
+// text fields) and of digests.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/numfmt.h"
+#include "common/sha256.h"
 #include "common/table.h"
 
 namespace tivara {
@@ -111,6 +112,20 @@ void BM_WriteMillionRowsTextFields(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteMillionRowsTextFields)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Every input file of an output folder is digested: a 60 MB gaze file each analysis.
+void BM_Sha256(benchmark::State& state) {
+    std::string bytes(std::size_t{8} << 20, '\0');
+    std::mt19937_64 rng(3);
+    for (char& c : bytes) c = static_cast<char>(rng());
+    for (auto _ : state) {
+        Sha256 hash;
+        hash.add(bytes);
+        benchmark::DoNotOptimize(hash.hex());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Sha256)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tivara

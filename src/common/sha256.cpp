@@ -8,6 +8,12 @@
 #include "common/file.h"
 #include "common/text.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define TIVARA_SHA_NI 1
+#endif
+
 namespace tivara {
 
 namespace {
@@ -26,11 +32,79 @@ constexpr std::uint32_t rotr(std::uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
 }
 
+#ifdef TIVARA_SHA_NI
+// The processor's SHA extensions: about eight times the plain rounds, which
+// matters because every input file of an output folder is digested.
+bool haveShaExtensions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_SSE4_1) == 0 || (c & bit_SSSE3) == 0) {
+        return false;
+    }
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & (1u << 29)) != 0;
+}
+
+__attribute__((target("sha,sse4.1"))) void shaExtensionBlocks(std::uint32_t* state,
+                                                               const std::uint8_t* p,
+                                                               std::size_t blocks) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    // The state as the instructions take it: ABEF and CDGH.
+    __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
+    __m128i efgh =
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; blocks > 0; --blocks, p += 64) {
+        const __m128i abefSaved = abef;
+        const __m128i cdghSaved = cdgh;
+        __m128i w[4];
+        for (int i = 0; i < 16; ++i) {
+            __m128i& m = w[i % 4];
+            if (i < 4) {
+                m = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), byteSwap);
+            } else {
+                // w[i-4] is m itself; w[i-3], w[i-2], w[i-1] the other three.
+                const __m128i& m3 = w[(i + 1) % 4];
+                const __m128i& m2 = w[(i + 2) % 4];
+                const __m128i& m1 = w[(i + 3) % 4];
+                m = _mm_sha256msg2_epu32(
+                    _mm_add_epi32(_mm_sha256msg1_epu32(m, m3), _mm_alignr_epi8(m1, m2, 4)), m1);
+            }
+            __m128i k;
+            std::memcpy(&k, kRound.data() + 4 * i, sizeof k);
+            __m128i msg = _mm_add_epi32(m, k);
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, msg);
+            msg = _mm_shuffle_epi32(msg, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, msg);
+        }
+        abef = _mm_add_epi32(abef, abefSaved);
+        cdgh = _mm_add_epi32(cdgh, cdghSaved);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+const bool kShaExtensions = haveShaExtensions();
+#endif
+
 }  // namespace
 
 Sha256::Sha256()
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::blocks(const std::uint8_t* p, std::size_t count) {
+#ifdef TIVARA_SHA_NI
+    if (kShaExtensions) {
+        shaExtensionBlocks(state_.data(), p, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, p += 64) block(p);
+}
 
 void Sha256::block(const std::uint8_t* p) {
     std::array<std::uint32_t, 64> w;
@@ -65,19 +139,26 @@ void Sha256::block(const std::uint8_t* p) {
 }
 
 void Sha256::add(const void* data, std::size_t size) {
+    if (size == 0) return;  // data may be null
     const auto* p = static_cast<const std::uint8_t*>(data);
     bytes_ += size;
-    while (size > 0) {
-        const std::size_t take = std::min(size, buffer_.size() - buffered_);
+    constexpr std::size_t kBlock = 64;
+    if (buffered_ > 0) {
+        const std::size_t take = std::min(size, kBlock - buffered_);
         std::memcpy(buffer_.data() + buffered_, p, take);
         buffered_ += take;
         p += take;
         size -= take;
-        if (buffered_ == buffer_.size()) {
-            block(buffer_.data());
-            buffered_ = 0;
-        }
+        if (buffered_ < kBlock) return;
+        blocks(buffer_.data(), 1);
+        buffered_ = 0;
     }
+    const std::size_t whole = size / kBlock;
+    if (whole > 0) blocks(p, whole);
+    p += whole * kBlock;
+    size -= whole * kBlock;
+    std::memcpy(buffer_.data(), p, size);
+    buffered_ = size;
 }
 
 std::string Sha256::hex() {
@@ -101,7 +182,7 @@ std::string sha256File(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw FileError("cannot read " + pathText(file) + ": " + std::strerror(errno));
     Sha256 hash;
-    std::vector<char> piece(1 << 16);
+    std::vector<char> piece(1 << 20);
     while (in) {
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         hash.add(piece.data(), static_cast<std::size_t>(in.gcount()));

@@ -18,6 +18,7 @@ class Sha256 {
     std::string hex();
 
   private:
+    void blocks(const std::uint8_t* p, std::size_t count);
     void block(const std::uint8_t* p);
 
     std::array<std::uint32_t, 8> state_;
