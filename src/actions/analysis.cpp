@@ -1,7 +1,9 @@
 #include "actions/analysis.h"
 
 #include "actions/readers.h"
+#include "common/text.h"
 #include "geometry/landmark_csv.h"
+#include "plot/gaze_data.h"
 
 namespace tivara {
 
@@ -30,6 +32,21 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
     AnalysisResult result =
         analyzeGazePoints(gazeTable, targetPoints, readAnalysisSettings(store.config, image),
                           store.outputDir(), landmarks, alwaysNewFolder);
+    writeManifest(result.classifiedTable.parent_path().parent_path(), store.provenance,
+                  &store.config);
+    return result;
+}
+
+AnalysisResult analyzeGazeFile(const std::filesystem::path& gaze, const TargetPoints& targetPoints,
+                               const ConfigStore& store, const LandmarkProvider& landmarks,
+                               bool alwaysNewFolder, bool checkBeforeLandmarks) {
+    const TableFormat format = gazeTableFormat(store.config);
+    const GazeRowReader rows = [&](const TableRowSink& onHeader, const TableRowSink& onRow) {
+        readGazeRows(gaze, format, onHeader, onRow);
+    };
+    AnalysisResult result = analyzeGazeRows(
+        rows, pathText(gaze.filename()), targetPoints, readAnalysisSettings(store.config),
+        store.outputDir(), landmarks, alwaysNewFolder, checkBeforeLandmarks);
     writeManifest(result.classifiedTable.parent_path().parent_path(), store.provenance,
                   &store.config);
     return result;

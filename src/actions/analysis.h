@@ -2,6 +2,7 @@
 // The classification analysis from the settings store, for the window and
 // the command line.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,5 +31,11 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
                                  const ConfigStore& store, const LandmarkProvider& landmarks,
                                  bool alwaysNewFolder = false,
                                  std::optional<ImageExtent> image = std::nullopt);
+
+// The same for a gaze data file read row by row (analyzeGazeRows), as the
+// settings' delimiter, decimal mark and comments say.
+AnalysisResult analyzeGazeFile(const std::filesystem::path& gaze, const TargetPoints& targetPoints,
+                               const ConfigStore& store, const LandmarkProvider& landmarks,
+                               bool alwaysNewFolder, bool checkBeforeLandmarks);
 
 }  // namespace tivara

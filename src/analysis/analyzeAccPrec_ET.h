@@ -85,6 +85,26 @@ AnalysisResult analyzeGazePoints(const Table& gazeTable, const TargetPoints& tar
                                  const std::filesystem::path& outputDir,
                                  const LandmarkProvider& landmarks, bool alwaysNewFolder = false);
 
+// Hands the header and then every row of a gaze data file to the sinks, as
+// readTableRows does; analyzeGazeRows may call it twice.
+using GazeRowReader =
+    std::function<void(const TableRowSink& onHeader, const TableRowSink& onRow)>;
+
+// analyzeGazePoints over a gaze data file read row by row, so that memory
+// stays flat however long it is: the same classified table, shares, warnings
+// and failures, with `source` (the file's name) in messages. The rows are read
+// once; a second time when a column written as read turns out wider than its
+// first row showed (whole numbers, then one with a point; numbers, then text),
+// and, with `checkBeforeLandmarks`, every row is checked before `landmarks` is
+// called, since the landmark program takes long. A row found bad after the
+// table was begun leaves nothing on disk either. The reader's own errors
+// (TableError) pass through.
+AnalysisResult analyzeGazeRows(const GazeRowReader& rows, std::string_view source,
+                               const TargetPoints& targetPoints, const AnalysisSettings& settings,
+                               const std::filesystem::path& outputDir,
+                               const LandmarkProvider& landmarks, bool alwaysNewFolder,
+                               bool checkBeforeLandmarks);
+
 // The warning for an origin column whose whole numbers run from 0 to
 // targetCount - 1 (target points count from 1), or empty text.
 std::string originFromZeroWarning(const Column& origin, std::size_t targetCount);

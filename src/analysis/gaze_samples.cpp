@@ -98,14 +98,18 @@ bool isMissingValue(const FieldValue& v, const std::vector<MissingValue>& missin
 }
 
 // A field of a streamed row, read as fieldOf reads a column's.
-FieldValue textFieldOf(std::string_view field, char decimal) {
+FieldValue textFieldOf(const FieldRead& field) {
     FieldValue v;
-    v.missing = isMissingText(field);
+    v.missing = field.missing;
     if (!v.missing) {
-        v.text = trim(field, kNumberBlanks);
-        v.number = parseNumberField(v.text, decimal);
+        v.text = trimNumberBlanks(field.text);
+        if (field.number.isNumber()) v.number = field.number.value;
     }
     return v;
+}
+
+FieldValue textFieldOf(std::string_view field, char decimal) {
+    return textFieldOf(readField(field, decimal));
 }
 
 // One coordinate: NaN when missing; text that is neither a number nor a
@@ -140,6 +144,14 @@ bool inUnitSquare(double x, double y) {
 }
 
 }  // namespace
+
+FieldRead readField(std::string_view text, char decimal) {
+    FieldRead f;
+    f.text = text;
+    f.missing = isMissingText(text);
+    if (!f.missing) f.number = readNumber(text, decimal);
+    return f;
+}
 
 GazeCoordinates parseCoordinates(std::string_view text) {
     const std::string name = asciiLower(trim(text, kNumberBlanks));
@@ -336,10 +348,10 @@ StreamedSample SampleStream::read(const TableRow& row, const CoordinateMap& toIm
     const auto where = [&] { return source_ + ", line " + std::to_string(row.line); };
     const std::string& xText = row.fields[x_];
     const std::string& yText = row.fields[y_];
-    double px = coordinateOf(textFieldOf(xText, format_.decimal), xName_, xText, "x", format_,
-                             where);
-    double py = coordinateOf(textFieldOf(yText, format_.decimal), yName_, yText, "y", format_,
-                             where);
+    const FieldRead xRead = readField(xText, format_.decimal);
+    const FieldRead yRead = readField(yText, format_.decimal);
+    double px = coordinateOf(textFieldOf(xRead), xName_, xText, "x", format_, where);
+    double py = coordinateOf(textFieldOf(yRead), yName_, yText, "y", format_, where);
     bool valid = validity_.empty();
     for (const std::size_t c : validity_) {
         if (passes(format_.valid, textFieldOf(row.fields[c], format_.decimal))) {
@@ -348,7 +360,7 @@ StreamedSample SampleStream::read(const TableRow& row, const CoordinateMap& toIm
         }
     }
     const SampleState state = tally_.add(px, py, valid, toImage, image);
-    return {{px, py}, state};
+    return {{px, py}, state, xRead, yRead};
 }
 
 GazeSamples SampleStream::finish() const {

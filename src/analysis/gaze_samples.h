@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/number.h"
 #include "common/point.h"
 #include "common/table.h"
 
@@ -144,9 +145,18 @@ class SampleTally {
     std::optional<ImageExtent> image_;  // the first image size given, for the warning
 };
 
+// A field of a row as the table reader takes it.
+struct FieldRead {
+    std::string_view text;  // as handed over, unquoted
+    bool missing = false;   // nothing but blanks, NA, NaN or nan
+    Number number;          // NotNumber for text and missing fields
+};
+FieldRead readField(std::string_view text, char decimal);
+
 struct StreamedSample {
     Point image;  // image pixels, NaN where missing
     SampleState state = SampleState::Valid;
+    FieldRead x, y;  // the fields as read, valid while the row is
 };
 
 // The samples of a table read row by row (readTableRows), by the rules of

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -36,17 +37,6 @@ struct AnalyzeOptions {
     std::optional<std::string> format;
 };
 
-void runAnalyze(const AnalyzeOptions& options) {
-    auto store = loadSettings(options.config, options.output);
-    useLandmarkTimeout(*store, options.landmarkTimeout);
-    useDisplayOptions(*store, options.display);
-    useExportFormat(*store, options.format, options.gaze);
-    const Table gaze = readGazeFile(*store, options.gaze);
-    store->provenance.addInput("gaze data", options.gaze);
-    printAnalysis(analyzeGazeTable(*store, gaze, options.targets, options.ellipse));
-    printDegreeScale(aoiDegreeScale(store->config));
-}
-
 }  // namespace
 
 const char* const kEllipseHint = "; give --ellipse CX,CY,RX,RY or --no-ellipse to do without it";
@@ -77,9 +67,13 @@ Table readGazeFile(const ConfigStore& store, const std::filesystem::path& gaze) 
     return readGazeTable(gaze, gazeTableFormat(store.config));
 }
 
-AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
-                                const std::filesystem::path& targets,
-                                const EllipseChoice& ellipse) {
+namespace {
+
+// Runs `run` with the target points and the face ellipse's source that
+// `ellipse` chooses; a failed landmark lookup says how to do without it.
+AnalysisResult analyze(
+    ConfigStore& store, const std::filesystem::path& targets, const EllipseChoice& ellipse,
+    const std::function<AnalysisResult(const TargetPoints&, const LandmarkProvider&)>& run) {
     const TargetPoints targetPoints = readTargetPoints(targets);
     store.provenance.addInput("target points", targets);
 
@@ -106,14 +100,43 @@ AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
 
     AnalysisResult result;
     try {
-        result = analyzeGazePoints(gaze, targetPoints, store, landmarks,
-                                   /*alwaysNewFolder=*/true);
+        result = run(targetPoints, landmarks);
     } catch (const AnalysisError& e) {
         if (!lookupFailed) throw;
         throw CommandFailed(std::string(e.what()) + kEllipseHint);
     }
     result.warnings.insert(result.warnings.begin(), warnings.begin(), warnings.end());
     return result;
+}
+
+void runAnalyze(const AnalyzeOptions& options) {
+    auto store = loadSettings(options.config, options.output);
+    useLandmarkTimeout(*store, options.landmarkTimeout);
+    useDisplayOptions(*store, options.display);
+    useExportFormat(*store, options.format, options.gaze);
+    store->provenance.addInput("gaze data", options.gaze);
+    printAnalysis(analyze(*store, options.targets, options.ellipse,
+                          [&](const TargetPoints& targets, const LandmarkProvider& landmarks) {
+                              // Rows are read as they come; a landmark program that runs
+                              // long runs only once every row is known to be good.
+                              const bool slowLookup = !options.ellipse.none &&
+                                                      options.ellipse.given.empty();
+                              return analyzeGazeFile(options.gaze, targets, *store, landmarks,
+                                                     /*alwaysNewFolder=*/true, slowLookup);
+                          }));
+    printDegreeScale(aoiDegreeScale(store->config));
+}
+
+}  // namespace
+
+AnalysisResult analyzeGazeTable(ConfigStore& store, const Table& gaze,
+                                const std::filesystem::path& targets,
+                                const EllipseChoice& ellipse) {
+    return analyze(store, targets, ellipse,
+                   [&](const TargetPoints& targetPoints, const LandmarkProvider& landmarks) {
+                       return analyzeGazePoints(gaze, targetPoints, store, landmarks,
+                                                /*alwaysNewFolder=*/true);
+                   });
 }
 
 void printAnalysis(const AnalysisResult& result) {

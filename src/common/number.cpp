@@ -11,6 +11,9 @@ namespace tivara {
 
 namespace {
 
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -74,46 +77,83 @@ double outOfRangeValue(const char* first, const char* last) {
 
 Number readNumber(std::string_view text) {
     Number out;
-    const std::string_view s = trim(text, kNumberBlanks);
+    const std::string_view s = trimNumberBlanks(text);
     if (s.empty()) return out;
+    const bool negative = s[0] == '-';
     std::size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
-    const std::string_view body = s.substr(i);
-    if (equalsNoCase(body, "inf") || equalsNoCase(body, "infinity")) {
-        out.kind = NumberKind::Decimal;
-        out.value = s[0] == '-' ? -std::numeric_limits<double>::infinity()
-                                : std::numeric_limits<double>::infinity();
+    if (i < s.size() && (s[i] == 'i' || s[i] == 'I')) {
+        const std::string_view body = s.substr(i);
+        if (equalsNoCase(body, "inf") || equalsNoCase(body, "infinity")) {
+            out.kind = NumberKind::Decimal;
+            out.value = negative ? -std::numeric_limits<double>::infinity()
+                                 : std::numeric_limits<double>::infinity();
+        }
         return out;
     }
+    // The digits make the mantissa while they fit (19 digits always do).
+    std::uint64_t mantissa = 0;
     std::size_t digits = 0;
-    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    int fracDigits = 0;
+    while (i < s.size() && isDigit(s[i])) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(s[i] - '0');
+        ++i, ++digits;
+    }
     bool whole = true;
     if (i < s.size() && s[i] == '.') {
         whole = false;
         ++i;
-        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+        while (i < s.size() && isDigit(s[i])) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(s[i] - '0');
+            ++i, ++digits;
+            if (fracDigits < 1000) ++fracDigits;
+        }
     }
     if (digits == 0) return out;
+    int exponent = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         whole = false;
         ++i;
+        const bool expNegative = i < s.size() && s[i] == '-';
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         std::size_t expDigits = 0;
-        while (i < s.size() && isDigit(s[i])) ++i, ++expDigits;
+        while (i < s.size() && isDigit(s[i])) {
+            if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+            ++i, ++expDigits;
+        }
         if (expDigits == 0) return out;
+        if (expNegative) exponent = -exponent;
     }
     if (i != s.size()) return out;
+
+    out.whole = whole;
+    if (whole && digits <= 18) {
+        const auto m = static_cast<std::int64_t>(mantissa);
+        out.kind = NumberKind::Integer;
+        out.integer = negative ? -m : m;
+        out.value = negative ? -static_cast<double>(m) : static_cast<double>(m);
+        return out;
+    }
+    const int scale = digits <= 19 ? exponent - fracDigits : 0;
+    if (!whole && digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 &&
+        scale <= 22) {
+        // Both operands exact: one rounding gives the correctly rounded value.
+        const auto m = static_cast<double>(mantissa);
+        const double v = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+        out.kind = NumberKind::Decimal;
+        out.value = negative ? -v : v;
+        return out;
+    }
 
     // std::from_chars takes no "+".
     const char* first = s.data() + (s[0] == '+' ? 1 : 0);
     const char* last = s.data() + s.size();
-    out.whole = whole;
     if (whole) {
         std::int64_t n = 0;
         const auto r = std::from_chars(first, last, n);
         if (r.ec == std::errc() && r.ptr == last) {
             out.kind = NumberKind::Integer;
             out.integer = n;
-            out.value = n == 0 && s[0] == '-' ? -0.0 : static_cast<double>(n);
+            out.value = n == 0 && negative ? -0.0 : static_cast<double>(n);
             return out;
         }
     }

@@ -32,6 +32,19 @@ namespace tivara {
 // The blanks that may stand around a number.
 inline constexpr std::string_view kNumberBlanks = " \t\n\r\f\v";
 
+// `text` without the blanks around it; trim(text, kNumberBlanks) without a
+// search per character, for readers that call it on every field.
+inline std::string_view trimNumberBlanks(std::string_view text) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && blank(text[first])) ++first;
+    while (last > first && blank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
 enum class NumberKind { NotNumber, Integer, Decimal };
 
 struct Number {

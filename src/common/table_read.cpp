@@ -533,7 +533,7 @@ bool settleKinds(RowReader& reader) {
 }  // namespace
 
 bool isMissingText(std::string_view field) {
-    field = trim(field, kNumberBlanks);
+    field = trimNumberBlanks(field);
     return field.empty() || field == "NA" || field == "NaN" || field == "nan";
 }
 

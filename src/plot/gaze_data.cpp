@@ -245,7 +245,10 @@ Table readGazeTable(const std::filesystem::path& file, const TableFormat& format
 
 void checkGazeHeader(const Table& table, const std::filesystem::path& file, char delimiter) {
     if (table.columns.size() != 1) return;
-    const std::string& header = table.columns[0].name;
+    checkGazeHeader(table.columns[0].name, file, delimiter);
+}
+
+void checkGazeHeader(std::string_view header, const std::filesystem::path& file, char delimiter) {
     if (header.find(delimiter) != std::string::npos) return;  // quoted
     for (const auto& other : kOtherDelimiters) {
         if (other.delimiter == delimiter || header.find(other.delimiter) == std::string::npos) {
@@ -255,6 +258,33 @@ void checkGazeHeader(const Table& table, const std::filesystem::path& file, char
             delimiter == '\t' ? "tab" : inQuotes(std::string_view(&delimiter, 1));
         throw TableError(pathText(file.filename()) + " has no " + shown +
                          " in its header line; it looks " + other.looks);
+    }
+}
+
+void readGazeRows(const std::filesystem::path& file, const TableFormat& format,
+                  const TableRowSink& onHeader, const TableRowSink& onRow) {
+    // Only the reader's own errors get the hint.
+    bool inSink = false;
+    const auto call = [&inSink](const TableRowSink& sink, const TableRow& row) {
+        inSink = true;
+        sink(row);
+        inSink = false;
+    };
+    try {
+        readTableRows(
+            file, format,
+            [&](const TableRow& header) {
+                inSink = true;
+                if (header.fields.size() == 1) {
+                    checkGazeHeader(header.fields[0], file, format.delimiter);
+                }
+                call(onHeader, header);
+            },
+            [&](const TableRow& row) { call(onRow, row); });
+    } catch (const TableError& e) {
+        const std::string hint = inSink ? std::string() : separatorHint(file, format);
+        if (hint.empty()) throw;
+        throw TableError(std::string(e.what()) + "; " + hint);
     }
 }
 

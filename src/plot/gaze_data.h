@@ -81,8 +81,15 @@ struct GazeSettings {
 // TableError.
 Table readGazeTable(const std::filesystem::path& file, const TableFormat& format);
 Table readGazeTable(const std::filesystem::path& file, char delimiter);
-// That check alone, for a table already read from `file` with `delimiter`.
+// That check alone, for a table already read from `file` with `delimiter`,
+// or for the name of a header's only column.
 void checkGazeHeader(const Table& table, const std::filesystem::path& file, char delimiter);
+void checkGazeHeader(std::string_view header, const std::filesystem::path& file, char delimiter);
+// readTableRows with the checks and hints of readGazeTable: the header and
+// then each row to the sinks, so memory stays flat. What the sinks throw
+// passes through as it is.
+void readGazeRows(const std::filesystem::path& file, const TableFormat& format,
+                  const TableRowSink& onHeader, const TableRowSink& onRow);
 
 // The layer of a gaze data table: x and y from their columns; with an origin
 // column, the colour of each sample by its source value, the values numbered
