@@ -114,7 +114,7 @@ void runAnalyze(const AnalyzeOptions& options) {
     useLandmarkTimeout(*store, options.landmarkTimeout);
     useDisplayOptions(*store, options.display);
     useExportFormat(*store, options.format, options.gaze);
-    store->provenance.addInput("gaze data", options.gaze);
+    store->provenance.addInputDigestedAhead("gaze data", options.gaze);
     printAnalysis(analyze(*store, options.targets, options.ellipse,
                           [&](const TargetPoints& targets, const LandmarkProvider& landmarks) {
                               // Rows are read as they come; a landmark program that runs

@@ -179,16 +179,40 @@ std::string Sha256::hex() {
 }
 
 std::string sha256File(const std::filesystem::path& file) {
+    return sha256File(file, std::stop_token());
+}
+
+std::string sha256File(const std::filesystem::path& file, std::stop_token stop) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw FileError("cannot read " + pathText(file) + ": " + std::strerror(errno));
     Sha256 hash;
     std::vector<char> piece(1 << 20);
     while (in) {
+        if (stop.stop_requested()) return {};
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         hash.add(piece.data(), static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) throw FileError("cannot read " + pathText(file) + ": read error");
     return hash.hex();
+}
+
+FileDigest::FileDigest(std::filesystem::path file) : file_(std::move(file)) {
+    std::promise<std::string> promise;
+    result_ = promise.get_future().share();
+    thread_ = std::jthread([file = file_, promise = std::move(promise)](
+                               std::stop_token stop) mutable {
+        try {
+            promise.set_value(sha256File(file, stop));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    });
+}
+
+FileDigest::~FileDigest() = default;  // the thread is asked to stop, then joined
+
+std::string FileDigest::digest() const {
+    return result_.get();
 }
 
 }  // namespace tivara

@@ -4,8 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tivara {
 
@@ -30,5 +33,26 @@ class Sha256 {
 // The digest of a file's bytes. Throws FileError naming the file when it
 // cannot be read.
 std::string sha256File(const std::filesystem::path& file);
+// The same, ending early with empty text once `stop` is asked.
+std::string sha256File(const std::filesystem::path& file, std::stop_token stop);
+
+// sha256File on another thread, begun at once, so that a large input is
+// digested while the work reads it; destroyed unasked, it stops early.
+class FileDigest {
+  public:
+    explicit FileDigest(std::filesystem::path file);
+    FileDigest(const FileDigest&) = delete;
+    FileDigest& operator=(const FileDigest&) = delete;
+    ~FileDigest();
+
+    const std::filesystem::path& file() const { return file_; }
+    // Waits for the digest; throws FileError as sha256File does.
+    std::string digest() const;
+
+  private:
+    std::filesystem::path file_;
+    std::shared_future<std::string> result_;
+    std::jthread thread_;
+};
 
 }  // namespace tivara

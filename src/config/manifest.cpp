@@ -17,6 +17,22 @@ void Provenance::addInput(std::string role, const std::filesystem::path& file) {
     if (std::find(inputs.begin(), inputs.end(), entry) == inputs.end()) inputs.push_back(entry);
 }
 
+void Provenance::addInputDigestedAhead(std::string role, const std::filesystem::path& file) {
+    addInput(std::move(role), file);
+    digestsAhead.push_back(std::make_shared<const FileDigest>(file));
+}
+
+namespace {
+
+std::string digestOf(const Provenance& provenance, const std::filesystem::path& file) {
+    for (const auto& ahead : provenance.digestsAhead) {
+        if (ahead->file() == file) return ahead->digest();
+    }
+    return sha256File(file);
+}
+
+}  // namespace
+
 void writeManifest(const std::filesystem::path& dir, const Provenance& provenance,
                    const Config* settings) {
     using nlohmann::ordered_json;
@@ -33,7 +49,7 @@ void writeManifest(const std::filesystem::path& dir, const Provenance& provenanc
         input["role"] = role;
         input["path"] = pathText(file);
         try {
-            input["sha256"] = sha256File(file);
+            input["sha256"] = digestOf(provenance, file);
         } catch (const std::exception& e) {
             input["sha256"] = nullptr;
             input["error"] = e.what();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 namespace tivara {
 
 class Config;
+class FileDigest;
 
 // What the shell that runs an action knows of it; the action adds its inputs.
 struct Provenance {
@@ -27,7 +29,13 @@ struct Provenance {
     // Further facts of the run as text ("accuracy": "0.5,1,1.5").
     std::vector<std::pair<std::string, std::string>> details;
 
+    // Digests begun ahead (addInputDigestedAhead), used for their files.
+    std::vector<std::shared_ptr<const FileDigest>> digestsAhead;
+
     void addInput(std::string role, const std::filesystem::path& file);
+    // addInput, and the file's digest begun now on another thread: for a large
+    // input that the action reads meanwhile.
+    void addInputDigestedAhead(std::string role, const std::filesystem::path& file);
 };
 
 // Writes dir/manifest.json: program, version and commit, the command line or
