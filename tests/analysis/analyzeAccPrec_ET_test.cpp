@@ -410,3 +410,126 @@ TEST(ClassifiedTableName, RadiusInShortestFormWithAFraction) {
     EXPECT_EQ(classifiedTableName(1.5), "classified_radius1.5.csv");
     EXPECT_EQ(classifiedTableName(0.1), "classified_radius0.1.csv");
 }
+
+// The file read row by row gives what the whole table gives, whatever the
+// kinds of its columns turn out to be after their first row.
+namespace {
+
+struct Streamed {
+    AnalysisResult result;
+    int passes = 0;        // how often the rows were read
+    int lookups = 0;  // landmark lookups
+};
+
+Streamed analyzeStreamed(const std::string& csv, const TargetPoints& points,
+                         const AnalysisSettings& settings, const fs::path& dir,
+                         bool checkBeforeLandmarks) {
+    test::writeAll(dir / "gaze.csv", csv);
+    Streamed s;
+    const GazeRowReader rows = [&](const TableRowSink& onHeader, const TableRowSink& onRow) {
+        ++s.passes;
+        readTableRows(dir / "gaze.csv", TableFormat{','}, onHeader, onRow);
+    };
+    s.result = analyzeGazeRows(rows, "gaze.csv", points, settings, dir / "out",
+                               fixedEllipse(kEllipse, &s.lookups), /*alwaysNewFolder=*/true,
+                               checkBeforeLandmarks);
+    return s;
+}
+
+}  // namespace
+
+TEST(AnalyzeGazeRows, WritesWhatTheWholeTableGives) {
+    TargetPoints named = targets(kTargets);
+    named.names = {"LeftEye", "", "Mouth"};
+    AnalysisSettings withValid = defaultSettings();
+    withValid.format.set = true;
+    withValid.format.valid = parseValidityTest("valid", "1");
+    struct StreamCase {
+        const char* name;
+        std::string csv;
+        int passes;  // without checking first
+        TargetPoints points = targets(kTargets);
+        AnalysisSettings settings = defaultSettings();
+    };
+    std::vector<StreamCase> cases = {
+        {"floating point throughout", "X,Y,Original_AOI\n0.0,0.5,1.0\n600.0,0.0,2.0\n", 1},
+        {"integers, then a source missing", "X,Y,Original_AOI\n0,0,1\n300,0,\n", 2},
+        {"integers throughout", "X,Y,Original_AOI\n0,0,1\n300,0,2\n", 1},
+        {"x integers, then one with a point", "X,Y,Original_AOI\n0,0,1\n300.5,0,2\n", 2},
+        {"x missing first, then integers", "X,Y,Original_AOI\n,0,1\n300,0,2\n", 1},
+        {"source numbers, then text: the first row is no longer correct",
+         "X,Y,Original_AOI\n0,0,1\n300,0,nose\n", 2},
+        {"source text first", "X,Y,Original_AOI\n300,0,nose\n0,0,1\n", 1},
+        {"quoted fields, blanks and a blank line", "X,Y,Original_AOI\n\"0\",0,1\n\n 300 ,0,\"2\"\n", 1},
+        {"no rows", "X,Y,Original_AOI\n", 1},
+        {"origin counted from 0", "X,Y,Original_AOI\n0,0,0\n300,0,2\n", 1},
+        {"named target points", "X,Y,Original_AOI\n0,0,1\n600,5,3\n300,150,2.5\n", 2, named},
+        {"a validity column", "X,Y,Original_AOI,valid\n0,0,1,1\n300,0,2,0\n,,1,1\n", 2,
+         targets(kTargets), withValid},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir whole;
+        const AnalysisResult expected =
+            analyzeGazePoints(parseTable(c.csv, ','), c.points, c.settings, whole.path(),
+                              fixedEllipse(kEllipse), /*alwaysNewFolder=*/true);
+        for (const bool checkFirst : {false, true}) {
+            SCOPED_TRACE(checkFirst ? "checked before the lookup" : "one pass where it can");
+            TempDir dir;
+            const Streamed s = analyzeStreamed(c.csv, c.points, c.settings, dir.path(), checkFirst);
+            EXPECT_EQ(readAll(s.result.classifiedTable), readAll(expected.classifiedTable));
+            EXPECT_EQ(s.result.classifiedTable.filename(), expected.classifiedTable.filename());
+            EXPECT_EQ(s.result.shares.has_value(), expected.shares.has_value());
+            if (s.result.shares && expected.shares) {
+                EXPECT_EQ(s.result.shares->correct, expected.shares->correct);
+                EXPECT_EQ(s.result.shares->falselyClassified, expected.shares->falselyClassified);
+                EXPECT_EQ(s.result.shares->notClassified, expected.shares->notClassified);
+            }
+            EXPECT_EQ(s.result.samples, expected.samples);
+            EXPECT_EQ(s.result.countsLine, expected.countsLine);
+            EXPECT_EQ(s.result.warnings.size(), expected.warnings.size());
+            EXPECT_EQ(s.passes, checkFirst ? 2 : c.passes);
+            EXPECT_EQ(s.lookups, 1);
+            // One time-stamped folder, even after a second pass.
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "out"),
+                                    fs::directory_iterator()),
+                      1);
+        }
+    }
+}
+
+TEST(AnalyzeGazeRows, ABadRowFoundLateLeavesNothingOnDisk) {
+    const std::string badLast = "X,Y,Original_AOI\n300,0,2\n0,0,1\n3oo,0,2\n";
+    for (const bool checkFirst : {false, true}) {
+        SCOPED_TRACE(checkFirst);
+        TempDir dir;
+        EXPECT_TRUE(mentions(thrownMessage<AnalysisError>([&] {
+                                 analyzeStreamed(badLast, targets(kTargets), defaultSettings(),
+                                                 dir.path(), checkFirst);
+                             }),
+                             "\"3oo\" in gaze.csv, line 4"));
+        EXPECT_FALSE(fs::exists(dir.path() / "out"));
+    }
+    // Checked first, the landmark program is not run for a file that fails.
+    TempDir dir;
+    int lookups = 0;
+    test::writeAll(dir.path() / "gaze.csv", badLast);
+    const GazeRowReader rows = [&](const TableRowSink& onHeader, const TableRowSink& onRow) {
+        readTableRows(dir.path() / "gaze.csv", TableFormat{','}, onHeader, onRow);
+    };
+    EXPECT_THROW(analyzeGazeRows(rows, "gaze.csv", targets(kTargets), defaultSettings(),
+                                 dir.path() / "out", fixedEllipse(kEllipse, &lookups), true, true),
+                 AnalysisError);
+    EXPECT_EQ(lookups, 0);
+    // A missing column is found before the lookup either way.
+    EXPECT_THROW(analyzeGazeRows(
+                     [&](const TableRowSink& onHeader, const TableRowSink& onRow) {
+                         test::writeAll(dir.path() / "gaze.csv", "x,Y,Original_AOI\n1,2,3\n");
+                         readTableRows(dir.path() / "gaze.csv", TableFormat{','}, onHeader, onRow);
+                     },
+                     "gaze.csv", targets(kTargets), defaultSettings(), dir.path() / "out",
+                     fixedEllipse(kEllipse, &lookups), true, false),
+                 AnalysisError);
+    EXPECT_EQ(lookups, 0);
+    EXPECT_FALSE(fs::exists(dir.path() / "out"));
+}

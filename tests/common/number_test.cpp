@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "comma_locale.h"
@@ -74,6 +78,31 @@ INSTANTIATE_TEST_SUITE_P(
         Form{"BelowDouble", "-1e-400", K::Decimal, -0.0, false, true},
         Form{"ZeroWithAHugeExponent", "0e99999", K::Decimal, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Short decimals are read without std::from_chars; the value must be the
+// same double to the bit, the sign of zero included.
+TEST(NumberGrammar, DecimalsReadToTheSameDoubleAsFromChars) {
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 20);
+        std::string text = rng() % 2 ? "-" : "";
+        const int point = static_cast<int>(rng() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + rng() % 10);
+        }
+        if (rng() % 3 == 0) {
+            text += 'e';
+            text += std::to_string(static_cast<int>(rng() % 61) - 30);
+        }
+        const Number n = readNumber(text);
+        ASSERT_TRUE(n.isNumber()) << text;
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(n.value), std::bit_cast<std::uint64_t>(expected))
+            << text;
+    }
+}
 
 // Qt sets the user's language for a whole program; std::stod read "0.5" as 0
 // under a language with a decimal comma.

@@ -44,5 +44,17 @@ TEST(Sha256, PiecesAndFilesGiveTheDigestOfTheWhole) {
         test::thrownMessage<FileError>([&] { sha256File(tmp / "missing"); }), "missing"));
 }
 
+TEST(Sha256, FileDigestTakenAheadIsTheFilesDigest) {
+    test::TempDir tmp;
+    const std::string text(3'000'000, 'y');
+    test::writeAll(tmp / "f.bin", text);
+    const FileDigest ahead(tmp / "f.bin");
+    EXPECT_EQ(ahead.digest(), digest(text));
+    EXPECT_EQ(ahead.digest(), digest(text));
+    EXPECT_TRUE(test::mentions(
+        test::thrownMessage<FileError>([&] { FileDigest(tmp / "missing").digest(); }), "missing"));
+    { const FileDigest unasked(tmp / "f.bin"); }  // stops and joins, no digest wanted
+}
+
 }  // namespace
 }  // namespace tivara
