@@ -74,7 +74,8 @@ LandmarkProvider ellipse() {
     return [] { return FaceEllipse{{300, 335}, 150.75, 225.0}; };
 }
 
-// Read, classify and write: what `analyze` does after loading its settings.
+// Read the whole table, classify and write: what the window's analysis does
+// after loading its settings.
 void BM_ReadClassifyWrite(benchmark::State& state) {
     const AnalysisSettings settings = defaults();
     const TargetPoints targets = readTargetPoints(fixture().dir / "targets.csv");
@@ -101,6 +102,25 @@ void BM_ClassifyWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_ClassifyWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Read row by row, classify and write: what `tivara-cli analyze` does, its
+// memory flat in the rows.
+void BM_StreamClassifyWrite(benchmark::State& state) {
+    const AnalysisSettings settings = defaults();
+    const TargetPoints targets = readTargetPoints(fixture().dir / "targets.csv");
+    const GazeRowReader rows = [](const TableRowSink& onHeader, const TableRowSink& onRow) {
+        readTableRows(fixture().gaze, TableFormat{','}, onHeader, onRow);
+    };
+    for (auto _ : state) {
+        const AnalysisResult result = analyzeGazeRows(rows, "vpn1.csv", targets, settings,
+                                                      fixture().dir / "out", ellipse(),
+                                                      /*alwaysNewFolder=*/true,
+                                                      /*checkBeforeLandmarks=*/false);
+        benchmark::DoNotOptimize(result.shares);
+    }
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_StreamClassifyWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
