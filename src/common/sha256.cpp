@@ -197,6 +197,8 @@ std::string sha256File(const std::filesystem::path& file, std::stop_token stop) 
 }
 
 FileDigest::FileDigest(std::filesystem::path file) : file_(std::move(file)) {
+    // A FIFO or device would block the thread, and its exit, in open or read.
+    if (!notRegularFile(file_).empty()) return;
     std::promise<std::string> promise;
     result_ = promise.get_future().share();
     thread_ = std::jthread([file = file_, promise = std::move(promise)](
@@ -212,6 +214,7 @@ FileDigest::FileDigest(std::filesystem::path file) : file_(std::move(file)) {
 FileDigest::~FileDigest() = default;  // the thread is asked to stop, then joined
 
 std::string FileDigest::digest() const {
+    if (!result_.valid()) return sha256File(file_);
     return result_.get();
 }
 

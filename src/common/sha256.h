@@ -37,7 +37,8 @@ std::string sha256File(const std::filesystem::path& file);
 std::string sha256File(const std::filesystem::path& file, std::stop_token stop);
 
 // sha256File on another thread, begun at once, so that a large input is
-// digested while the work reads it; destroyed unasked, it stops early.
+// digested while the work reads it; destroyed unasked, it stops early. A file
+// that is no regular file (a FIFO) is digested only when asked, as before.
 class FileDigest {
   public:
     explicit FileDigest(std::filesystem::path file);

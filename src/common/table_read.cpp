@@ -2,8 +2,10 @@
 // file, the kind of each column.
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -422,11 +424,35 @@ class RowReader {
         return Scan::Done;
     }
 
+    // The end of an unquoted field: its delimiter or line end, or the piece's end.
+    const char* fieldEnd(const char* q) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time: the lowest byte that matches is exact.
+            constexpr std::uint64_t kOnes = 0x0101010101010101u;
+            constexpr std::uint64_t kHigh = 0x8080808080808080u;
+            const std::uint64_t delims = kOnes * static_cast<unsigned char>(delim_);
+            const auto matches = [](std::uint64_t w, std::uint64_t pattern) {
+                const std::uint64_t x = w ^ pattern;
+                return (x - kOnes) & ~x & kHigh;
+            };
+            while (end_ - q >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, q, sizeof w);
+                const std::uint64_t m =
+                    matches(w, delims) | matches(w, kOnes * '\n') | matches(w, kOnes * '\r');
+                if (m != 0) return q + (std::countr_zero(m) >> 3);
+                q += 8;
+            }
+        }
+        while (!atFieldEnd(q)) ++q;
+        return q;
+    }
+
     // The next field, unquoted; false when the piece ends inside it.
     bool field(std::string_view& out) {
         if (p_ < end_ && *p_ == '"') return quotedField(out);
         const char* start = p_;
-        while (!atFieldEnd(p_)) ++p_;
+        p_ = fieldEnd(p_);
         out = std::string_view(start, static_cast<std::size_t>(p_ - start));
         return p_ < end_ || final_;
     }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include "common/file.h"
 #include "test_files.h"
 #include "throws.h"
@@ -54,6 +56,9 @@ TEST(Sha256, FileDigestTakenAheadIsTheFilesDigest) {
     EXPECT_TRUE(test::mentions(
         test::thrownMessage<FileError>([&] { FileDigest(tmp / "missing").digest(); }), "missing"));
     { const FileDigest unasked(tmp / "f.bin"); }  // stops and joins, no digest wanted
+    // A FIFO nobody writes to must not block the end of the program.
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    { const FileDigest fifo(tmp / "fifo"); }
 }
 
 }  // namespace
