@@ -112,26 +112,6 @@ std::uint8_t outcome(const AoiHit& hit, bool sameAsSource, Counts& counts) {
     return flag | kValid;
 }
 
-void writeAsRead(TableWriter& out, const Column& column, std::size_t row) {
-    switch (column.kind) {
-        case ColumnKind::Integer:
-            out.integer(column.integers[row]);
-            break;
-        case ColumnKind::Float:
-            if (std::isnan(column.numbers[row]))
-                out.missing();
-            else
-                out.number(column.numbers[row]);
-            break;
-        case ColumnKind::Text:
-            if (column.isMissing(row))
-                out.missing();
-            else
-                out.text(column.texts[row]);
-            break;
-    }
-}
-
 // The three columns the analysis reads.
 struct GazeColumns {
     const Column& x;
@@ -235,6 +215,8 @@ class ClassifiedRows {
 AnalysisError writeFailure(const std::exception& e) {
     return AnalysisError(std::string("the classified table could not be written: ") + e.what());
 }
+
+void writeAsRead(TableWriter& out, const Column& column, std::size_t row);
 
 // Writes <outputDir>/<time stamp>/Classification/classified_radius<r>.csv and returns its path.
 std::filesystem::path writeClassifiedTable(const std::filesystem::path& outputDir,
@@ -369,6 +351,19 @@ void writeAsRead(TableWriter& out, ColumnKind kind, const FieldRead& f) {
                 out.text(f.text);
             break;
     }
+}
+
+// A row of a column as the field it was read from.
+void writeAsRead(TableWriter& out, const Column& column, std::size_t row) {
+    FieldRead f;
+    f.missing = column.isMissing(row);
+    if (column.kind == ColumnKind::Text) {
+        f.text = column.texts[row];
+    } else {
+        f.number.value = column.numbers[row];
+        if (column.kind == ColumnKind::Integer) f.number.integer = column.integers[row];
+    }
+    writeAsRead(out, column.kind, f);
 }
 
 bool sameAOI(ColumnKind kind, const FieldRead& origin, std::int32_t code) {
