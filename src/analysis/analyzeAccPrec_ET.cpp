@@ -334,23 +334,14 @@ ColumnKind wider(ColumnKind a, ColumnKind b) {
 
 // The field as a column of `kind` holds and writes it.
 void writeAsRead(TableWriter& out, ColumnKind kind, const FieldRead& f) {
-    switch (kind) {
-        case ColumnKind::Integer:
-            out.integer(f.number.integer);
-            break;
-        case ColumnKind::Float:
-            if (f.missing)
-                out.missing();
-            else
-                out.number(f.number.value);
-            break;
-        case ColumnKind::Text:
-            if (f.missing)
-                out.missing();
-            else
-                out.text(f.text);
-            break;
-    }
+    if (kind == ColumnKind::Integer)
+        out.integer(f.number.integer);
+    else if (f.missing)
+        out.missing();
+    else if (kind == ColumnKind::Float)
+        out.number(f.number.value);
+    else
+        out.text(f.text);
 }
 
 // A row of a column as the field it was read from.
