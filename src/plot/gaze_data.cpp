@@ -249,6 +249,11 @@ void checkGazeHeader(const Table& table, const std::filesystem::path& file, char
 }
 
 void checkGazeHeader(std::string_view header, const std::filesystem::path& file, char delimiter) {
+    checkGazeHeader(header, file, delimiter, {});
+}
+
+void checkGazeHeader(std::string_view header, const std::filesystem::path& file, char delimiter,
+                     std::string_view hint) {
     if (header.find(delimiter) != std::string::npos) return;  // quoted
     for (const auto& other : kOtherDelimiters) {
         if (other.delimiter == delimiter || header.find(other.delimiter) == std::string::npos) {
@@ -256,8 +261,10 @@ void checkGazeHeader(std::string_view header, const std::filesystem::path& file,
         }
         const std::string shown =
             delimiter == '\t' ? "tab" : inQuotes(std::string_view(&delimiter, 1));
-        throw TableError(pathText(file.filename()) + " has no " + shown +
-                         " in its header line; it looks " + other.looks);
+        const std::string looks =
+            hint.empty() ? "it looks " + std::string(other.looks) : std::string(hint);
+        throw TableError(pathText(file.filename()) + " has no " + shown + " in its header line; " +
+                         looks);
     }
 }
 
@@ -275,8 +282,11 @@ void readGazeRows(const std::filesystem::path& file, const TableFormat& format,
             file, format,
             [&](const TableRow& header) {
                 inSink = true;
+                // The hint from the data lines too, as the whole-table read gives it (it
+                // also names a decimal comma).
                 if (header.fields.size() == 1) {
-                    checkGazeHeader(header.fields[0], file, format.delimiter);
+                    checkGazeHeader(header.fields[0], file, format.delimiter,
+                                    separatorHint(file, format));
                 }
                 call(onHeader, header);
             },

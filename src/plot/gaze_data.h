@@ -85,6 +85,9 @@ Table readGazeTable(const std::filesystem::path& file, char delimiter);
 // or for the name of a header's only column.
 void checkGazeHeader(const Table& table, const std::filesystem::path& file, char delimiter);
 void checkGazeHeader(std::string_view header, const std::filesystem::path& file, char delimiter);
+// As above, with `hint` ("it looks ...", from the data lines too) when not empty.
+void checkGazeHeader(std::string_view header, const std::filesystem::path& file, char delimiter,
+                     std::string_view hint);
 // readTableRows with the checks and hints of readGazeTable: the header and
 // then each row to the sinks, so memory stays flat. What the sinks throw
 // passes through as it is.
