@@ -5,7 +5,8 @@
     check.py aois TIVARA_JSON REF_JSON                   same AOIs, the same outlines
     check.py analyze TIVARA_TABLE TIVARA_OUT REF_TABLE REF_OUT
                                                          same shares and foundAOI
-    check.py summarize TIVARA_SUMMARY REF_SUMMARY        same tables within 1e-12
+    check.py summarize TIVARA_SUMMARY REF_SUMMARY        same tables within 1e-12 (the
+                                                         reference's columns)
 
 Prints one line per check; exits with 1 when one fails.
 """
@@ -117,6 +118,10 @@ def check_summarize(tivara, ref):
     for name in ("shares.csv", "confusion.csv"):
         a = pd.read_csv(os.path.join(tivara, name))
         b = pd.read_csv(os.path.join(ref, name))
+        # Tivara's later columns (radiusPx, radiusSpan, hitRate, falseAlarmRate) the
+        # reference leaves out; it is held to the ones it writes, in their order.
+        if list(b.columns) == list(a.columns[:len(b.columns)]):
+            a = a[b.columns]
         if list(a.columns) != list(b.columns) or a.shape != b.shape:
             report(False, f"{name}: shapes {a.shape} and {b.shape}")
             continue
