@@ -1,5 +1,6 @@
 #include "common/replace_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <io.h>
 #include <process.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +28,16 @@ bool syncToDisk(std::FILE* file) {
     return _commit(_fileno(file)) == 0;
 #else
     return ::fsync(::fileno(file)) == 0;
+#endif
+}
+
+// Starts writing the file's bytes to the disk without waiting: a later flush
+// then finds them written, and one journal commit carries every file started.
+void startWriteBack(std::FILE* file) {
+#ifdef __linux__
+    ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
 #endif
 }
 
@@ -121,6 +133,15 @@ void FileReplacement::commit(FileHandle out, std::optional<std::uintmax_t> bytes
     done_ = true;
 }
 
+void FileReplacement::close(FileHandle out) {
+    if (!out) return;
+    int err = 0;
+    if (std::fflush(out.get()) != 0) err = errno != 0 ? errno : EIO;
+    if (err == 0 && !direct()) startWriteBack(out.get());
+    if (!closeFile(out) && err == 0) err = errno != 0 ? errno : EIO;
+    if (err != 0) fail(std::strerror(err));
+}
+
 void FileReplacement::fail(const std::string& reason) {
     abandon();
     throw ReplaceError(shown_, reason);
@@ -132,6 +153,27 @@ void FileReplacement::abandon() noexcept {
     if (direct()) return;
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
+}
+
+void ReplacementBatch::add(long long key, std::unique_ptr<FileReplacement> replacement,
+                           std::uintmax_t bytes) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    pending_.push_back({key, std::move(replacement), bytes});
+}
+
+void ReplacementBatch::commitAll(std::vector<long long>& committed) {
+    std::vector<Pending> pending;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        pending.swap(pending_);
+    }
+    std::sort(pending.begin(), pending.end(),
+              [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    // A failure leaves the later temporary files to their owners' destructors.
+    for (Pending& p : pending) {
+        p.replacement->commit(FileHandle{}, p.bytes);
+        committed.push_back(p.key);
+    }
 }
 
 void replaceFile(const std::filesystem::path& file, std::string_view bytes) {

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/file.h"
 
@@ -67,6 +70,12 @@ class FileReplacement {
     // the file. Throws ReplaceError, having removed the temporary file.
     void commit(FileHandle out, std::optional<std::uintmax_t> bytes);
 
+    // The first half of commit(): the bytes written through `out` are handed
+    // to the system, their way to the disk started without waiting for it, and
+    // `out` is closed. commit(FileHandle{}, bytes) later finishes the
+    // replacement. Throws ReplaceError, having removed the temporary file.
+    void close(FileHandle out);
+
     // Removes the temporary file and throws ReplaceError with this reason.
     [[noreturn]] void fail(const std::string& reason);
 
@@ -79,6 +88,37 @@ class FileReplacement {
     WriteTarget target_;
     std::filesystem::path path_;
     bool done_ = false;
+};
+
+// Replacements of many files that wait for the disk once for them all: each is
+// closed when added, and commitAll() puts them in place in the order of their
+// keys. A flush to the disk per file would wait for the disk's journal once per
+// file; started early and flushed together, the first flush carries them all.
+// What is not committed when the batch goes is removed. add() may be called
+// from several threads.
+class ReplacementBatch {
+  public:
+    ReplacementBatch() = default;
+    ~ReplacementBatch() = default;
+    ReplacementBatch(const ReplacementBatch&) = delete;
+    ReplacementBatch& operator=(const ReplacementBatch&) = delete;
+
+    // A replacement whose `bytes` are all in its closed temporary file.
+    void add(long long key, std::unique_ptr<FileReplacement> replacement, std::uintmax_t bytes);
+    // Commits every replacement added, in the order of their keys, appending
+    // each key to `committed` once its file is in place. At the first failure
+    // the later ones are removed and ReplaceError is thrown, naming the file;
+    // the earlier ones stay in place.
+    void commitAll(std::vector<long long>& committed);
+
+  private:
+    struct Pending {
+        long long key;
+        std::unique_ptr<FileReplacement> replacement;
+        std::uintmax_t bytes;
+    };
+    std::mutex lock_;
+    std::vector<Pending> pending_;
 };
 
 // Replaces `file` by `bytes` through a FileReplacement. Throws ReplaceError.

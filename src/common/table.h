@@ -18,6 +18,7 @@
 namespace tivara {
 
 class FileReplacement;
+class ReplacementBatch;
 
 // A file that cannot be read as a table, or written. The message says what and
 // where (file and line) in words a researcher understands.
@@ -175,6 +176,9 @@ class TableWriter {
     void endRow();
     // Flushes, checks for write errors and renames into place; throws TableError.
     void commit();
+    // As commit(), but the file is put in place by batch.commitAll() with the
+    // others of the batch, in the order of `key`.
+    void commitInto(ReplacementBatch& batch, long long key);
 
   private:
     void separate();

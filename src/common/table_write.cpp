@@ -150,6 +150,18 @@ void TableWriter::commit() {
     }
 }
 
+void TableWriter::commitInto(ReplacementBatch& batch, long long key) {
+    if (!out_) throw std::logic_error("TableWriter used after commit or failure");
+    if (rowStarted_) endRow();
+    flush();
+    try {
+        replacement_->close(std::move(out_));
+    } catch (const ReplaceError& e) {
+        throw TableError(e.what());
+    }
+    batch.add(key, std::move(replacement_), written_);
+}
+
 void writeTable(const std::filesystem::path& file, const Table& table, char delimiter) {
     for (const Column& c : table.columns) {
         const std::size_t have = c.kind == ColumnKind::Integer ? c.integers.size()

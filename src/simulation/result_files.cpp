@@ -37,7 +37,7 @@ std::filesystem::path createOutputDir(const std::filesystem::path& saveDir, doub
 
 void saveSimulatedDataAgg(const std::filesystem::path& dir, long long vpnNr,
                           std::span<const RunResult> runs, const Settings& cfg,
-                          std::size_t targetCount) {
+                          std::size_t targetCount, ReplacementBatch* batch) {
     // Every column but X and Y holds a small whole number: their text is made
     // once and goes in as it stands, without the writer's check for quotes.
     static const std::array<std::string, 6> codeText = {"-1.0", "0.0", "1.0", "2.0", "3.0", "4.0"};
@@ -73,13 +73,17 @@ void saveSimulatedDataAgg(const std::filesystem::path& dir, long long vpnNr,
             }
         }
     }
-    out.commit();
+    if (batch != nullptr) {
+        out.commitInto(*batch, vpnNr);
+    } else {
+        out.commit();
+    }
 }
 
 void getFixationPoints(const std::filesystem::path& dir,
                        const std::vector<std::vector<double>>& fixX,
                        const std::vector<std::vector<double>>& fixY, long long vpnNrStart,
-                       std::size_t targetCount) {
+                       std::size_t targetCount, ReplacementBatch* batch, long long batchKey) {
     TableWriter out(dir / "FixationPoints.csv");
     out.header({"vpn", "X", "Y", "Original_AOI"});
     for (std::size_t t = 0; t < targetCount; ++t) {
@@ -92,7 +96,11 @@ void getFixationPoints(const std::filesystem::path& dir,
             out.endRow();
         }
     }
-    out.commit();
+    if (batch != nullptr) {
+        out.commitInto(*batch, batchKey);
+    } else {
+        out.commit();
+    }
 }
 
 void writeFaceEllipse(const std::filesystem::path& dir, const FaceEllipse& ellipse) {

@@ -9,8 +9,9 @@
 #include <utility>
 
 #include "common/memory.h"
-#include "common/parallel.h"
 #include "common/numfmt.h"
+#include "common/parallel.h"
+#include "common/replace_file.h"
 #include "common/text.h"
 
 namespace tivara {
@@ -256,7 +257,29 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
         std::atomic<bool> stop{false};
         std::vector<std::string> failedAt(size);
         std::vector<std::exception_ptr> errors(size);
-        std::vector<long long> written;
+        // The participant files and then FixationPoints.csv reach the disk
+        // together at the end: one wait for the disk, not one per file.
+        ReplacementBatch files;
+        constexpr long long kFixationKey = std::numeric_limits<long long>::max();
+        const auto commitFiles = [&] {
+            std::vector<long long> committed;
+            const auto record = [&] {
+                for (long long key : committed) {
+                    if (key == kFixationKey) {
+                        result.fixationFile = result.resultDir / "FixationPoints.csv";
+                    } else {
+                        result.participantFiles.push_back(participantFile(result.resultDir, key));
+                    }
+                }
+            };
+            try {
+                files.commitAll(committed);
+            } catch (...) {
+                record();
+                throw;
+            }
+            record();
+        };
         SimulationRequest shared = request;
         if (request.onRun && jobs > 1) {
             shared.onRun = [&lock, &request](long long vpn, long long run, double a, double p) {
@@ -277,7 +300,8 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
                 const double direction = uniformHalfOpen(rng, 0.0, 2.0 * std::numbers::pi);
                 const double accuracy =
                     positiveAccuracy(rng, accuracies[i], request.distribution, cfg);
-                ParticipantFixations fix = simulateParticipant(own, vpn, accuracy, direction, runs, at);
+                ParticipantFixations fix =
+                    simulateParticipant(own, vpn, accuracy, direction, runs, at);
                 fixX[i] = std::move(fix.x);
                 fixY[i] = std::move(fix.y);
                 bool goOn = true;
@@ -288,9 +312,7 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
                 }
                 if (request.onParticipant) request.onParticipant(i, vpn, runs);
                 if (request.writeParticipantFiles) {
-                    saveSimulatedDataAgg(result.resultDir, vpn, runs, cfg, n);
-                    const std::lock_guard<std::mutex> hold(lock);
-                    written.push_back(vpn);
+                    saveSimulatedDataAgg(result.resultDir, vpn, runs, cfg, n, &files);
                 }
                 if (!goOn) stop = true;
             } catch (...) {
@@ -300,24 +322,29 @@ SimulationResult startAccPrecSimulation(const SimulationRequest& request) {
         });
         // Every participant started is finished, so the files written are
         // those of the first participants whatever the threads.
-        std::sort(written.begin(), written.end());
-        for (long long vpn : written) {
-            result.participantFiles.push_back(participantFile(result.resultDir, vpn));
-        }
         for (std::size_t i = 0; i < size; ++i) {
             if (errors[i]) {
+                // The participant's failure is the one told; what could not be
+                // put in place is left out of the files written.
+                try {
+                    commitFiles();
+                } catch (const std::exception&) {
+                }
                 where = failedAt[i];
                 std::rethrow_exception(errors[i]);
             }
         }
         if (stop) {
+            commitFiles();
             result.stopped = true;
             return result;
         }
 
         where = "FixationPoints.csv";
-        getFixationPoints(result.resultDir, fixX, fixY, request.vpnNrStart, n);
-        result.fixationFile = result.resultDir / "FixationPoints.csv";
+        getFixationPoints(result.resultDir, fixX, fixY, request.vpnNrStart, n, &files,
+                          kFixationKey);
+        where.clear();
+        commitFiles();
         report(request.progress, {cfg.size, cfg.size, true});
         return result;
     } catch (...) {

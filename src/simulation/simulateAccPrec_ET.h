@@ -30,6 +30,8 @@ namespace tivara {
 // A simulation that cannot start or cannot go on. The message is one line: what
 // failed, the setting or the participant, run and target point concerned, and
 // which files were written before.
+class ReplacementBatch;
+
 class SimulationError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -48,17 +50,17 @@ inline constexpr long long kMaxClampDraws = 1'000'000;
 
 // The simulation settings as numbers, read once per simulation.
 struct Settings {
-    long long size = 0;           // sampleSize: virtual participants
-    long long runs = 0;           // runsPerSample
-    double accuracy = 0.0;        // mean accuracy of the sample, degrees
-    double precision = 0.0;       // mean precision of the sample, degrees
-    long long fps = 0;            // gaze samples per second
-    long long duration = 0;       // durationSeconds: length of one run
-    double distance = 0.0;        // distanceSim × 10: viewing distance in mm
+    long long size = 0;             // sampleSize: virtual participants
+    long long runs = 0;             // runsPerSample
+    double accuracy = 0.0;          // mean accuracy of the sample, degrees
+    double precision = 0.0;         // mean precision of the sample, degrees
+    long long fps = 0;              // gaze samples per second
+    long long duration = 0;         // durationSeconds: length of one run
+    double distance = 0.0;          // distanceSim × 10: viewing distance in mm
     std::optional<double> pxPerMm;  // the display settings' image pixels per mm; none: fitted
-    double skew = 0.0;            // skewness of the "Gamma" accuracy distribution
-    double sd = 0.0;              // spread of the participants' accuracies, degrees
-    std::vector<double> LRVTrad;  // AOI radii in degrees, in stored order
+    double skew = 0.0;              // skewness of the "Gamma" accuracy distribution
+    double sd = 0.0;                // spread of the participants' accuracies, degrees
+    std::vector<double> LRVTrad;    // AOI radii in degrees, in stored order
 
     long long samplesPerRun() const { return fps * duration; }
     ViewingScale viewing() const { return {distance, pxPerMm}; }
@@ -168,17 +170,20 @@ std::string foundAOIColumn(double radius);
 std::string resultFolderName(double accuracy, double precision);
 
 // Writes dir/vpn<N>.csv: rows by target point, run and sample. Through a
-// temporary file, so an error leaves no partial file under the final name.
+// temporary file, so an error leaves no partial file under the final name;
+// with a `batch`, the file is put in place by its commitAll() (key vpnNr).
 void saveSimulatedDataAgg(const std::filesystem::path& dir, long long vpnNr,
                           std::span<const RunResult> runs, const Settings& cfg,
-                          std::size_t targetCount);
+                          std::size_t targetCount, ReplacementBatch* batch = nullptr);
 
 // Writes dir/FixationPoints.csv: rows by target point, then by participant.
 // fixX[p][t], fixY[p][t]: participant p's fixation point for target point t.
+// With a `batch`, as saveSimulatedDataAgg, under the key `batchKey`.
 void getFixationPoints(const std::filesystem::path& dir,
                        const std::vector<std::vector<double>>& fixX,
                        const std::vector<std::vector<double>>& fixY, long long vpnNrStart,
-                       std::size_t targetCount);
+                       std::size_t targetCount, ReplacementBatch* batch = nullptr,
+                       long long batchKey = 0);
 
 // The face ellipse of a landmark-mode simulation, kept beside its snapshot so
 // that its fixation points can be classified later: dir/faceellipse.csv with
@@ -219,8 +224,8 @@ using DistributionProvider = std::function<std::string()>;
 // Told each participant's runs once they are drawn, before its file is written
 // (or in place of it): participant index from 0, participant number, and the
 // runs in run order.
-using ParticipantSink = std::function<void(std::size_t index, long long vpn,
-                                           std::span<const RunResult> runs)>;
+using ParticipantSink =
+    std::function<void(std::size_t index, long long vpn, std::span<const RunResult> runs)>;
 
 // Participant streams. Every participant draws from its own engine: after the
 // participant accuracies the driver draws one 64-bit key from the request's

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +79,49 @@ TEST(FileReplacement, ABadSizeKeepsTheOldFile) {
         }
         EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"figure.png"});
     }
+}
+
+// A batch puts its files in place in the order of their keys, whatever the
+// order they were added in; at a file that fails, the earlier ones stay, the
+// later ones never appear, and no temporary file is left.
+TEST(ReplacementBatch, CommitsInKeyOrderAndStopsAtTheFirstFailure) {
+    const auto add = [](ReplacementBatch& batch, const std::filesystem::path& folder, long long key,
+                        const std::string& text, std::uintmax_t declared) {
+        const auto file = folder / (std::to_string(key) + ".csv");
+        auto replacement = std::make_unique<FileReplacement>(file);
+        FileHandle out = replacement->open();
+        std::fputs(text.c_str(), out.get());
+        replacement->close(std::move(out));
+        EXPECT_FALSE(std::filesystem::exists(file));
+        batch.add(key, std::move(replacement), declared);
+    };
+    {
+        TempDir dir;
+        ReplacementBatch batch;
+        add(batch, dir.path(), 3, "three", 5);
+        add(batch, dir.path(), 1, "one", 3);
+        add(batch, dir.path(), 2, "two", 3);
+        std::vector<long long> committed;
+        batch.commitAll(committed);
+        EXPECT_EQ(committed, (std::vector<long long>{1, 2, 3}));
+        EXPECT_EQ(readAll(dir / "2.csv"), "two");
+        EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"1.csv", "2.csv", "3.csv"}));
+    }
+    TempDir dir;
+    {
+        ReplacementBatch batch;
+        add(batch, dir.path(), 6, "six", 3);
+        add(batch, dir.path(), 5, "five", 9);  // as if cut short after it was closed
+        add(batch, dir.path(), 4, "four", 4);
+        add(batch, dir.path(), 7, "seven", 5);
+        std::vector<long long> committed;
+        const std::string message =
+            thrownMessage<ReplaceError>([&] { batch.commitAll(committed); });
+        EXPECT_EQ(message, "cannot write " + (dir / "5.csv").string() +
+                               ": it holds 4 bytes where 9 were written");
+        EXPECT_EQ(committed, std::vector<long long>{4});
+    }
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"4.csv"});
 }
 
 TEST(ReplaceFile, NamesTheFileAndTheReason) {
