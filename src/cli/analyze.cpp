@@ -119,8 +119,8 @@ void runAnalyze(const AnalyzeOptions& options) {
                           [&](const TargetPoints& targets, const LandmarkProvider& landmarks) {
                               // Rows are read as they come; a landmark program that runs
                               // long runs only once every row is known to be good.
-                              const bool slowLookup = !options.ellipse.none &&
-                                                      options.ellipse.given.empty();
+                              const bool slowLookup =
+                                  !options.ellipse.none && options.ellipse.given.empty();
                               return analyzeGazeFile(options.gaze, targets, *store, landmarks,
                                                      /*alwaysNewFolder=*/true, slowLookup);
                           }));
@@ -150,13 +150,14 @@ void printAnalysis(const AnalysisResult& result) {
     std::cout << pathText(result.classifiedTable) << std::endl;
 }
 
-void addAnalyzeCommand(CLI::App& app) {
+void addAnalyzeCommand(CLI::App& app, std::string_view chosen) {
     auto options = std::make_shared<AnalyzeOptions>();
     CLI::App* sub = app.add_subcommand(
         "analyze",
         "Classify a gaze data file against target points at radiusAnalyze; "
         "write Classification/classified_radius<r>.csv in a new time-stamped folder and print "
         "the shares of correctly, falsely and not classified samples and the table's path");
+    if (!isChosen(*sub, chosen)) return;
     addConfigOption(*sub, options->config);
     sub->add_option("--gaze", options->gaze,
                     "gaze data file, separated by delimiter of [dataSettings] (\\t: a tab)")

@@ -233,8 +233,10 @@ void runAois(const AoisOptions& options) {
     if (options.openFaceCsv) inputs.push_back({"the landmark file", *options.openFaceCsv});
     const std::string image = settingText(store->config, "settings", "image");
     if (!image.empty()) inputs.push_back({"the face image", fs::path(image)});
-    for (const auto& [option, out] : {std::pair{"--json", &options.json}, {"--svg", &options.svg},
-                                      {"--png", &options.png}, {"--polygons", &options.polygons}}) {
+    for (const auto& [option, out] : {std::pair{"--json", &options.json},
+                                      {"--svg", &options.svg},
+                                      {"--png", &options.png},
+                                      {"--polygons", &options.polygons}}) {
         if (*out) refuseOutputOverInput(option, **out, inputs);
     }
 
@@ -300,7 +302,7 @@ void runAois(const AoisOptions& options) {
 
 }  // namespace
 
-void addAoisCommand(CLI::App& app) {
+void addAoisCommand(CLI::App& app, std::string_view chosen) {
     auto options = std::make_shared<AoisOptions>();
     CLI::App* cmd = app.add_subcommand(
         "aois",
@@ -308,6 +310,7 @@ void addAoisCommand(CLI::App& app) {
         "landmarks as \"OpenFace AOIs\" finds them), for every configured radius or one radius "
         "in pixels, as JSON primitives, an SVG or a PNG figure, and write them as closed "
         "polygons for other programs");
+    if (!isChosen(*cmd, chosen)) return;
 
     CLI::Option_group* source = cmd->add_option_group(
         "target points",

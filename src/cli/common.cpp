@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -93,9 +93,11 @@ CLI::Option* addOutputOption(CLI::App& command, fs::path& outputDir) {
         .add_option("--output", outputDir,
                     "folder under which the time-stamped folder is made (default: output)")
         ->type_name("DIR")
-        ->check([](const std::string& text) -> std::string {
-            return text.empty() ? "the output folder is empty: name one" : "";
-        }, "");
+        ->check(
+            [](const std::string& text) -> std::string {
+                return text.empty() ? "the output folder is empty: name one" : "";
+            },
+            "");
 }
 
 CLI::Option* addTagOption(CLI::App& command, std::string& tag) {
@@ -238,7 +240,8 @@ std::function<std::string(const std::string&)> seedNumber() {
     return [](const std::string& text) -> std::string {
         std::uint64_t value = 0;
         const char* end = text.data() + text.size();
-        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        const bool digits =
+            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
         if (digits) {
             const auto [ptr, ec] = std::from_chars(text.data(), end, value);
             if (ec == std::errc() && ptr == end) return {};
@@ -252,8 +255,8 @@ void refuseOutputOverInput(std::string_view option, const fs::path& output,
     for (const InputFile& input : inputs) {
         std::error_code ec;
         if (!input.file.empty() && fs::equivalent(output, input.file, ec)) {
-            throw CommandFailed(std::string(option) + " " + pathText(output) + " is " +
-                                    input.what + " this command reads: name another file",
+            throw CommandFailed(std::string(option) + " " + pathText(output) + " is " + input.what +
+                                    " this command reads: name another file",
                                 2);
         }
     }
@@ -308,6 +311,10 @@ void printWarnings(const std::vector<std::string>& warnings) {
         std::cerr << "tivara-cli: warning: " << visibleText(w) << '\n';
     }
     std::cerr.flush();
+}
+
+bool isChosen(const CLI::App& command, std::string_view chosen) {
+    return command.get_name() == chosen;
 }
 
 }  // namespace tivara::cli

@@ -124,4 +124,8 @@ void printWarnings(const std::vector<std::string>& warnings);
 // 131 cm)", on standard error: standard output stays what scripts read.
 void printDegreeScale(const DegreeScale& scale);
 
+// Whether `command` is the subcommand the command line runs: its first word
+// (commands.h).
+bool isChosen(const CLI::App& command, std::string_view chosen);
+
 }  // namespace tivara::cli

@@ -128,7 +128,7 @@ void runFigure(const FigureOptions& options) {
 
 }  // namespace
 
-void addFigureCommand(CLI::App& app) {
+void addFigureCommand(CLI::App& app, std::string_view chosen) {
     auto options = std::make_shared<FigureOptions>();
     CLI::App* sub = app.add_subcommand(
         "figure",
@@ -136,6 +136,7 @@ void addFigureCommand(CLI::App& app) {
         "the AOIs of a target point file for every configured radius (with a face ellipse) and "
         "a gaze data layer; at one figure pixel per image pixel, as PNG, JPEG, TIFF, PDF or SVG "
         "by the extension of --out");
+    if (!isChosen(*sub, chosen)) return;
     addConfigOption(*sub, options->config);
     sub->add_option("--out", options->out, "figure file to write, replaced when present")
         ->type_name("FILE")

@@ -19,8 +19,8 @@ const FigureEntries& figureModule() {
     static const Module module(TIVARA_FIGURE_MODULE, "the figure module");
     const auto stamp = reinterpret_cast<FigureStampFunction>(module.entry("tivara_figure_stamp"));
     const auto write = reinterpret_cast<WriteFigureFunction>(module.entry("tivara_write_figure"));
-    const auto writeSummary = reinterpret_cast<WriteSummaryFiguresFunction>(
-        module.entry("tivara_write_summary_figures"));
+    const auto writeSummary =
+        reinterpret_cast<WriteSummaryFiguresFunction>(module.entry("tivara_write_summary_figures"));
     if (!stamp || !write || !writeSummary || stamp() != kFigureModuleStamp) {
         throw CommandFailed("the figure module " + module.fileText() +
                             " belongs to another build of tivara-cli");

@@ -181,9 +181,11 @@ void runMetrics(const HitsOptions& options) {
     std::cout << pathText(result.metrics) << '\n' << pathText(result.transitions) << std::endl;
 }
 
-CLI::App* addCommonOptions(CLI::App& app, const char* name, const char* description,
-                           HitsOptions& options) {
+// Null when the command line runs another subcommand.
+CLI::App* addCommonOptions(CLI::App& app, std::string_view chosen, const char* name,
+                           const char* description, HitsOptions& options) {
     CLI::App* sub = app.add_subcommand(name, description);
+    if (!isChosen(*sub, chosen)) return nullptr;
     addConfigOption(*sub, options.config);
     sub->add_option("--gaze", options.gaze,
                     "gaze data file, separated by delimiter of [dataSettings] (\\t: a tab); "
@@ -222,25 +224,26 @@ CLI::App* addCommonOptions(CLI::App& app, const char* name, const char* descript
 
 }  // namespace
 
-void addHitsCommands(CLI::App& app) {
+void addHitsCommands(CLI::App& app, std::string_view chosen) {
     auto hits = std::make_shared<HitsOptions>();
     CLI::App* h = addCommonOptions(
-        app, "hits",
+        app, chosen, "hits",
         "Write the gaze data file with every column kept as it is, plus per radius the AOI "
         "each sample falls in (AOI_<r>deg, 0: none; empty for an invalid or missing sample) "
         "and its name (AOIName_<r>deg), and inEllipse, as Hits/hits.<ext> in a new "
         "time-stamped folder; print its path",
         *hits);
-    h->callback([hits] { runHits(*hits); });
+    if (h != nullptr) h->callback([hits] { runHits(*hits); });
 
     auto metrics = std::make_shared<HitsOptions>();
     CLI::App* m = addCommonOptions(
-        app, "metrics",
+        app, chosen, "metrics",
         "Write sample-based AOI metrics per group, AOI and radius (samples, share, dwell time, "
         "time to first entry, first visit, visits; docs/metrics.md) as Metrics/metrics.csv and "
         "the transitions between AOIs as Metrics/transitions.csv in a new time-stamped "
         "folder; print both paths",
         *metrics);
+    if (m == nullptr) return;
     m->add_option("--time", metrics->time, "the time stamp column")
         ->type_name("COLUMN")
         ->required();

@@ -80,13 +80,14 @@ void runLandmarks(const LandmarksOptions& options) {
 
 }  // namespace
 
-void addLandmarksCommand(CLI::App& app) {
+void addLandmarksCommand(CLI::App& app, std::string_view chosen) {
     auto options = std::make_shared<LandmarksOptions>();
     CLI::App* sub = app.add_subcommand(
         "landmarks",
         "Run the landmark program (openFace) once, or read an OpenFace landmark CSV; write the "
         "four face target points and the forehead point as a target point file and print the "
         "face ellipse as \"ellipse CX CY RADX RADY\"");
+    if (!isChosen(*sub, chosen)) return;
     addConfigOption(*sub, options->config);
     sub->add_option("--image", options->image, "face image (default: image in [settings])")
         ->type_name("FILE");

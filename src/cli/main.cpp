@@ -2,6 +2,7 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
@@ -48,14 +49,15 @@ int main(int argc, char** argv) {
         "tivara-cli: LRVT areas of interest, gaze data simulation and classification in batch"};
     app.require_subcommand(1);
     app.set_version_flag("--version", tivara::versionLine("tivara-cli"));
-    tivara::cli::addAoisCommand(app);
-    tivara::cli::addSimulateCommand(app);
-    tivara::cli::addAnalyzeCommand(app);
-    tivara::cli::addLandmarksCommand(app);
-    tivara::cli::addFigureCommand(app);
-    tivara::cli::addSweepCommand(app);
-    tivara::cli::addSummarizeCommand(app);
-    tivara::cli::addHitsCommands(app);
+    const std::string_view chosen = argc > 1 ? argv[1] : "";
+    tivara::cli::addAoisCommand(app, chosen);
+    tivara::cli::addSimulateCommand(app, chosen);
+    tivara::cli::addAnalyzeCommand(app, chosen);
+    tivara::cli::addLandmarksCommand(app, chosen);
+    tivara::cli::addFigureCommand(app, chosen);
+    tivara::cli::addSweepCommand(app, chosen);
+    tivara::cli::addSummarizeCommand(app, chosen);
+    tivara::cli::addHitsCommands(app, chosen);
     // Without this CLI11 says only "A subcommand is required", and prints the
     // main help for "tivara-cli settings --help".
     if (argc > 1 && argv[1][0] != '-' && !unknownSubcommand(app, argv[1]).empty()) {

@@ -43,11 +43,11 @@ fs::path programFolder() {
 std::string lastErrorText() {
     const DWORD code = GetLastError();
     char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = n ? std::string(trim(std::string_view(text, n))) : "error " +
-                                                                                std::to_string(code);
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result =
+        n ? std::string(trim(std::string_view(text, n))) : "error " + std::to_string(code);
     LocalFree(text);
     return result;
 }
@@ -61,7 +61,8 @@ Module::Module(const std::string& fileName, const std::string& what) {
 #ifdef _WIN32
     handle_ = LoadLibraryW(file.c_str());
     if (!handle_) {
-        throw std::runtime_error("cannot load " + what + " " + fileText_ + " (" + lastErrorText() + ")");
+        throw std::runtime_error("cannot load " + what + " " + fileText_ + " (" + lastErrorText() +
+                                 ")");
     }
 #else
     // Bound now, so that a module of another build fails here and not mid-command.
@@ -69,7 +70,7 @@ Module::Module(const std::string& fileName, const std::string& what) {
     if (!handle_) {
         const char* reason = dlerror();
         throw std::runtime_error("cannot load " + what + " " + fileText_ + " (" +
-                            visibleText(reason ? reason : "unknown reason") + ")");
+                                 visibleText(reason ? reason : "unknown reason") + ")");
     }
 #endif
 }

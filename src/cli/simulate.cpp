@@ -135,7 +135,7 @@ void runSimulate(const SimulateOptions& options) {
 
 }  // namespace
 
-void addSimulateCommand(CLI::App& app) {
+void addSimulateCommand(CLI::App& app, std::string_view chosen) {
     auto options = std::make_shared<SimulateOptions>();
     CLI::App* cmd = app.add_subcommand(
         "simulate",
@@ -143,6 +143,7 @@ void addSimulateCommand(CLI::App& app) {
         "one vpn<N>.csv per participant and FixationPoints.csv, and prints the result folder. "
         "Ctrl-C stops after the current participant, names the files written and exits with "
         "status 130; a second Ctrl-C ends at once");
+    if (!isChosen(*cmd, chosen)) return;
 
     addConfigOption(*cmd, options->config);
 

@@ -255,9 +255,9 @@ void printRecommendations(const Summary& summary, std::optional<double> maxFalse
 // Ctrl-C between two files of the Summary folder.
 void checkInterrupt(const fs::path& dir) {
     if (StopOnInterrupt::requested()) {
-        throw CommandFailed("summary stopped by Ctrl-C: " + pathText(dir) +
-                                " holds only the files finished before",
-                            kInterruptedStatus);
+        throw CommandFailed(
+            "summary stopped by Ctrl-C: " + pathText(dir) + " holds only the files finished before",
+            kInterruptedStatus);
     }
 }
 
@@ -320,7 +320,7 @@ void runSummarize(const SummarizeOptions& options) {
 
 }  // namespace
 
-void addSummarizeCommand(CLI::App& app) {
+void addSummarizeCommand(CLI::App& app, std::string_view chosen) {
     auto options = std::make_shared<SummarizeOptions>();
     CLI::App* cmd = app.add_subcommand(
         "summarize",
@@ -332,6 +332,7 @@ void addSummarizeCommand(CLI::App& app) {
         "recommendation.csv, the shares figure and one confusion heatmap per accuracy and "
         "radius) and prints its path; progress and the recommended radii go to standard error. "
         "Ctrl-C ends it with status 130");
+    if (!isChosen(*cmd, chosen)) return;
     cmd->add_option("FOLDER", options->folders,
                     "a simulation folder (the time-stamped folder with cfg.ini, "
                     "targetpoints.csv and acc<a>_prec<p>/), or a folder of them such as a sweep")

@@ -3,20 +3,20 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
-#include <random>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "actions/readers.h"
 #include "actions/simulation.h"
+#include "actions/summarize.h"
 #include "actions/sweep.h"
 #include "cli/commands.h"
 #include "cli/common.h"
 #include "cli/interrupt.h"
 #include "cli/lists.h"
-#include "actions/summarize.h"
 #include "cli/summarize.h"
 #include "common/numfmt.h"
 #include "common/parallel.h"
@@ -156,12 +156,14 @@ std::vector<SimulationFolder> countedFolders(const SweepResult& result) {
 }
 
 void runSweepCommand(const SweepOptions& options) {
-    if (!options.noFigures) checkFigureFolderName(options.resume ? *options.resume : options.output);
+    if (!options.noFigures)
+        checkFigureFolderName(options.resume ? *options.resume : options.output);
     std::unique_ptr<ConfigStore> store = loadSettings(options.config, options.output);
     useLandmarkTimeout(*store, options.landmarkTimeout);
     useDisplayOptions(*store, options.display);
     if (options.participants) {
-        store->config.set("simulationSettings", "sampleSize", std::to_string(*options.participants));
+        store->config.set("simulationSettings", "sampleSize",
+                          std::to_string(*options.participants));
     }
     SweepPlan plan;
     chooseTargets(options, *store, plan);
@@ -182,17 +184,16 @@ void runSweepCommand(const SweepOptions& options) {
         plan.seed = resumedSeed(*options.resume, provenance, store->config);
     } else {
         // A sweep always has a seed, recorded so that it can be resumed.
-        plan.seed = options.seed ? *options.seed
-                                 : (std::uint64_t{std::random_device{}()} << 32) ^
-                                       std::random_device{}();
+        plan.seed = options.seed
+                        ? *options.seed
+                        : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     }
     provenance.seed = plan.seed;
     plan.provenance = provenance;
     const PlannedSweep planned = planSweep(plan);
 
-    const fs::path sweepDir = options.resume
-                                  ? *options.resume
-                                  : makeTimeStampedFolder(options.output, true, options.tag);
+    const fs::path sweepDir =
+        options.resume ? *options.resume : makeTimeStampedFolder(options.output, true, options.tag);
     if (!options.resume) writeManifest(sweepDir, provenance, &store->config);
     ProgressLine line;
     const StopOnInterrupt interrupt(
@@ -237,7 +238,7 @@ void runSweepCommand(const SweepOptions& options) {
 
 }  // namespace
 
-void addSweepCommand(CLI::App& app) {
+void addSweepCommand(CLI::App& app, std::string_view chosen) {
     auto options = std::make_shared<SweepOptions>();
     CLI::App* cmd = app.add_subcommand(
         "sweep",
@@ -247,6 +248,7 @@ void addSweepCommand(CLI::App& app) {
         "folder, which is printed. Progress goes to standard error. Ctrl-C stops after the "
         "participants under way and exits with status 130, without a summary; --resume "
         "finishes such a sweep");
+    if (!isChosen(*cmd, chosen)) return;
     addConfigOption(*cmd, options->config);
 
     CLI::Option_group* source =
