@@ -38,16 +38,23 @@ UnitCircle::UnitCircle(double prec_) : prec(prec_) {
 SampledCircle::SampledCircle(double x_, double y_, double r_, double prec_)
     : SampledCircle(x_, y_, r_, UnitCircle(prec_)) {}
 
+void UnitCircle::sample(double x, double y, double r, std::vector<double>& xs,
+                        std::vector<double>& ys) const {
+    const std::size_t n = cos.size();
+    xs.resize(n);
+    ys.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = x + r * cos[i];
+        ys[i] = y + r * sin[i];
+    }
+}
+
 SampledCircle::SampledCircle(double x_, double y_, double r_, const UnitCircle& unit)
     : x(x_), y(y_), r(r_), prec(unit.prec), origin{x_, y_} {
-    const std::size_t n = unit.cos.size();
     // Room for the anchor points inserted later, so that they move no outline.
-    xUnits.reserve(n + kAnchorRoom);
-    yUnits.reserve(n + kAnchorRoom);
-    for (std::size_t i = 0; i < n; ++i) {
-        xUnits.push_back(x + r * unit.cos[i]);
-        yUnits.push_back(y + r * unit.sin[i]);
-    }
+    xUnits.reserve(unit.cos.size() + kAnchorRoom);
+    yUnits.reserve(unit.cos.size() + kAnchorRoom);
+    unit.sample(x, y, r, xUnits, yUnits);
 }
 
 Circle::Circle(const SampledCircle& source, std::span<const std::size_t> remove)
@@ -82,10 +89,42 @@ Circle Circle::arc(const Circle& source, std::size_t first, std::size_t last) {
     return c;
 }
 
+Circle Circle::unsampledCircle(double x, double y, double r, const UnitCircle& unit) {
+    Circle c;
+    c.x = x;
+    c.y = y;
+    c.r = r;
+    c.prec = unit.prec;
+    c.origin = Point{x, y};
+    c.unsampled = &unit;
+    return c;
+}
+
+void Circle::sampleOutline() {
+    if (unsampled == nullptr) return;
+    xUnits.reserve(unsampled->cos.size() + kAnchorRoom);
+    yUnits.reserve(unsampled->cos.size() + kAnchorRoom);
+    unsampled->sample(x, y, r, xUnits, yUnits);
+    unsampled = nullptr;
+}
+
+void Circle::keepSamples(const std::vector<double>& xs, const std::vector<double>& ys) {
+    unsampled = nullptr;
+    xUnits.reserve(xs.size() + kAnchorRoom);
+    yUnits.reserve(ys.size() + kAnchorRoom);
+    xUnits.assign(xs.begin(), xs.end());
+    yUnits.assign(ys.begin(), ys.end());
+}
+
 Circle Circle::from(const Circle& source, std::span<const std::size_t> remove) {
     Circle c = sameCentre(source);
-    c.xUnits = source.xUnits;
-    c.yUnits = source.yUnits;
+    if (source.unsampled != nullptr) {
+        c.unsampled = source.unsampled;
+        c.sampleOutline();
+    } else {
+        c.xUnits = source.xUnits;
+        c.yUnits = source.yUnits;
+    }
     if (!remove.empty()) {
         c.removeOverlaps(remove);
         c.broken = true;
@@ -171,10 +210,17 @@ std::vector<std::vector<Circle*>> getConnectedCircles(std::span<Circle* const> c
 }
 
 void drawCircle(Drawing& ax, const Circle& circle, const LrvtStyle& style) {
-    if (circle.xUnits.empty()) return;
+    std::vector<double> xs, ys;
+    if (circle.unsampled != nullptr) {
+        circle.unsampled->sample(circle.x, circle.y, circle.r, xs, ys);
+    } else {
+        xs = circle.xUnits;
+        ys = circle.yUnits;
+    }
+    if (xs.empty()) return;
     ax.primitives.push_back(makeMarkers({circle.origin.x}, {circle.origin.y}, style));
     ax.primitives.push_back(
-        makeLine(circle.xUnits, circle.yUnits, style.boundaryColor, style.lineWidth));
+        makeLine(std::move(xs), std::move(ys), style.boundaryColor, style.lineWidth));
     if (circle.countAnchorPoints() == 2 && circle.middlePoints.empty()) {
         std::vector<Point> ends;
         for (const auto& list : circle.anchorPoints)

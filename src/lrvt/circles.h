@@ -27,6 +27,9 @@ struct UnitCircle {
     std::vector<double> cos, sin;  // empty for a step that is no positive finite number
 
     explicit UnitCircle(double prec = kCirclePrec);
+    // The samples x + r cos, y + r sin of the circle around (x, y).
+    void sample(double x, double y, double r, std::vector<double>& xs,
+                std::vector<double>& ys) const;
 };
 
 struct SampledCircle {
@@ -57,6 +60,10 @@ struct Circle {
     Point origin;
     std::vector<std::vector<Point>> anchorPoints;  // one list per overlap that yields anchors
     std::vector<Point> middlePoints;
+    // Set while the outline is the whole circle of this unit circle but not
+    // yet written out (xUnits, yUnits empty): trimming writes only the samples
+    // that stay, sampleOutline all of them. The unit circle must outlive it.
+    const UnitCircle* unsampled = nullptr;
 
     // Centre, radius, step and outline of the source; everything else starts
     // empty. `remove` lists outline positions deleted at once (broken = true).
@@ -69,6 +76,13 @@ struct Circle {
     static Circle from(const Circle& source, std::span<const std::size_t> remove = {});
     // Circle::from with the outline samples first ... last only.
     static Circle arc(const Circle& source, std::size_t first, std::size_t last);
+    // The circle of SampledCircle(x, y, r, unit) with its outline not yet written out.
+    static Circle unsampledCircle(double x, double y, double r, const UnitCircle& unit);
+
+    // Writes out the outline of an unsampled circle; nothing for any other.
+    void sampleOutline();
+    // The outline becomes these samples (with room for the anchor points).
+    void keepSamples(const std::vector<double>& xs, const std::vector<double>& ys);
 
     // Inserts P at its place in the outline and rotates the outline so that
     // it begins or ends with P; nothing happens when a sample equals P.

@@ -20,15 +20,48 @@ bool sameSample(const Circle& c, std::size_t i, Point p) {
 
 // ---- Trimming ----------------------------------------------------------------
 
+namespace {
+
+// Keeps, in order, the samples of A's outline (xs, ys) that no centre of B is
+// strictly nearer than A's own.
+void trimAgainst(const Circle& a, const Circle& b, std::vector<double>& xs,
+                 std::vector<double>& ys) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double ax = xs[i] - a.x, ay = ys[i] - a.y;
+        const double bx = xs[i] - b.x, by = ys[i] - b.y;
+        const double own2 = ax * ax + ay * ay;
+        const double other2 = bx * bx + by * by;
+        // Square roots only where they can decide: sqrt is monotonic.
+        if (other2 < own2 && std::sqrt(other2) < std::sqrt(own2)) continue;
+        xs[out] = xs[i];
+        ys[out] = ys[i];
+        ++out;
+    }
+    xs.resize(out);
+    ys.resize(out);
+}
+
+}  // namespace
+
 void circleOverlaps(std::span<Circle* const> circles) {
     if (circles.empty()) return;
     const double prec = circles.front()->prec;
     for (const Circle* c : circles) {
-        if (c->prec != prec) return;
+        if (c->prec != prec) {
+            for (Circle* d : circles) d->sampleOutline();
+            return;
+        }
     }
-    std::vector<std::size_t> positions;
+    // The whole outline of a circle not yet sampled is trimmed here, and only
+    // what stays is written into the circle.
+    std::vector<double> wholeX, wholeY;
     for (Circle* a : circles) {
-        for (Circle* b : circles) {
+        const bool sampled = a->unsampled == nullptr;
+        if (!sampled) a->unsampled->sample(a->x, a->y, a->r, wholeX, wholeY);
+        std::vector<double>& xs = sampled ? a->xUnits : wholeX;
+        std::vector<double>& ys = sampled ? a->yUnits : wholeY;
+        for (const Circle* b : circles) {
             if (a == b) continue;
             // A sample of A lies about r from A's centre, so none is nearer B's
             // centre when the centres are clearly more than 2r apart.
@@ -37,20 +70,11 @@ void circleOverlaps(std::span<Circle* const> circles) {
                                           std::abs(b->x) + std::abs(b->y));
             const bool farApart =
                 std::isfinite(d) && std::isfinite(margin) && a->r >= 0.0 && d > 2.0 * a->r + margin;
-            if (!farApart) {
-                positions.clear();
-                for (std::size_t i = 0; i < a->xUnits.size(); ++i) {
-                    const double ax = a->xUnits[i] - a->x, ay = a->yUnits[i] - a->y;
-                    const double bx = a->xUnits[i] - b->x, by = a->yUnits[i] - b->y;
-                    const double own2 = ax * ax + ay * ay;
-                    const double other2 = bx * bx + by * by;
-                    // Square roots only where they can decide: sqrt is monotonic.
-                    if (!(other2 < own2)) continue;
-                    if (std::sqrt(other2) < std::sqrt(own2)) positions.push_back(i);
-                }
-                a->removeOverlaps(positions);
-            }
-            a->recordIntersection(*b);
+            if (!farApart) trimAgainst(*a, *b, xs, ys);
+        }
+        if (!sampled) a->keepSamples(wholeX, wholeY);
+        for (Circle* b : circles) {
+            if (a != b) a->recordIntersection(*b);
         }
     }
 }

@@ -24,8 +24,9 @@ void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, doubl
     std::vector<Circle> circles;
     circles.reserve(voronoiPoints.size());
     const UnitCircle unit(kCirclePrec);
+    // Sampled when trimmed or drawn: a circle of a group keeps only its arcs.
     for (const Point& p : voronoiPoints)
-        circles.emplace_back(SampledCircle(p.x, p.y, radius, unit));
+        circles.push_back(Circle::unsampledCircle(p.x, p.y, radius, unit));
     std::vector<Circle*> pointers;
     pointers.reserve(circles.size());
     for (Circle& c : circles) pointers.push_back(&c);

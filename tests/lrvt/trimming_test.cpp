@@ -86,10 +86,24 @@ TEST(RecordIntersection, TouchingApartAndConcentricCircles) {
     EXPECT_TRUE(big.overlaps.empty());
 }
 
+// Circles whose outlines trimming writes out (as the drawing makes them).
+struct UnsampledCircles {
+    UnitCircle unit;
+    std::vector<Circle> owned;
+    std::vector<Circle*> ptrs;
+    UnsampledCircles(const std::vector<Point>& points, double r, double prec = kCirclePrec)
+        : unit(prec) {
+        for (const Point& p : points) owned.push_back(Circle::unsampledCircle(p.x, p.y, r, unit));
+        for (Circle& c : owned) ptrs.push_back(&c);
+    }
+};
+
 TEST(CircleOverlaps, RemovesExactlyTheSamplesStrictlyNearerAnotherCentre) {
     const std::vector<Point> centres{{0, 0}, {70, 0}, {35, 50}, {300, 300}};
     test::Circles cs(centres, 50.0);
     circleOverlaps(cs.ptrs);
+    UnsampledCircles written(centres, 50.0);
+    circleOverlaps(written.ptrs);
     for (std::size_t a = 0; a < centres.size(); ++a) {
         const SampledCircle full(centres[a].x, centres[a].y, 50.0);
         std::vector<Point> kept;
@@ -102,7 +116,11 @@ TEST(CircleOverlaps, RemovesExactlyTheSamplesStrictlyNearerAnotherCentre) {
             if (!nearer) kept.push_back(s);
         }
         EXPECT_EQ(outline(cs[a]), kept) << "circle " << a;
+        EXPECT_EQ(outline(written.owned[a]), kept) << "unsampled circle " << a;
+        EXPECT_EQ(written.owned[a].unsampled, nullptr);
     }
+    EXPECT_EQ(written.owned[0].overlaps,
+              (std::vector<Circle*>{&written.owned[1], &written.owned[2]}));
     EXPECT_EQ(cs[0].overlaps, (std::vector<Circle*>{&cs[1], &cs[2]}));
     EXPECT_EQ(cs[2].overlaps, (std::vector<Circle*>{&cs[0], &cs[1]}));
     EXPECT_TRUE(cs[3].overlaps.empty());
@@ -117,6 +135,14 @@ TEST(CircleOverlaps, DifferentStepsChangeNothing) {
     EXPECT_EQ(b.xUnits.size(), 1001u);
     EXPECT_TRUE(a.overlaps.empty());
     EXPECT_TRUE(b.overlaps.empty());
+
+    // Circles not yet sampled get their whole outlines.
+    UnsampledCircles coarse({{3, 0}}, 5.0, std::numbers::pi / 500);
+    UnsampledCircles fine({{0, 0}}, 5.0);
+    std::vector<Circle*> unsampled{fine.ptrs[0], coarse.ptrs[0]};
+    circleOverlaps(unsampled);
+    EXPECT_EQ(fine.owned[0].xUnits, a.xUnits);
+    EXPECT_EQ(coarse.owned[0].yUnits, b.yUnits);
 }
 
 TEST(SmallHelpers, RotateNearEqualAndPointInArray) {
