@@ -1,11 +1,13 @@
 // The LRVT drawing and the AOI polygons of the sample face and of 100 random
-// points forming one group.
+// points forming one group; the drawing of the 100 points of bench/compare.sh.
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "compare_points.h"
+#include "geometry/voronoi_functions.h"
 #include "lrvt/aoi_polygons.h"
 #include "lrvt/voronoiLR.h"
 
@@ -28,15 +30,22 @@ std::vector<Point> randomPoints(std::int64_t seed) {
     return points;
 }
 
-void drawPoints(benchmark::State& state, const std::vector<Point>& points) {
+void drawPoints(benchmark::State& state, const std::vector<Point>& points,
+                double radius = kTwoDegrees) {
     const LrvtStyle style{
         .boundaryColor = "#000000", .centerColor = "#000000", .lineWidth = 1.0, .centerSize = 5};
     for (auto _ : state) {
         Drawing d;
-        drawLRVTfromPoints(d, points, kTwoDegrees, style);
+        drawLRVTfromPoints(d, points, radius, style);
         benchmark::DoNotOptimize(d.primitives.data());
     }
 }
+
+// As `aois --json` draws them with the default settings: 2 degrees at 131 cm.
+void BM_ComparePoints(benchmark::State& state) {
+    drawPoints(state, bench::kComparePoints, degToPx(2.0, 1310.0));
+}
+BENCHMARK(BM_ComparePoints)->Unit(benchmark::kMillisecond);
 
 void polygonsOf(benchmark::State& state, const std::vector<Point>& points) {
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 
 #include "lrvt/circles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -44,8 +45,9 @@ void UnitCircle::sample(double x, double y, double r, std::vector<double>& xs,
     xs.resize(n);
     ys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        xs[i] = x + r * cos[i];
-        ys[i] = y + r * sin[i];
+        const Point p = at(x, y, r, i);
+        xs[i] = p.x;
+        ys[i] = p.y;
     }
 }
 
@@ -100,20 +102,29 @@ Circle Circle::unsampledCircle(double x, double y, double r, const UnitCircle& u
     return c;
 }
 
-void Circle::sampleOutline() {
+void Circle::sampleOutline(std::span<const char> drop) {
     if (unsampled == nullptr) return;
-    xUnits.reserve(unsampled->cos.size() + kAnchorRoom);
-    yUnits.reserve(unsampled->cos.size() + kAnchorRoom);
-    unsampled->sample(x, y, r, xUnits, yUnits);
+    const UnitCircle& unit = *unsampled;
     unsampled = nullptr;
-}
-
-void Circle::keepSamples(const std::vector<double>& xs, const std::vector<double>& ys) {
-    unsampled = nullptr;
-    xUnits.reserve(xs.size() + kAnchorRoom);
-    yUnits.reserve(ys.size() + kAnchorRoom);
-    xUnits.assign(xs.begin(), xs.end());
-    yUnits.assign(ys.begin(), ys.end());
+    const std::size_t n = unit.cos.size();
+    if (drop.empty()) {
+        xUnits.reserve(n + kAnchorRoom);
+        yUnits.reserve(n + kAnchorRoom);
+        unit.sample(x, y, r, xUnits, yUnits);
+        return;
+    }
+    const std::size_t flagged = std::min(n, drop.size());
+    const auto kept =
+        static_cast<std::size_t>(std::count(drop.begin(), drop.begin() + flagged, 0)) +
+        (n - flagged);
+    xUnits.reserve(kept + kAnchorRoom);
+    yUnits.reserve(kept + kAnchorRoom);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i < drop.size() && drop[i]) continue;
+        const Point p = unit.at(x, y, r, i);
+        xUnits.push_back(p.x);
+        yUnits.push_back(p.y);
+    }
 }
 
 Circle Circle::from(const Circle& source, std::span<const std::size_t> remove) {

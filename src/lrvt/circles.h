@@ -27,7 +27,11 @@ struct UnitCircle {
     std::vector<double> cos, sin;  // empty for a step that is no positive finite number
 
     explicit UnitCircle(double prec = kCirclePrec);
-    // The samples x + r cos, y + r sin of the circle around (x, y).
+    // Sample i of the circle of radius r around (x, y).
+    Point at(double x, double y, double r, std::size_t i) const {
+        return Point{x + r * cos[i], y + r * sin[i]};
+    }
+    // Every sample of that circle.
     void sample(double x, double y, double r, std::vector<double>& xs,
                 std::vector<double>& ys) const;
 };
@@ -79,10 +83,9 @@ struct Circle {
     // The circle of SampledCircle(x, y, r, unit) with its outline not yet written out.
     static Circle unsampledCircle(double x, double y, double r, const UnitCircle& unit);
 
-    // Writes out the outline of an unsampled circle; nothing for any other.
-    void sampleOutline();
-    // The outline becomes these samples (with room for the anchor points).
-    void keepSamples(const std::vector<double>& xs, const std::vector<double>& ys);
+    // Writes out the outline of an unsampled circle, less the samples flagged
+    // in `drop` (one flag per sample, or none); nothing for any other circle.
+    void sampleOutline(std::span<const char> drop = {});
 
     // Inserts P at its place in the outline and rotates the outline so that
     // it begins or ends with P; nothing happens when a sample equals P.

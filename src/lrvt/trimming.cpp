@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
 #include <utility>
 
 #include "lrvt/internal.h"
@@ -22,18 +25,23 @@ bool sameSample(const Circle& c, std::size_t i, Point p) {
 
 namespace {
 
-// Keeps, in order, the samples of A's outline (xs, ys) that no centre of B is
-// strictly nearer than A's own.
+// A sample at s is strictly nearer B's centre than A's. Square roots only where
+// they can decide: sqrt is monotonic.
+bool nearerOther(Point s, const Circle& a, const Circle& b) {
+    const double ax = s.x - a.x, ay = s.y - a.y;
+    const double bx = s.x - b.x, by = s.y - b.y;
+    const double own2 = ax * ax + ay * ay;
+    const double other2 = bx * bx + by * by;
+    return other2 < own2 && std::sqrt(other2) < std::sqrt(own2);
+}
+
+// Keeps, in order, the samples of A's outline (xs, ys) that B's centre is not
+// strictly nearer.
 void trimAgainst(const Circle& a, const Circle& b, std::vector<double>& xs,
                  std::vector<double>& ys) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < xs.size(); ++i) {
-        const double ax = xs[i] - a.x, ay = ys[i] - a.y;
-        const double bx = xs[i] - b.x, by = ys[i] - b.y;
-        const double own2 = ax * ax + ay * ay;
-        const double other2 = bx * bx + by * by;
-        // Square roots only where they can decide: sqrt is monotonic.
-        if (other2 < own2 && std::sqrt(other2) < std::sqrt(own2)) continue;
+        if (nearerOther({xs[i], ys[i]}, a, b)) continue;
         xs[out] = xs[i];
         ys[out] = ys[i];
         ++out;
@@ -41,6 +49,92 @@ void trimAgainst(const Circle& a, const Circle& b, std::vector<double>& xs,
     xs.resize(out);
     ys.resize(out);
 }
+
+// The first and last index of each run of samples i < n whose angle i * prec
+// lies in [lo, hi] up to whole turns.
+template <typename Visit>
+void forAngles(double lo, double hi, double prec, std::size_t n, Visit&& visit) {
+    if (!(lo <= hi) || n == 0) return;
+    const double turn = 2.0 * std::numbers::pi;
+    const auto last = static_cast<double>(n - 1);
+    for (int m = -2; m <= 2; ++m) {
+        const double from = std::max(0.0, std::ceil((lo + m * turn) / prec));
+        const double to = std::min(last, std::floor((hi + m * turn) / prec));
+        if (from <= to) visit(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    }
+}
+
+// Trims a circle whose outline is still its whole unit circle, flagging in
+// `drop` the samples that trimAgainst would remove, without testing most of
+// them. The samples nearer B's centre lie on one arc: with d the distance of
+// the centres and phi the direction of B, own2 - other2 = 2 r d cos(theta -
+// phi) - d^2. Where that exceeds the rounding of the test (E, far above it)
+// the sample goes and where it is below -E it stays, on arcs taken two samples
+// short of their ends; the samples between get the test itself.
+class ArcTrimmer {
+  public:
+    explicit ArcTrimmer(const Circle& a) : a_(a), unit_(*a.unsampled), n_(unit_.cos.size()) {
+        drop_.assign(n_, 0);
+    }
+
+    void against(const Circle& b) {
+        const double dx = b.x - a_.x, dy = b.y - a_.y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        const double size =
+            1.0 + std::abs(a_.x) + std::abs(a_.y) + std::abs(b.x) + std::abs(b.y) + std::abs(a_.r);
+        const double rounding = 1e-9 * size * size;
+        const double twoRd = 2.0 * a_.r * d;
+        const double prec = unit_.prec;
+        if (!(a_.r > 0.0) || !(d > 0.0) || !std::isfinite(rounding) || !std::isfinite(twoRd) ||
+            !(twoRd > 0.0) || !(prec > 0.0)) {
+            test(b, 0, n_ - 1);
+            return;
+        }
+        const double sure = (d * d + rounding) / twoRd;    // cos above: the sample goes
+        const double unsure = (d * d - rounding) / twoRd;  // cos below: it stays
+        if (unsure >= 1.0) return;
+        const double phi = std::atan2(dy, dx);
+        const double slack = 2.0 * prec;
+        const double inner = sure < 1.0 ? std::acos(sure) : 0.0;
+        const double outer = unsure > -1.0 ? std::acos(unsure) : std::numbers::pi;
+        forAngles(phi - inner + slack, phi + inner - slack, prec, n_,
+                  [&](std::size_t first, std::size_t last) {
+                      std::fill(drop_.begin() + static_cast<std::ptrdiff_t>(first),
+                                drop_.begin() + static_cast<std::ptrdiff_t>(last) + 1, 1);
+                  });
+        const auto band = [&](std::size_t first, std::size_t last) { test(b, first, last); };
+        forAngles(phi - outer - slack, phi - inner + slack, prec, n_, band);
+        forAngles(phi + inner - slack, phi + outer + slack, prec, n_, band);
+    }
+
+    // The samples in the bands are tested once every arc is flagged, so that a
+    // sample already gone is not tested again.
+    std::vector<char>& finish() {
+        for (const Band& band : bands_) {
+            for (std::size_t i = band.first; i <= band.last; ++i) {
+                if (!drop_[i] && nearerOther(unit_.at(a_.x, a_.y, a_.r, i), a_, *band.b)) {
+                    drop_[i] = 1;
+                }
+            }
+        }
+        return drop_;
+    }
+
+  private:
+    struct Band {
+        const Circle* b;
+        std::size_t first, last;
+    };
+    void test(const Circle& b, std::size_t first, std::size_t last) {
+        if (n_ > 0) bands_.push_back({&b, first, last});
+    }
+
+    const Circle& a_;
+    const UnitCircle& unit_;
+    std::size_t n_;
+    std::vector<char> drop_;
+    std::vector<Band> bands_;
+};
 
 }  // namespace
 
@@ -53,14 +147,10 @@ void circleOverlaps(std::span<Circle* const> circles) {
             return;
         }
     }
-    // The whole outline of a circle not yet sampled is trimmed here, and only
-    // what stays is written into the circle.
-    std::vector<double> wholeX, wholeY;
     for (Circle* a : circles) {
-        const bool sampled = a->unsampled == nullptr;
-        if (!sampled) a->unsampled->sample(a->x, a->y, a->r, wholeX, wholeY);
-        std::vector<double>& xs = sampled ? a->xUnits : wholeX;
-        std::vector<double>& ys = sampled ? a->yUnits : wholeY;
+        // A circle not yet sampled writes out only the samples that stay.
+        std::optional<ArcTrimmer> arcs;
+        if (a->unsampled != nullptr) arcs.emplace(*a);
         for (const Circle* b : circles) {
             if (a == b) continue;
             // A sample of A lies about r from A's centre, so none is nearer B's
@@ -70,9 +160,14 @@ void circleOverlaps(std::span<Circle* const> circles) {
                                           std::abs(b->x) + std::abs(b->y));
             const bool farApart =
                 std::isfinite(d) && std::isfinite(margin) && a->r >= 0.0 && d > 2.0 * a->r + margin;
-            if (!farApart) trimAgainst(*a, *b, xs, ys);
+            if (farApart) continue;
+            if (arcs) {
+                arcs->against(*b);
+            } else {
+                trimAgainst(*a, *b, a->xUnits, a->yUnits);
+            }
         }
-        if (!sampled) a->keepSamples(wholeX, wholeY);
+        if (arcs) a->sampleOutline(arcs->finish());
         for (Circle* b : circles) {
             if (a != b) a->recordIntersection(*b);
         }
@@ -181,16 +276,28 @@ void Circle::getAnchor(std::span<const Point> candidates) {
     std::vector<std::vector<std::size_t>> nearLists;
     auto middleFor = [&](std::size_t i, std::size_t j) -> std::optional<Point> {
         if (nearLists.empty()) {
-            std::vector<double> own(candidates.size());
+            // Most candidates lie far off the bisector of the two centres: their
+            // squared distances, outside a window twice the tolerance wide, settle
+            // it without a square root. Beyond a million pixels the window is left
+            // out, as rounding there nears the tolerance.
+            std::vector<double> own(candidates.size()), below2(candidates.size()),
+                above2(candidates.size());
             for (std::size_t v = 0; v < candidates.size(); ++v) {
                 own[v] = distance({candidates[v].x, candidates[v].y}, {x, y});
+                const bool windowed = own[v] < 1e6;
+                const double wider = own[v] + 2e-5, narrower = own[v] - 2e-5;
+                above2[v] = windowed ? wider * wider : std::numeric_limits<double>::infinity();
+                below2[v] = windowed && narrower > 0.0 ? narrower * narrower : -1.0;
             }
             nearLists.resize(k);
             for (std::size_t o = 0; o < k; ++o) {
+                const Point centre{overlaps[o]->x, overlaps[o]->y};
                 for (std::size_t v = 0; v < candidates.size(); ++v) {
-                    const double d = distance({candidates[v].x, candidates[v].y},
-                                              {overlaps[o]->x, overlaps[o]->y});
-                    if (fNearEqual(own[v], d)) nearLists[o].push_back(v);
+                    const double dx = centre.x - candidates[v].x;
+                    const double dy = centre.y - candidates[v].y;
+                    const double d2 = dx * dx + dy * dy;
+                    if (d2 > above2[v] || d2 < below2[v]) continue;
+                    if (fNearEqual(own[v], std::sqrt(d2))) nearLists[o].push_back(v);
                 }
             }
         }

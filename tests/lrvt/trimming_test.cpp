@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,66 @@ TEST(CircleOverlaps, RemovesExactlyTheSamplesStrictlyNearerAnotherCentre) {
     EXPECT_EQ(cs[2].overlaps, (std::vector<Circle*>{&cs[0], &cs[1]}));
     EXPECT_TRUE(cs[3].overlaps.empty());
 }
+
+struct TrimCase {
+    const char* name;
+    std::vector<Point> centres;
+    double r;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<Point> randomCentres(std::uint64_t seed, int count, double width, double height) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> x(0.0, width), y(0.0, height);
+    std::vector<Point> points;
+    for (int i = 0; i < count; ++i) points.push_back({x(rng), y(rng)});
+    return points;
+}
+
+class UnsampledTrimming : public ::testing::TestWithParam<TrimCase> {};
+
+// Circles not yet sampled skip the test for most samples; what stays must be
+// what the test of every sample keeps, to the last bit.
+TEST_P(UnsampledTrimming, KeepsWhatTestingEverySampleKeeps) {
+    const TrimCase& c = GetParam();
+    test::Circles tested(c.centres, c.r);
+    circleOverlaps(tested.ptrs);
+    UnsampledCircles written(c.centres, c.r);
+    circleOverlaps(written.ptrs);
+    for (std::size_t a = 0; a < c.centres.size(); ++a) {
+        ASSERT_EQ(written.owned[a].xUnits, tested[a].xUnits) << "circle " << a;
+        ASSERT_EQ(written.owned[a].yUnits, tested[a].yUnits) << "circle " << a;
+        EXPECT_EQ(written.owned[a].overlapPoints, tested[a].overlapPoints) << "circle " << a;
+    }
+}
+
+const double kTwoR = 100.0;  // 2r of the cases of radius 50
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsampledTrimming,
+    ::testing::Values(
+        TrimCase{"random_100_dense", randomCentres(1, 100, 400, 300), 58.0},
+        TrimCase{"random_40_large_radius", randomCentres(2, 40, 400, 300), 300.0},
+        TrimCase{"random_30_small_radius", randomCentres(3, 30, 400, 300), 12.5},
+        TrimCase{"grid_ties", {{0, 0}, {60, 0}, {0, 60}, {60, 60}, {30, 30}, {120, 0}}, 50.0},
+        // The arc a neighbour takes spans angle 0, pi and the last sample.
+        TrimCase{"arcs_across_angle_zero", {{0, 0}, {70, 0}, {-70, 0}, {0, 70}, {0, -70}}, 50.0},
+        TrimCase{"nearly_touching",
+                 {{0, 0}, {std::nextafter(kTwoR, 0.0), 0}, {0, std::nextafter(kTwoR, 1e9)}},
+                 50.0},
+        TrimCase{"touching", {{0, 0}, {kTwoR, 0}, {0, -kTwoR}}, 50.0},
+        TrimCase{"nearly_one_place",
+                 {{200, 200}, {200 + 1e-12, 200}, {200, 200 + 1e-300}, {200, 200}},
+                 50.0},
+        TrimCase{
+            "far_from_the_origin", {{1e9, -1e9}, {1e9 + 1.5, -1e9 + 0.5}, {1e9, -1e9 + 1}}, 1.0},
+        TrimCase{"radius_tiny_against_coordinates",
+                 {{500, 400}, {500 + 1e-7, 400}, {500, 400 + 1.5e-7}},
+                 1e-7}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CircleOverlaps, DifferentStepsChangeNothing) {
     Circle a(SampledCircle(0, 0, 5));
