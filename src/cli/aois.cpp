@@ -1,6 +1,9 @@
 // tivara-cli aois: the LRVT drawing of target points as JSON primitives or a figure.
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -94,7 +97,41 @@ void appendNumbers(std::string& out, const std::vector<double>& values) {
     out += ']';
 }
 
-void appendPrimitives(std::string& out, const Drawing& drawing, const std::string& indent) {
+// JSON text written into its file piece by piece, so that the whole text is
+// never held at once; the file is replaced once the text is complete.
+class JsonFile {
+  public:
+    explicit JsonFile(const fs::path& file) : replacement_(file), out_(replacement_.open()) {
+        text.reserve(kPiece + kPiece / 2);
+    }
+    // The piece being written.
+    std::string text;
+    void flushIfFull() {
+        if (text.size() >= kPiece) flush();
+    }
+    void commit() {
+        flush();
+        replacement_.commit(std::move(out_), written_);
+    }
+
+  private:
+    static constexpr std::size_t kPiece = std::size_t{64} * 1024;
+    void flush() {
+        if (std::fwrite(text.data(), 1, text.size(), out_.get()) != text.size()) {
+            const int err = errno;
+            out_.reset();
+            replacement_.fail(std::strerror(err));
+        }
+        written_ += text.size();
+        text.clear();
+    }
+    FileReplacement replacement_;
+    FileHandle out_;
+    std::uintmax_t written_ = 0;
+};
+
+void appendPrimitives(JsonFile& json, const Drawing& drawing, const std::string& indent) {
+    std::string& out = json.text;
     out += "[";
     for (std::size_t i = 0; i < drawing.primitives.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";
@@ -128,6 +165,7 @@ void appendPrimitives(std::string& out, const Drawing& drawing, const std::strin
             appendJsonString(out, markers.color);
         }
         out += "}";
+        json.flushIfFull();
     }
     if (!drawing.primitives.empty()) out += "\n" + indent;
     out += "]";
@@ -135,9 +173,10 @@ void appendPrimitives(std::string& out, const Drawing& drawing, const std::strin
 
 // `"aois": [{"aoi": 1, "name": "LeftEye", "x": 155.5, "y": 229.5}, ...]` after
 // the drawing, for named target points only: unnamed ones keep the file as it was.
-void appendAois(std::string& out, const std::vector<Point>& points,
+void appendAois(JsonFile& json, const std::vector<Point>& points,
                 const std::vector<std::string>& names) {
     if (names.empty()) return;
+    std::string& out = json.text;
     out += ", \"aois\": [";
     for (std::size_t k = 0; k < points.size(); ++k) {
         out += k == 0 ? "\n" : ",\n";
@@ -150,30 +189,24 @@ void appendAois(std::string& out, const std::vector<Point>& points,
         out += ", \"y\": ";
         appendShortest(out, points[k].y);
         out += "}";
+        json.flushIfFull();
     }
     if (!points.empty()) out += "\n";
     out += "]";
 }
 
-std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRadius,
-                         const std::vector<Point>& points, const std::vector<std::string>& names) {
-    // Room for every number at once (pixel coordinates take up to 20 bytes with
-    // their separator), so that the text is not copied as it grows.
-    std::size_t numbers = points.size() * 2;
-    for (const RadiusDrawing& d : drawings) {
-        for (const auto& primitive : d.drawing.primitives) {
-            std::visit([&](const auto& p) { numbers += p.x.size() + p.y.size(); }, primitive);
-        }
-        numbers += 8 * d.drawing.primitives.size();
-    }
-    std::string out;
-    out.reserve(24 * numbers + 256);
+void writeDrawingsJson(const fs::path& file, const std::vector<RadiusDrawing>& drawings,
+                       bool oneRadius, const std::vector<Point>& points,
+                       const std::vector<std::string>& names) {
+    JsonFile json(file);
+    std::string& out = json.text;
     if (oneRadius) {
         out += "{\"primitives\": ";
-        appendPrimitives(out, drawings.front().drawing, "");
-        appendAois(out, points, names);
+        appendPrimitives(json, drawings.front().drawing, "");
+        appendAois(json, points, names);
         out += "}\n";
-        return out;
+        json.commit();
+        return;
     }
     out += "{\"radii\": [";
     for (std::size_t i = 0; i < drawings.size(); ++i) {
@@ -187,13 +220,13 @@ std::string drawingsJson(const std::vector<RadiusDrawing>& drawings, bool oneRad
         out += ", \"radiusPx\": ";
         appendShortest(out, drawings[i].pixels);
         out += ", \"primitives\": ";
-        appendPrimitives(out, drawings[i].drawing, "  ");
+        appendPrimitives(json, drawings[i].drawing, "  ");
         out += "}";
     }
     out += "\n]";
-    appendAois(out, points, names);
+    appendAois(json, points, names);
     out += "}\n";
-    return out;
+    json.commit();
 }
 
 // "OpenFace AOIs": the landmarks ticked in [aoiSettings] from the landmark
@@ -276,9 +309,8 @@ void runAois(const AoisOptions& options) {
     }
     if (options.json) {
         // The landmarks' names stay out: their JSON is kept as it always was.
-        replaceFile(*options.json,
-                    drawingsJson(drawings, drawings.size() == 1, points,
-                                 options.fromLandmarks() ? std::vector<std::string>() : names));
+        writeDrawingsJson(*options.json, drawings, drawings.size() == 1, points,
+                          options.fromLandmarks() ? std::vector<std::string>() : names);
     }
     if (options.svg || options.png) {
         // The window's figure over the configured image, or a white canvas without one.
