@@ -210,7 +210,7 @@ TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
     writeAll(dir / "trailing.ini", settings({{"radius", "2;"}}));
     writeAll(dir / "zero.ini", settings({{"radius", "0"}}));
     writeAll(dir / "negative.ini", settings({{"lineWidth", "-2"}}));
-    const std::vector<std::vector<std::string>> cases{
+    std::vector<std::vector<std::string>> cases{
         {"aois", "--targets", "missing.csv", "--json", "out.json"},
         {"aois", "--targets", "letters.csv", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--config", "wide.ini", "--json", "out.json"},
@@ -219,6 +219,11 @@ TEST_F(AoisCli, FailuresExitWithOneAndOneLine) {
         {"aois", "--targets", "three.csv", "--config", "negative.ini", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--config", "absent.ini", "--json", "out.json"},
         {"aois", "--targets", "three.csv", "--json", "no/such/folder/out.json"}};
+    // Three whole circles: a text of several pieces, the first of which fails.
+    if (fs::exists("/dev/full")) {
+        cases.push_back(
+            {"aois", "--targets", "three.csv", "--json", "/dev/full", "--radius-px", "1"});
+    }
     for (const auto& args : cases) {
         const CommandRun r = runCli(dir, args);
         EXPECT_EQ(r.status, 1) << args[2] << " " << args[4];
@@ -375,8 +380,8 @@ TEST_F(AoisCli, JsonNeedsNoModule) {
     EXPECT_NE(r.err.find("cannot load the figure module"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "a.png"));
     writeAll(dir / "lm.ini", "[settings]\nopenface = ./no-such-program\n");
-    r = test::runProgram(dir, cli,
-                         {"aois", "--openface", "face.png", "--config", "lm.ini", "--json", "b.json"});
+    r = test::runProgram(
+        dir, cli, {"aois", "--openface", "face.png", "--config", "lm.ini", "--json", "b.json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot load the landmark module"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "b.json"));
