@@ -312,14 +312,6 @@ void drawClippedRegion(Drawing& ax, std::span<const Point> regionPolygon,
 
 namespace {
 
-std::vector<LinePlot> linesOf(const Drawing& d, std::size_t from = 0) {
-    std::vector<LinePlot> lines;
-    for (std::size_t k = from; k < d.primitives.size(); ++k) {
-        lines.push_back(std::get<LinePlot>(d.primitives[k]));
-    }
-    return lines;
-}
-
 // Per centre, the ridge parts that no region but their own two can come near:
 // a line clipped from region k lies in k's cell, at least (|X-k| - |X-p|) / 2
 // from a point X of the ridge between p and q.
@@ -344,26 +336,29 @@ std::vector<std::vector<std::size_t>> aloofRidgeParts(const std::vector<RidgePar
     return aloofParts;
 }
 
-// The lines of the regions clipped to the polygon through the anchor points,
-// or nullopt as soon as the verdict against the ridge parts is certain,
+// Draws the lines of the regions clipped to the polygon through the anchor
+// points, adding their segments to `drawn`; false, with the drawing left
+// unfinished, as soon as the verdict against the ridge parts is certain
 // whatever the other regions draw: a line off the ridge parts, or a ridge part
 // left to two regions that both drew nothing.
-std::optional<Drawing> clippedRegionLines(const VoronoiDiagram& diagram,
-                                          std::span<const Point> anchors,
-                                          const std::vector<RidgePart>& parts,
-                                          const std::vector<Line>& ridges, const LrvtStyle& style) {
+bool drawClippedRegions(Drawing& ax, const VoronoiDiagram& diagram, std::span<const Point> anchors,
+                        const std::vector<RidgePart>& parts, const SegmentIndex& ridges,
+                        const LrvtStyle& style, std::vector<Line>& drawn) {
     const std::vector<std::vector<std::size_t>> aloofParts = aloofRidgeParts(parts, diagram.points);
     const geos::Context ctx;
     const Boundary boundary = makeBoundary(ctx, anchors);
     const auto regions = regionPolygons(diagram, kVoronoiDiameter);
-    Drawing edges;
     std::vector<char> drewNothing(regions.size(), 0);
+    std::vector<Line> added;
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        const std::size_t before = edges.primitives.size();
-        if (regions[i]) drawClippedRegion(edges, ctx, *regions[i], boundary, style);
-        const std::vector<LinePlot> added = linesOf(edges, before);
-        bool mismatch = !coveredWithin(added, ridges, kEdgeTolerance);
-        drewNothing[i] = added.empty();
+        const std::size_t before = ax.primitives.size();
+        if (regions[i]) drawClippedRegion(ax, ctx, *regions[i], boundary, style);
+        added.clear();
+        for (std::size_t k = before; k < ax.primitives.size(); ++k) {
+            appendSegments(std::get<LinePlot>(ax.primitives[k]), added);
+        }
+        bool mismatch = !ridges.covers(added, kEdgeTolerance);
+        drewNothing[i] = before == ax.primitives.size();
         if (drewNothing[i]) {
             for (std::size_t k : aloofParts[i]) {
                 const auto other = static_cast<std::size_t>(
@@ -371,9 +366,10 @@ std::optional<Drawing> clippedRegionLines(const VoronoiDiagram& diagram,
                 mismatch = mismatch || (other < i && drewNothing[other]);
             }
         }
-        if (mismatch) return std::nullopt;
+        if (mismatch) return false;
+        drawn.insert(drawn.end(), added.begin(), added.end());
     }
-    return edges;
+    return true;
 }
 
 }  // namespace
@@ -398,14 +394,22 @@ void drawVoronoiInterior(Drawing& ax, std::span<Circle* const> circleArray,
     std::vector<Line> ridges;
     for (const RidgePart& part : parts) ridges.push_back(part.line);
 
-    std::optional<Drawing> edges = Drawing{};
+    // Each region's lines lie near the ridge parts as they are drawn; the
+    // ridge parts must lie near them too.
+    const SegmentIndex ridgeIndex(ridges);
+    const std::size_t start = ax.primitives.size();
+    std::vector<Line> drawn;
     const std::vector<Point> anchors = getAllAnchorPoints(circleArray);
-    if (anchors.size() > 2) edges = clippedRegionLines(*diagram, anchors, parts, ridges, style);
-    if (edges && !withinHausdorff(linesOf(*edges), ridges, kEdgeTolerance)) edges.reset();
-
-    if (edges) {
-        for (Primitive& p : edges->primitives) ax.primitives.push_back(std::move(p));
-    } else {
+    bool stand = anchors.size() <= 2 ||
+                 drawClippedRegions(ax, *diagram, anchors, parts, ridgeIndex, style, drawn);
+    if (stand) {
+        stand = drawn.empty() || ridges.empty()
+                    ? drawn.empty() && ridges.empty()
+                    : SegmentIndex(drawn).covers(ridges, kEdgeTolerance);
+    }
+    if (!stand) {
+        ax.primitives.erase(ax.primitives.begin() + static_cast<std::ptrdiff_t>(start),
+                            ax.primitives.end());
         for (const Line& line : ridges) drawLine(ax, line, style);
     }
 }

@@ -76,6 +76,33 @@ std::vector<RidgePart> ridgeParts(const VoronoiDiagram& diagram, std::span<const
 std::vector<Line> ridgePartsWithinRadius(const VoronoiDiagram& diagram,
                                          std::span<const double> radii);
 
+// Segments found by where they lie: which of them come within a tolerance of
+// other segments, decided as a test of each against each decides it.
+class SegmentIndex {
+  public:
+    explicit SegmentIndex(std::span<const Line> segments);
+    // True when every point of every segment of `from` lies within `tolerance`
+    // of some segment of the index.
+    bool covers(std::span<const Line> from, double tolerance) const;
+
+  private:
+    std::size_t cell(double v, double origin, double width) const;
+    // In ascending order, the segments whose bounding boxes meet the box.
+    void meeting(double minX, double maxX, double minY, double maxY,
+                 std::vector<std::size_t>& out) const;
+
+    std::vector<Line> segments_;
+    std::vector<std::size_t> everywhere_;  // boxes with coordinates that are no finite numbers
+    Point origin_;
+    double cellX_ = 0.0, cellY_ = 0.0;
+    std::size_t side_ = 0;  // cells per row and per column
+    std::vector<std::vector<std::size_t>> cells_;
+};
+
+// The segments of a polyline between consecutive points; one point is a
+// segment of length 0.
+void appendSegments(const LinePlot& line, std::vector<Line>& out);
+
 // True when every point of the polylines lies within `tolerance` of some segment.
 bool coveredWithin(std::span<const LinePlot> polylines, std::span<const Line> segments,
                    double tolerance);

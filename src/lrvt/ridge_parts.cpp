@@ -68,28 +68,108 @@ double pointSegmentDistance(Point p, const Line& s) {
     return distance(p, Point{s.start.x + t * d.x, s.start.y + t * d.y});
 }
 
+struct Box {
+    double minX, maxX, minY, maxY;
+    bool finite() const {
+        return std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) &&
+               std::isfinite(maxY);
+    }
+};
+
+Box boxOf(const Line& s, double margin = 0.0) {
+    return {std::min(s.start.x, s.end.x) - margin, std::max(s.start.x, s.end.x) + margin,
+            std::min(s.start.y, s.end.y) - margin, std::max(s.start.y, s.end.y) + margin};
+}
+
+// Closed boxes that share a point. A NaN coordinate fails no comparison: its
+// box meets every box, as in a scan that skips only boxes apart.
+bool meets(const Box& a, const Box& b) {
+    return !(a.maxX < b.minX || a.minX > b.maxX || a.maxY < b.minY || a.minY > b.maxY);
+}
+
+}  // namespace
+
+SegmentIndex::SegmentIndex(std::span<const Line> segments)
+    : segments_(segments.begin(), segments.end()) {
+    Box all{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (std::size_t k = 0; k < segments_.size(); ++k) {
+        const Box b = boxOf(segments_[k]);
+        if (!b.finite()) {
+            everywhere_.push_back(k);
+            continue;
+        }
+        all = {std::min(all.minX, b.minX), std::max(all.maxX, b.maxX), std::min(all.minY, b.minY),
+               std::max(all.maxY, b.maxY)};
+    }
+    if (!all.finite()) return;
+    origin_ = {all.minX, all.minY};
+    side_ = static_cast<std::size_t>(
+        std::ceil(std::sqrt(static_cast<double>(segments_.size() - everywhere_.size()))));
+    cellX_ = (all.maxX - all.minX) / static_cast<double>(side_);
+    cellY_ = (all.maxY - all.minY) / static_cast<double>(side_);
+    cells_.resize(side_ * side_);
+    for (std::size_t k = 0; k < segments_.size(); ++k) {
+        const Box b = boxOf(segments_[k]);
+        if (!b.finite()) continue;
+        for (std::size_t cy = cell(b.minY, origin_.y, cellY_);
+             cy <= cell(b.maxY, origin_.y, cellY_); ++cy) {
+            for (std::size_t cx = cell(b.minX, origin_.x, cellX_);
+                 cx <= cell(b.maxX, origin_.x, cellX_); ++cx) {
+                cells_[cy * side_ + cx].push_back(k);
+            }
+        }
+    }
+}
+
+// Monotonic in the coordinate, so that boxes that meet share a cell.
+std::size_t SegmentIndex::cell(double v, double origin, double width) const {
+    const double c = width > 0.0 ? std::floor((v - origin) / width) : 0.0;
+    if (!(c > 0.0)) return 0;  // NaN too
+    return c < static_cast<double>(side_ - 1) ? static_cast<std::size_t>(c) : side_ - 1;
+}
+
+void SegmentIndex::meeting(double minX, double maxX, double minY, double maxY,
+                           std::vector<std::size_t>& out) const {
+    out.clear();
+    const Box query{minX, maxX, minY, maxY};
+    if (!query.finite() || side_ == 0) {
+        for (std::size_t k = 0; k < segments_.size(); ++k) out.push_back(k);
+    } else {
+        out = everywhere_;
+        for (std::size_t cy = cell(minY, origin_.y, cellY_); cy <= cell(maxY, origin_.y, cellY_);
+             ++cy) {
+            for (std::size_t cx = cell(minX, origin_.x, cellX_);
+                 cx <= cell(maxX, origin_.x, cellX_); ++cx) {
+                const auto& ids = cells_[cy * side_ + cx];
+                out.insert(out.end(), ids.begin(), ids.end());
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+    // As a scan of them all skips them: boxes that do not meet (none with NaN).
+    std::erase_if(out, [&](std::size_t k) { return !meets(boxOf(segments_[k]), query); });
+}
+
 // Every point of every segment of `from` lies within `tol` of some segment of `to`.
-bool covered(std::span<const Line> from, std::span<const Line> to, double tol) {
+bool SegmentIndex::covers(std::span<const Line> from, double tol) const {
     std::vector<Interval> parts;
+    std::vector<std::size_t> near;
     for (const Line& s : from) {
         const Point d = minus(s.end, s.start);
         if (d.x == 0.0 && d.y == 0.0) {
-            const bool near = std::any_of(to.begin(), to.end(), [&](const Line& t) {
+            const bool close = std::any_of(segments_.begin(), segments_.end(), [&](const Line& t) {
                 return pointSegmentDistance(s.start, t) <= tol;
             });
-            if (!near) return false;
+            if (!close) return false;
             continue;
         }
-        const double minX = std::min(s.start.x, s.end.x) - tol,
-                     maxX = std::max(s.start.x, s.end.x) + tol;
-        const double minY = std::min(s.start.y, s.end.y) - tol,
-                     maxY = std::max(s.start.y, s.end.y) + tol;
+        const Box box = boxOf(s, tol);
+        meeting(box.minX, box.maxX, box.minY, box.maxY, near);
         parts.clear();
-        for (const Line& t : to) {
-            if (std::max(t.start.x, t.end.x) < minX || std::min(t.start.x, t.end.x) > maxX ||
-                std::max(t.start.y, t.end.y) < minY || std::min(t.start.y, t.end.y) > maxY) {
-                continue;
-            }
+        for (std::size_t k : near) {
+            const Line& t = segments_[k];
             // The tolerance band around a segment is convex: its cut with the
             // line is one interval, the hull of the cuts with its three parts.
             Interval cut = lineInDisk(s.start, d, t.start, tol);
@@ -116,7 +196,7 @@ bool covered(std::span<const Line> from, std::span<const Line> to, double tol) {
     return true;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 std::vector<RidgePart> ridgeParts(const VoronoiDiagram& diagram, std::span<const double> radii) {
     std::vector<RidgePart> lines;
@@ -215,17 +295,19 @@ std::vector<Line> ridgePartsWithinRadius(const VoronoiDiagram& diagram,
     return lines;
 }
 
+void appendSegments(const LinePlot& line, std::vector<Line>& out) {
+    const std::size_t n = std::min(line.x.size(), line.y.size());
+    if (n == 1) out.push_back({Point{line.x[0], line.y[0]}, Point{line.x[0], line.y[0]}});
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        out.push_back({Point{line.x[i], line.y[i]}, Point{line.x[i + 1], line.y[i + 1]}});
+    }
+}
+
 namespace {
 
 std::vector<Line> segmentsOf(std::span<const LinePlot> polylines) {
     std::vector<Line> out;
-    for (const LinePlot& line : polylines) {
-        const std::size_t n = std::min(line.x.size(), line.y.size());
-        if (n == 1) out.push_back({Point{line.x[0], line.y[0]}, Point{line.x[0], line.y[0]}});
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-            out.push_back({Point{line.x[i], line.y[i]}, Point{line.x[i + 1], line.y[i + 1]}});
-        }
-    }
+    for (const LinePlot& line : polylines) appendSegments(line, out);
     return out;
 }
 
@@ -233,14 +315,15 @@ std::vector<Line> segmentsOf(std::span<const LinePlot> polylines) {
 
 bool coveredWithin(std::span<const LinePlot> polylines, std::span<const Line> segments,
                    double tolerance) {
-    return covered(segmentsOf(polylines), segments, tolerance);
+    return SegmentIndex(segments).covers(segmentsOf(polylines), tolerance);
 }
 
 bool withinHausdorff(std::span<const LinePlot> polylines, std::span<const Line> segments,
                      double tolerance) {
     const std::vector<Line> drawn = segmentsOf(polylines);
     if (drawn.empty() || segments.empty()) return drawn.empty() && segments.empty();
-    return covered(drawn, segments, tolerance) && covered(segments, drawn, tolerance);
+    return SegmentIndex(segments).covers(drawn, tolerance) &&
+           SegmentIndex(drawn).covers(segments, tolerance);
 }
 
 }  // namespace tivara
