@@ -73,19 +73,25 @@ void forAngles(double lo, double hi, double prec, std::size_t n, Visit&& visit) 
 // short of their ends; the samples between get the test itself.
 class ArcTrimmer {
   public:
-    explicit ArcTrimmer(const Circle& a) : a_(a), unit_(*a.unsampled), n_(unit_.cos.size()) {
+    // Starts on circle A, which must be unsampled; the flags and bands of the
+    // circle before are dropped, their room kept.
+    void start(const Circle& a) {
+        a_ = &a;
+        unit_ = a.unsampled;
+        n_ = unit_->cos.size();
         drop_.assign(n_, 0);
+        bands_.clear();
     }
 
     void against(const Circle& b) {
-        const double dx = b.x - a_.x, dy = b.y - a_.y;
+        const double dx = b.x - a_->x, dy = b.y - a_->y;
         const double d = std::sqrt(dx * dx + dy * dy);
-        const double size =
-            1.0 + std::abs(a_.x) + std::abs(a_.y) + std::abs(b.x) + std::abs(b.y) + std::abs(a_.r);
+        const double size = 1.0 + std::abs(a_->x) + std::abs(a_->y) + std::abs(b.x) +
+                            std::abs(b.y) + std::abs(a_->r);
         const double rounding = 1e-9 * size * size;
-        const double twoRd = 2.0 * a_.r * d;
-        const double prec = unit_.prec;
-        if (!(a_.r > 0.0) || !(d > 0.0) || !std::isfinite(rounding) || !std::isfinite(twoRd) ||
+        const double twoRd = 2.0 * a_->r * d;
+        const double prec = unit_->prec;
+        if (!(a_->r > 0.0) || !(d > 0.0) || !std::isfinite(rounding) || !std::isfinite(twoRd) ||
             !(twoRd > 0.0) || !(prec > 0.0)) {
             test(b, 0, n_ - 1);
             return;
@@ -112,7 +118,7 @@ class ArcTrimmer {
     std::vector<char>& finish() {
         for (const Band& band : bands_) {
             for (std::size_t i = band.first; i <= band.last; ++i) {
-                if (!drop_[i] && nearerOther(unit_.at(a_.x, a_.y, a_.r, i), a_, *band.b)) {
+                if (!drop_[i] && nearerOther(unit_->at(a_->x, a_->y, a_->r, i), *a_, *band.b)) {
                     drop_[i] = 1;
                 }
             }
@@ -129,9 +135,9 @@ class ArcTrimmer {
         if (n_ > 0) bands_.push_back({&b, first, last});
     }
 
-    const Circle& a_;
-    const UnitCircle& unit_;
-    std::size_t n_;
+    const Circle* a_ = nullptr;
+    const UnitCircle* unit_ = nullptr;
+    std::size_t n_ = 0;
     std::vector<char> drop_;
     std::vector<Band> bands_;
 };
@@ -147,10 +153,12 @@ void circleOverlaps(std::span<Circle* const> circles) {
             return;
         }
     }
+    ArcTrimmer arcs;
     for (Circle* a : circles) {
         // A circle not yet sampled writes out only the samples that stay.
-        std::optional<ArcTrimmer> arcs;
-        if (a->unsampled != nullptr) arcs.emplace(*a);
+        const bool unsampled = a->unsampled != nullptr;
+        if (unsampled) arcs.start(*a);
+        std::size_t near = 0;
         for (const Circle* b : circles) {
             if (a == b) continue;
             // A sample of A lies about r from A's centre, so none is nearer B's
@@ -161,13 +169,17 @@ void circleOverlaps(std::span<Circle* const> circles) {
             const bool farApart =
                 std::isfinite(d) && std::isfinite(margin) && a->r >= 0.0 && d > 2.0 * a->r + margin;
             if (farApart) continue;
-            if (arcs) {
-                arcs->against(*b);
+            ++near;
+            if (unsampled) {
+                arcs.against(*b);
             } else {
                 trimAgainst(*a, *b, a->xUnits, a->yUnits);
             }
         }
-        if (arcs) a->sampleOutline(arcs->finish());
+        if (unsampled) a->sampleOutline(arcs.finish());
+        // Circles that meet are near: room for them at once.
+        a->overlaps.reserve(a->overlaps.size() + near);
+        a->overlapPoints.reserve(a->overlapPoints.size() + near);
         for (Circle* b : circles) {
             if (a != b) a->recordIntersection(*b);
         }
