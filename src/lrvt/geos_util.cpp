@@ -1,7 +1,10 @@
 #include "lrvt/geos_util.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+
+#include "common/parallel.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -43,11 +46,25 @@ Api loadApi() {
     return api;
 }
 
+std::atomic<bool> apiLoaded{false};
+
 }  // namespace
 
 const Api& api() {
     static const Api loaded = loadApi();
+    apiLoaded.store(true, std::memory_order_relaxed);
     return loaded;
+}
+
+std::jthread loadApiAhead() {
+    if (apiLoaded.load(std::memory_order_relaxed) || coreCount() < 2) return {};
+    return std::jthread([] {
+        try {
+            (void)api();
+        } catch (...) {
+            // api() tries again where GEOS is used, and reports it there.
+        }
+    });
 }
 
 Context::Context() : handle_(api().GEOS_init_r()) {

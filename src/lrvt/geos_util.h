@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "common/point.h"
@@ -31,6 +32,12 @@ struct Api {
 // GEOS's functions, the library loaded on the first call; throws
 // std::runtime_error naming the library when it cannot be loaded.
 const Api& api();
+
+// Starts loading GEOS on another thread, unless it is loaded already or the
+// process has one core, so that a drawing does its other work meanwhile;
+// api() waits for the load (and throws, should it fail). The thread ends
+// before the returned object is gone.
+std::jthread loadApiAhead();
 
 // One GEOS context; its messages are dropped (a failure shows as a null result).
 class Context {

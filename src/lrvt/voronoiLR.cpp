@@ -3,11 +3,14 @@
 
 #include "lrvt/voronoiLR.h"
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/memory.h"
 #include "lrvt/circles.h"
+#include "lrvt/geos_util.h"
 #include "lrvt/interior_edges.h"
 #include "lrvt/trimming.h"
 
@@ -31,7 +34,12 @@ void drawLRVTfromPoints(Drawing& ax, std::span<const Point> voronoiPoints, doubl
     pointers.reserve(circles.size());
     for (Circle& c : circles) pointers.push_back(&c);
 
-    for (const auto& group : getConnectedCircles(pointers, radius)) {
+    const std::vector<std::vector<Circle*>> groups = getConnectedCircles(pointers, radius);
+    // The interior edges clip with GEOS: it loads while the circles are trimmed.
+    const bool clips = std::any_of(groups.begin(), groups.end(),
+                                   [](const auto& group) { return group.size() > 2; });
+    const std::jthread loading = clips ? geos::loadApiAhead() : std::jthread();
+    for (const auto& group : groups) {
         if (group.size() == 1) {
             drawCircle(ax, *group[0], style);
         } else if (group.size() == 2) {
