@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "common/parallel.h"
 #include "lrvt/geos_util.h"
 #include "lrvt/internal.h"
 #include "lrvt/trimming.h"
@@ -19,6 +20,10 @@ namespace {
 // How near, in pixels, the interior edges drawn from the clipped regions must
 // lie to the ridge parts within the radius to stand.
 constexpr double kEdgeTolerance = 0.01;
+
+// Groups smaller than this find their anchors on one thread: a thread costs
+// about what anchoring a few dozen circles does.
+constexpr std::size_t kLargeGroup = 32;
 
 using lrvt::makeLine;
 using lrvt::makeMarkers;
@@ -66,7 +71,11 @@ void drawLRVT(Drawing& ax, std::span<Circle* const> circleArray, const LrvtStyle
     const std::optional<VoronoiDiagram> diagram = computeVoronoi(centres);
     const std::span<const Point> candidates =
         diagram ? std::span<const Point>(diagram->vertices) : std::span<const Point>();
-    for (Circle* c : circleArray) c->getAnchor(candidates);
+    // A circle's anchors change only that circle: in a large group they are
+    // found side by side.
+    const unsigned jobs = circleArray.size() >= kLargeGroup ? std::min(coreCount(), 4u) : 1u;
+    runParallel(circleArray.size(), jobs,
+                [&](std::size_t i) { circleArray[i]->getAnchor(candidates); });
     if (!diagram) dropRepeatedAnchors(circleArray);
 
     drawVoronoiInterior(ax, circleArray, diagram, style);

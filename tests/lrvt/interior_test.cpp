@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -524,6 +525,42 @@ TEST(DrawLRVT, FaceDrawsTheRidgeParts) {
 
 // A million target points once kept building circles for minutes in 3.8 GB;
 // beyond the memory budget they are refused before anything is built.
+// The drawing trims circles it has not sampled and anchors a large group on
+// several threads; it must draw what the plain steps, one after another on
+// sampled circles, draw.
+TEST(DrawLRVT, LargeGroupDrawsWhatItsStepsDrawOneAfterAnother) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> x(100.0, 400.0), y(100.0, 300.0);
+    std::vector<Point> points;
+    for (int i = 0; i < 60; ++i) points.push_back({x(rng), y(rng)});
+    const double r = 50.0;
+
+    Drawing drawn;
+    drawLRVTfromPoints(drawn, points, r, test::kPlain);
+
+    test::Circles cs(points, r);
+    ASSERT_EQ(getConnectedCircles(cs.ptrs, r).size(), 1u);
+    circleOverlaps(cs.ptrs);
+    const auto diagram = computeVoronoi(points);
+    ASSERT_TRUE(diagram);
+    for (Circle* c : cs.ptrs) c->getAnchor(diagram->vertices);
+    Drawing stepwise;
+    drawVoronoiInterior(stepwise, cs.ptrs, diagram, test::kPlain);
+    drawSplitCircles(stepwise, cs.ptrs, test::kPlain);
+
+    ASSERT_EQ(test::shape(drawn), test::shape(stepwise));
+    for (std::size_t i = 0; i < drawn.primitives.size(); ++i) {
+        if (const LinePlot* l = asLine(drawn.primitives[i])) {
+            EXPECT_EQ(l->x, asLine(stepwise.primitives[i])->x) << i;
+            EXPECT_EQ(l->y, asLine(stepwise.primitives[i])->y) << i;
+        } else {
+            EXPECT_EQ(asMarkers(drawn.primitives[i])->x, asMarkers(stepwise.primitives[i])->x) << i;
+            EXPECT_EQ(asMarkers(drawn.primitives[i])->y, asMarkers(stepwise.primitives[i])->y) << i;
+        }
+    }
+    EXPECT_EQ(drawn.warnings, stepwise.warnings);
+}
+
 TEST(DrawLRVT, MorePointsThanTheBudgetAllowsAreRefusedUpFront) {
     const std::uint64_t budget = 100 * kDrawingBytesPerPoint;
     EXPECT_NO_THROW(checkDrawingMemory(100, budget));
