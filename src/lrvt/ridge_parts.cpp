@@ -104,10 +104,21 @@ SegmentIndex::SegmentIndex(std::span<const Line> segments)
     }
     if (!all.finite()) return;
     origin_ = {all.minX, all.minY};
-    side_ = static_cast<std::size_t>(
-        std::ceil(std::sqrt(static_cast<double>(segments_.size() - everywhere_.size()))));
-    cellX_ = (all.maxX - all.minX) / static_cast<double>(side_);
-    cellY_ = (all.maxY - all.minY) / static_cast<double>(side_);
+    const std::size_t placed = segments_.size() - everywhere_.size();
+    // About one segment a cell; coarser where long segments would fill too many.
+    for (side_ = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(placed))));;
+         side_ = (side_ + 1) / 2) {
+        cellX_ = (all.maxX - all.minX) / static_cast<double>(side_);
+        cellY_ = (all.maxY - all.minY) / static_cast<double>(side_);
+        std::size_t entries = 0;
+        for (const Line& s : segments_) {
+            const Box b = boxOf(s);
+            if (!b.finite()) continue;
+            entries += (cell(b.maxX, origin_.x, cellX_) - cell(b.minX, origin_.x, cellX_) + 1) *
+                       (cell(b.maxY, origin_.y, cellY_) - cell(b.minY, origin_.y, cellY_) + 1);
+        }
+        if (side_ == 1 || entries <= 8 * placed) break;
+    }
     cells_.resize(side_ * side_);
     for (std::size_t k = 0; k < segments_.size(); ++k) {
         const Box b = boxOf(segments_[k]);

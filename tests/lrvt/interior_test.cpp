@@ -341,6 +341,28 @@ TEST(WithinHausdorff, PointSetsWithinTolerance) {
     EXPECT_FALSE(withinHausdorff(halves, {}, 0.01));
 }
 
+TEST(SegmentIndex, FindsEverySegmentNearAPieceWhereverItLies) {
+    // A grid of short segments, one long diagonal across all of it, one with
+    // a coordinate that is no number.
+    std::vector<Line> segments;
+    for (int i = 0; i < 30; ++i) {
+        for (int j = 0; j < 30; ++j) {
+            segments.push_back({{i * 10.0, j * 10.0}, {i * 10.0 + 3, j * 10.0}});
+        }
+    }
+    segments.push_back({{0, 0}, {300, 300}});
+    segments.push_back({{std::nan(""), 5}, {7, 5}});
+    const SegmentIndex index(segments);
+    const auto covered = [&](Line piece) { return index.covers(std::vector<Line>{piece}, 0.01); };
+    EXPECT_TRUE(covered({{150, 150}, {160.005, 160}}));  // on the diagonal, in many cells
+    EXPECT_TRUE(covered({{291, 290}, {292, 290}}));      // a short one in the last cell
+    EXPECT_TRUE(covered({{0, 0}, {3, 0}}));
+    EXPECT_FALSE(covered({{150, 150}, {160, 161}}));
+    EXPECT_FALSE(covered({{4, 0}, {5, 0}}));
+    EXPECT_FALSE(covered({{-5, -5}, {-1, -1}}));
+    EXPECT_TRUE(index.covers({}, 0.01));
+}
+
 // ---- Drawing a group ------------------------------------------------------------
 
 TEST(DrawLRVT, ThreeMutualCirclesKeepTheRegionEdgesTwiceAndArcsWithoutChords) {
