@@ -11,9 +11,6 @@ namespace tivara {
 
 namespace {
 
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -133,12 +130,8 @@ Number readNumber(std::string_view text) {
         out.value = negative ? -static_cast<double>(m) : static_cast<double>(m);
         return out;
     }
-    const int scale = digits <= 19 ? exponent - fracDigits : 0;
-    if (!whole && digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 &&
-        scale <= 22) {
-        // Both operands exact: one rounding gives the correctly rounded value.
-        const auto m = static_cast<double>(mantissa);
-        const double v = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+    double v = 0.0;
+    if (!whole && digits <= 19 && exactDecimal(mantissa, exponent - fracDigits, v)) {
         out.kind = NumberKind::Decimal;
         out.value = negative ? -v : v;
         return out;

@@ -24,6 +24,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -60,6 +62,40 @@ struct Number {
 // The value of digits that lie beyond or below the doubles, [first, last) as
 // for decimalValue: infinity or zero, with the sign.
 double outOfRangeValue(const char* first, const char* last);
+
+// The double nearest `mantissa` × 10^`scale`, correctly rounded, when it
+// can be had without std::from_chars: then true and `out` set. Exact
+// operands give one rounding; where long double carries 64 bits, 19 digits
+// and |scale| <= 27 are exact too, and the one result that a second rounding
+// could get wrong (exactly halfway between two doubles) is left to the caller.
+inline bool exactDecimal(std::uint64_t mantissa, int scale, double& out) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        const auto m = static_cast<double>(mantissa);
+        out = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+        return true;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (std::numeric_limits<long double>::digits == 64) {
+        static constexpr long double kPow10Long[] = {
+            1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+            1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+        if (scale < -27 || scale > 27) return false;
+        const auto m = static_cast<long double>(mantissa);
+        const long double r = scale < 0 ? m / kPow10Long[-scale] : m * kPow10Long[scale];
+        // The significand's low 11 bits are those a double drops: 0x400 is a halfway point.
+        std::uint64_t significand = 0;
+        std::memcpy(&significand, &r, sizeof significand);
+        if ((significand & 0x7FF) == 0x400) return false;
+        out = static_cast<double>(r);
+        return true;
+    }
+#endif
+    return false;
+}
 
 // The value of [first, last), which must be a number of the grammar without
 // blanks, "+" and the words "inf" and "infinity": for readers that have

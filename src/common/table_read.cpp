@@ -96,9 +96,6 @@ void adviseHugePages([[maybe_unused]] const std::vector<T>& v) {
 #endif
 }
 
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 enum class Scan { Done, Fallback, Incomplete };
 
 // Reads text as rows of fields into columns. It is fed the text in pieces that
@@ -409,11 +406,7 @@ class RowReader {
             p_ = q;
             return Scan::Done;
         }
-        const int scale = exponent - fracDigits;
-        // Both operands exact: one rounding gives the correctly rounded value.
-        if (mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-            const auto m = static_cast<double>(mantissa);
-            const double v = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+        if (double v = 0.0; exactDecimal(mantissa, exponent - fracDigits, v)) {
             out.value = negative ? -v : v;
         } else if (decimal_ == '.') {
             out.value = decimalValue(p_, q);

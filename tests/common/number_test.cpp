@@ -6,10 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "comma_locale.h"
 #include "common/number.h"
@@ -101,6 +103,65 @@ TEST(NumberGrammar, DecimalsReadToTheSameDoubleAsFromChars) {
         std::from_chars(text.data(), text.data() + text.size(), expected);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(n.value), std::bit_cast<std::uint64_t>(expected))
             << text;
+    }
+}
+
+// Decimals of 17 to 19 digits, the form of most exported positions, at and
+// next to the points halfway between two doubles, where a second rounding
+// would go wrong: the table reader and readNumber give from_chars' bits.
+TEST(NumberGrammar, LongDecimalsNearHalfwayReadToTheSameDoubleAsFromChars) {
+    std::mt19937_64 rng(25);
+    std::vector<std::string> texts;
+    char buffer[96];
+    for (int i = 0; i < 40000; ++i) {
+        // Exact halfway points: from 2^50 on they have at most 19 digits.
+        const int binade = 50 + static_cast<int>(rng() % 13);
+        const double low = std::ldexp(1.0 + std::ldexp(static_cast<double>(rng() >> 12), -52),
+                                      binade);
+        const long double mid =
+            (static_cast<long double>(low) + std::nextafter(low, kInf)) / 2;
+        std::snprintf(buffer, sizeof buffer, "%.3Lf", mid);
+        texts.emplace_back(buffer);
+        texts.back().erase(texts.back().find_last_not_of('0') + 1);
+        // Near halfway at any magnitude: the midpoint rounded to 17, 18 and 19
+        // digits, and one unit in the last digit either side.
+        const double any = std::ldexp(1.0 + std::ldexp(static_cast<double>(rng() >> 12), -52),
+                                      static_cast<int>(rng() % 160) - 40);
+        const long double near = (static_cast<long double>(any) + std::nextafter(any, kInf)) / 2;
+        const int digits = 17 + static_cast<int>(rng() % 3);
+        std::snprintf(buffer, sizeof buffer, "%.*Le", digits - 1, near);
+        std::string text = buffer;
+        const std::size_t e = text.find('e');
+        texts.push_back(text);
+        char& last = text[e - 1];
+        if (last < '9') {
+            ++last;
+            texts.push_back(text);
+            --last;
+        }
+        if (last > '0') {
+            --last;
+            texts.push_back(text);
+        }
+        // The same digits without an exponent where the value allows it.
+        if (std::fabs(any) >= 1e-6 && std::fabs(any) < 1e19) {
+            std::snprintf(buffer, sizeof buffer, "%.*Lf",
+                          std::max(0, digits - 1 - static_cast<int>(std::floor(std::log10(any)))),
+                          near);
+            texts.emplace_back(buffer);
+        }
+    }
+    std::string table = "x\n";
+    for (const std::string& text : texts) table += text + "\n";
+    const Table read = parseTable(table, ',');
+    ASSERT_EQ(read.columns[0].numbers.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const auto bits = std::bit_cast<std::uint64_t>(expected);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(readNumber(text).value), bits) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read.columns[0].numbers[i]), bits) << text;
     }
 }
 
