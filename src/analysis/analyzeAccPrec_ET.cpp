@@ -232,7 +232,7 @@ std::filesystem::path writeClassifiedTable(const std::filesystem::path& outputDi
         std::filesystem::create_directories(folder);
         const std::filesystem::path file = folder / classifiedTableName(settings.radiusAnalyze);
 
-        TableWriter out(file);
+        TableWriter out(file, ',', /*background=*/true);
         out.header(rows.header());
         for (std::size_t row = 0; row < classified.found.size(); ++row) {
             if (asRead) {
@@ -477,7 +477,7 @@ class StreamPass {
                                                                         ctx_.alwaysNewFolder);
             }
             file_ = ctx_.folder->path() / classifiedTableName(settings.radiusAnalyze);
-            out_ = std::make_unique<TableWriter>(file_);
+            out_ = std::make_unique<TableWriter>(file_, ',', /*background=*/true);
             out_->header(rows_.header());
         } catch (const std::exception& e) {
             throw writeFailure(e);

@@ -158,6 +158,11 @@ std::string_view platformLineEnd();
 class TableWriter {
   public:
     TableWriter(std::filesystem::path target, char delimiter = ',');
+    // With `background`, fields are only noted in the caller's thread and
+    // formatted and written on a second one, byte for byte as without it; a
+    // write error is thrown by a later call or by commit(). For long tables
+    // whose rows cost their maker as much as their text.
+    TableWriter(std::filesystem::path target, char delimiter, bool background);
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
@@ -181,6 +186,8 @@ class TableWriter {
     void commitInto(ReplacementBatch& batch, long long key);
 
   private:
+    class Background;
+
     void separate();
     void flushIfFull();
     void flush();
@@ -196,6 +203,7 @@ class TableWriter {
     std::size_t columns_ = 0;  // from header(); 0 before it
     std::size_t fieldsInRow_ = 0;
     std::size_t rowStart_ = 0;  // offset of the current row in buffer_
+    std::unique_ptr<Background> background_;  // with it, buffer_ holds noted fields
 };
 
 // Writes a whole table: header row, no index column; Integer columns as

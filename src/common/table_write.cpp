@@ -3,7 +3,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "common/numfmt.h"
 #include "common/replace_file.h"
@@ -23,12 +29,165 @@ std::string_view platformLineEnd() {
 
 namespace {
 constexpr std::size_t kFlushSize = 1 << 20;
+
+// A background writer's fields as noted: a tag, then the value's bytes.
+enum Note : char { kText, kNumber, kInteger, kMissing, kRaw, kEndRow };
+constexpr std::size_t kNotesSize = 256 << 10;  // handed over when this full
+constexpr std::size_t kNotesQueued = 3;
+
+template <class T>
+void note(std::string& notes, T value) {
+    notes.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+template <class T>
+T noted(const char*& p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    p += sizeof value;
+    return value;
+}
+}  // namespace
+
+// Formats noted fields into a plain TableWriter on its own thread.
+class TableWriter::Background {
+  public:
+    explicit Background(std::unique_ptr<TableWriter> inner)
+        : inner_(std::move(inner)), worker_([this] { work(); }) {}
+
+    ~Background() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    // Queues `notes` and leaves an empty buffer in its place.
+    void handOver(std::string& notes) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.size() < kNotesQueued || error_; });
+        if (error_) std::rethrow_exception(error_);
+        queue_.push_back(std::move(notes));
+        if (spare_.empty()) {
+            notes = std::string();
+            notes.reserve(kNotesSize + 4096);
+        } else {
+            notes = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        changed_.notify_all();
+    }
+
+    // Writes the rest and commits the file.
+    void finish(std::string& notes) {
+        if (!notes.empty()) handOver(notes);
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_; });
+            if (error_) std::rethrow_exception(error_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+        inner_->commit();
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            std::string notes;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+                if (closing_) return;
+                notes = std::move(queue_.front());
+                queue_.pop_front();
+                busy_ = true;
+            }
+            std::exception_ptr error;
+            try {
+                replay(notes);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                busy_ = false;
+                error_ = error;
+                notes.clear();
+                spare_.push_back(std::move(notes));
+            }
+            changed_.notify_all();
+            if (error) return;
+        }
+    }
+
+    void replay(const std::string& notes) {
+        TableWriter& out = *inner_;
+        const char* p = notes.data();
+        const char* const end = p + notes.size();
+        while (p < end) {
+            switch (*p++) {
+                case kText: {
+                    const auto size = noted<std::size_t>(p);
+                    out.text(std::string_view(p, size));
+                    p += size;
+                    break;
+                }
+                case kNumber:
+                    out.number(noted<double>(p));
+                    break;
+                case kInteger:
+                    out.integer(noted<std::int64_t>(p));
+                    break;
+                case kMissing:
+                    out.missing();
+                    break;
+                case kRaw: {
+                    const auto count = noted<std::size_t>(p);
+                    const auto size = noted<std::size_t>(p);
+                    out.raw(std::string_view(p, size), count);
+                    p += size;
+                    break;
+                }
+                default:
+                    out.endRow();
+                    break;
+            }
+        }
+    }
+
+    std::unique_ptr<TableWriter> inner_;  // used by the worker until it is joined
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    std::vector<std::string> spare_;
+    std::exception_ptr error_;
+    bool busy_ = false;
+    bool closing_ = false;
+    std::thread worker_;  // last: starts once the rest is made
+};
+
 TableWriter::TableWriter(std::filesystem::path target, char delimiter)
-    : target_(std::move(target)),
-      replacement_(std::make_unique<FileReplacement>(target_)),
-      delimiter_(delimiter) {
+    : TableWriter(std::move(target), delimiter, false) {}
+
+TableWriter::TableWriter(std::filesystem::path target, char delimiter, bool background)
+    : target_(std::move(target)), delimiter_(delimiter) {
+    if (background) {
+        try {
+            background_ =
+                std::make_unique<Background>(std::make_unique<TableWriter>(target_, delimiter));
+            buffer_.reserve(kNotesSize + 4096);
+            return;
+        } catch (const std::system_error&) {
+            // No second thread to be had: written in this one.
+        }
+    }
+    replacement_ = std::make_unique<FileReplacement>(target_);
     try {
         out_ = replacement_->open();
     } catch (const ReplaceError& e) {
@@ -38,6 +197,7 @@ TableWriter::TableWriter(std::filesystem::path target, char delimiter)
 }
 
 TableWriter::~TableWriter() {
+    background_.reset();
     out_.reset();
 }
 
@@ -48,7 +208,12 @@ void TableWriter::fail(const std::string& reason) {
 }
 
 void TableWriter::separate() {
-    if (!out_) throw std::logic_error("TableWriter used after commit or failure");
+    if (!out_ && !background_) throw std::logic_error("TableWriter used after commit or failure");
+    if (background_) {
+        rowStarted_ = true;
+        ++fieldsInRow_;
+        return;
+    }
     if (rowStarted_) {
         buffer_.push_back(delimiter_);
     } else {
@@ -65,6 +230,13 @@ void TableWriter::header(const std::vector<std::string>& names) {
 }
 
 void TableWriter::text(std::string_view field) {
+    if (background_) {
+        separate();
+        buffer_.push_back(kText);
+        note(buffer_, field.size());
+        buffer_.append(field);
+        return;
+    }
     // At the very start of the file a byte-order mark would be taken for the
     // file's own; quoted, it stays part of the name.
     const bool atFileStart = written_ == 0 && buffer_.empty();
@@ -91,30 +263,53 @@ void TableWriter::text(std::string_view field) {
 
 void TableWriter::number(double value) {
     separate();
+    if (background_) {
+        buffer_.push_back(kNumber);
+        note(buffer_, value);
+        return;
+    }
     appendShortest(buffer_, value);
 }
 
 void TableWriter::integer(std::int64_t value) {
     separate();
+    if (background_) {
+        buffer_.push_back(kInteger);
+        note(buffer_, value);
+        return;
+    }
     appendInteger(buffer_, value);
 }
 
 void TableWriter::missing() {
     separate();
+    if (background_) buffer_.push_back(kMissing);
 }
 
 void TableWriter::raw(std::string_view fields, std::size_t count) {
     if (count == 0) return;
     separate();
-    buffer_.append(fields);
     fieldsInRow_ += count - 1;
+    if (background_) {
+        buffer_.push_back(kRaw);
+        note(buffer_, count);
+        note(buffer_, fields.size());
+    }
+    buffer_.append(fields);
 }
 
 void TableWriter::endRow() {
-    if (!out_) throw std::logic_error("TableWriter used after commit or failure");
+    if (!out_ && !background_) throw std::logic_error("TableWriter used after commit or failure");
     if (columns_ != 0 && fieldsInRow_ != columns_) {
         throw std::logic_error("TableWriter: a row of " + fieldCount(fieldsInRow_) +
                                " where the header has " + std::to_string(columns_));
+    }
+    if (background_) {
+        buffer_.push_back(kEndRow);
+        rowStarted_ = false;
+        fieldsInRow_ = 0;
+        if (buffer_.size() >= kNotesSize) background_->handOver(buffer_);
+        return;
     }
     // A row of one empty or blank field would read back as a skipped blank line.
     if (fieldsInRow_ == 1 && trim(std::string_view(buffer_).substr(rowStart_)).empty()) {
@@ -140,8 +335,13 @@ void TableWriter::flush() {
 }
 
 void TableWriter::commit() {
-    if (!out_) throw std::logic_error("TableWriter used after commit or failure");
+    if (!out_ && !background_) throw std::logic_error("TableWriter used after commit or failure");
     if (rowStarted_) endRow();
+    if (background_) {
+        background_->finish(buffer_);
+        background_.reset();
+        return;
+    }
     flush();
     try {
         replacement_->commit(std::move(out_), written_);

@@ -99,10 +99,52 @@ TEST(TableWriter, WithoutCommitLeavesNoFileAndKeepsAnOldOne) {
 
 TEST(TableWriter, RowsMustMatchTheHeader) {
     TempDir dir;
-    TableWriter w(dir / "t.csv");
-    w.header({"a", "b"});
-    w.number(1.0);
-    EXPECT_THROW(w.endRow(), std::logic_error);
+    for (const bool background : {false, true}) {
+        TableWriter w(dir / "t.csv", ',', background);
+        w.header({"a", "b"});
+        w.number(1.0);
+        EXPECT_THROW(w.endRow(), std::logic_error) << background;
+    }
+    EXPECT_TRUE(test::folderNames(dir.path()).empty());
+}
+
+// Formatted on a second thread, every kind of field comes out as in the
+// caller's, across the hand-overs of many rows; without commit nothing is left.
+TEST(TableWriter, InTheBackgroundWritesTheSameBytes) {
+    TempDir dir;
+    const auto write = [&](const std::filesystem::path& file, bool background, bool commit) {
+        TableWriter w(file, ';', background);
+        w.header({"\xEF\xBB\xBFid", "x", "note", "raw1", "raw2", "n"});
+        for (int i = 0; i < 60000; ++i) {
+            w.integer(i - 30000);
+            if (i % 11 == 0)
+                w.missing();
+            else
+                w.number(i / 7.0 * (i % 2 ? 1e-5 : 1e12));
+            w.text(i % 5 == 0 ? "a;\"b\"" : i % 5 == 1 ? "" : i % 5 == 2 ? "line\nbreak" : "plain");
+            w.raw(i % 3 ? "\"r;1\";2" : ";", 2);
+            w.number(i % 13 == 0 ? std::numeric_limits<double>::quiet_NaN() : -0.0);
+            w.endRow();
+        }
+        if (commit) w.commit();
+        TableWriter one(file.string() + ".one", ',', background);
+        one.header({"x"});
+        for (const char* t : {"", " ", "a", "\t"}) {
+            one.text(t);
+            one.endRow();
+        }
+        if (commit) one.commit();
+    };
+    write(dir / "caller.csv", false, true);
+    write(dir / "background.csv", true, true);
+    EXPECT_EQ(readAll(dir / "background.csv"), readAll(dir / "caller.csv"));
+    EXPECT_EQ(readAll(dir / "background.csv.one"), readAll(dir / "caller.csv.one"));
+    EXPECT_EQ(readAll(dir / "caller.csv.one"), lines({"x", "\"\"", "\" \"", "a", "\"\t\""}));
+
+    write(dir / "dropped.csv", true, false);
+    EXPECT_EQ(test::folderNames(dir.path()),
+              (std::vector<std::string>{"background.csv", "background.csv.one", "caller.csv",
+                                        "caller.csv.one"}));
 }
 
 TEST(TableWriter, LargeOutputIsWrittenInBlocksAndReadsBack) {
@@ -190,19 +232,24 @@ TEST(TableWriter, FullDiskThrowsAndLeavesNothingBehind) {
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 
-    const std::string message = thrownMessage<TableError>([&] {
-        TableWriter w(file);
-        w.header({"X"});
-        for (int i = 0; i < 200000; ++i) {
-            w.number(i + 0.25);
-            w.endRow();
-        }
-        w.commit();
-    });
+    // In the background the error comes with a later row or with commit.
+    std::vector<std::string> messages;
+    for (const bool background : {false, true}) {
+        messages.push_back(thrownMessage<TableError>([&] {
+            TableWriter w(file, ',', background);
+            w.header({"X"});
+            for (int i = 0; i < 200000; ++i) {
+                w.number(i + 0.25);
+                w.endRow();
+            }
+            w.commit();
+        }));
+    }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(message.rfind("cannot write " + file.string() + ": ", 0), 0u) << message;
+    for (const std::string& message : messages)
+        EXPECT_EQ(message.rfind("cannot write " + file.string() + ": ", 0), 0u) << message;
     EXPECT_TRUE(test::folderNames(dir.path()).empty());
 }
 #endif
