@@ -24,7 +24,7 @@ namespace tivara {
 namespace {
 
 // The index of the column named by `key`'s setting among `names`.
-std::size_t requireColumn(std::span<const std::string> names, const std::string& name,
+std::size_t requireColumn(std::span<const std::string_view> names, const std::string& name,
                           std::string_view key) {
     if (name.empty())
         throw AnalysisError("no gaze data column is set for " + std::string(key) +
@@ -34,7 +34,7 @@ std::size_t requireColumn(std::span<const std::string> names, const std::string&
         if (trim(names[i]) == wanted) return i;
     }
     std::string listed;
-    for (const std::string& n : names) {
+    for (const std::string_view n : names) {
         if (!listed.empty()) listed += ", ";
         listed += inQuotes(n);
     }
@@ -43,7 +43,7 @@ std::size_t requireColumn(std::span<const std::string> names, const std::string&
 }
 
 const Column& requireColumn(const Table& table, const std::string& name, std::string_view key) {
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     names.reserve(table.columns.size());
     for (const Column& c : table.columns) names.push_back(c.name);
     return table.columns[requireColumn(names, name, key)];
@@ -454,7 +454,7 @@ class StreamPass {
 
   private:
     void onHeader(const TableRow& header) {
-        const std::span<const std::string> names = header.fields;
+        const std::span<const std::string_view> names = header.fields;
         const AnalysisSettings& settings = ctx_.settings;
         x_ = requireColumn(names, settings.xColumn, "xColumn");
         y_ = requireColumn(names, settings.yColumn, "yColumn");

@@ -314,7 +314,7 @@ GazeSamples gazeSamples(const Table& table, const Column& x, const Column& y,
     return s;
 }
 
-SampleStream::SampleStream(std::span<const std::string> header, std::string_view xColumn,
+SampleStream::SampleStream(std::span<const std::string_view> header, std::string_view xColumn,
                            std::string_view yColumn, const GazeFormat& format, std::string source)
     : format_(format), tally_(format), source_(std::move(source)) {
     const auto indexOf = [&](std::string_view name) -> std::optional<std::size_t> {
@@ -346,8 +346,8 @@ StreamedSample SampleStream::read(const TableRow& row, const CoordinateMap& toIm
     if (format_.coordinates != GazeCoordinates::Image && !toImage)
         throw std::logic_error("positions off the image need a map");
     const auto where = [&] { return source_ + ", line " + std::to_string(row.line); };
-    const std::string& xText = row.fields[x_];
-    const std::string& yText = row.fields[y_];
+    const std::string_view xText = row.fields[x_];
+    const std::string_view yText = row.fields[y_];
     const FieldRead xRead = readField(xText, format_.decimal);
     const FieldRead yRead = readField(yText, format_.decimal);
     double px = coordinateOf(textFieldOf(xRead), xName_, xText, "x", format_, where);

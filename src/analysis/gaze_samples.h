@@ -165,7 +165,7 @@ class SampleStream {
   public:
     // `header` must hold `xColumn` and `yColumn`; throws GazeDataError for a
     // validity column it lacks. `source` names the file in messages.
-    SampleStream(std::span<const std::string> header, std::string_view xColumn,
+    SampleStream(std::span<const std::string_view> header, std::string_view xColumn,
                  std::string_view yColumn, const GazeFormat& format, std::string source);
     // Throws GazeDataError naming the column and line for a position that is
     // text and no missing value.

@@ -28,7 +28,7 @@ std::string radiusSuffix(double degrees) {
 
 namespace {
 
-std::optional<std::size_t> columnIndex(std::span<const std::string> header, std::string_view name) {
+std::optional<std::size_t> columnIndex(std::span<const std::string_view> header, std::string_view name) {
     const std::string_view wanted = trim(name);
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (trim(header[i]) == wanted) return i;
@@ -38,12 +38,12 @@ std::optional<std::size_t> columnIndex(std::span<const std::string> header, std:
 
 }  // namespace
 
-std::size_t requireGazeColumn(std::span<const std::string> header, const std::string& name,
+std::size_t requireGazeColumn(std::span<const std::string_view> header, const std::string& name,
                               std::string_view what) {
     if (name.empty()) throw AnalysisError("no gaze data column is set for " + std::string(what));
     if (const auto i = columnIndex(header, name)) return *i;
     std::string names;
-    for (const std::string& c : header) names += (names.empty() ? "" : ", ") + inQuotes(c);
+    for (const std::string_view c : header) names += (names.empty() ? "" : ", ") + inQuotes(c);
     throw AnalysisError("the gaze data has no column " + inQuotes(name) + " (" + std::string(what) +
                         "); its columns are " + (names.empty() ? std::string("none") : names));
 }

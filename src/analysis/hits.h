@@ -88,7 +88,7 @@ HitsSummary walkHits(const HitsRequest& request, const TableRowSink& onHeader,
 
 // The index of the column `name` in a header row; throws AnalysisError
 // naming `what` (the setting or option) and the columns there are.
-std::size_t requireGazeColumn(std::span<const std::string> header, const std::string& name,
+std::size_t requireGazeColumn(std::span<const std::string_view> header, const std::string& name,
                               std::string_view what);
 
 // "2.0deg" for 2 degrees: the suffix of the hit table's columns.

@@ -114,11 +114,11 @@ Table readTableInPieces(const std::filesystem::path& file, const TableFormat& fo
 
 // One row of a table as read: where it starts, its fields as the file writes
 // them (delimiters and quotes kept, line end left off) and its fields as text
-// (quotes removed). Valid during the call it is handed to.
+// (quotes removed). Valid during the call it is handed to, views included.
 struct TableRow {
     std::size_t line = 0;
     std::string_view text;
-    std::span<const std::string> fields;
+    std::span<const std::string_view> fields;
 };
 using TableRowSink = std::function<void(const TableRow&)>;
 
@@ -188,6 +188,7 @@ class TableWriter {
   private:
     class Background;
 
+    char* noteRoom(std::size_t bytes);
     void separate();
     void flushIfFull();
     void flush();
@@ -204,6 +205,7 @@ class TableWriter {
     std::size_t fieldsInRow_ = 0;
     std::size_t rowStart_ = 0;  // offset of the current row in buffer_
     std::unique_ptr<Background> background_;  // with it, buffer_ holds noted fields
+    std::size_t noted_ = 0;                    // bytes of them
 };
 
 // Writes a whole table: header row, no index column; Integer columns as

@@ -142,7 +142,8 @@ class RowReader {
             }
             if (onRow_ != nullptr) {
                 columnCount_ = names.size();
-                (*onHeader_)(TableRow{rowLine_, std::string_view(rowStart, rowEnd), names});
+                const std::vector<std::string_view> views(names.begin(), names.end());
+                (*onHeader_)(TableRow{rowLine_, std::string_view(rowStart, rowEnd), views});
             } else if (!textPass_) {
                 for (std::string& n : names) {
                     table_.columns.emplace_back();
@@ -289,15 +290,26 @@ class RowReader {
         return true;
     }
 
-    // A whole row's fields, handed to onRow_ once complete.
+    // A whole row's fields, handed to onRow_ once complete: views of the
+    // piece, or for a quoted field of its unquoted copy.
     bool readRawRow(const char* rowStart) {
         std::size_t i = 0;
         const char* rowEnd = p_;
+        quotedFields_.clear();
         for (;;) {
             std::string_view f;
+            const bool quoted = p_ < end_ && *p_ == '"';
             if (!field(f)) return false;
-            if (i == rawFields_.size()) rawFields_.emplace_back();
-            rawFields_[i].assign(f);
+            if (i == rawFields_.size()) {
+                rawFields_.emplace_back();
+                unquoted_.emplace_back();
+            }
+            if (quoted) {
+                unquoted_[i].assign(f);
+                quotedFields_.push_back(i);
+            } else {
+                rawFields_[i] = f;
+            }
             ++i;
             rowEnd = p_;
             const int t = terminator();
@@ -306,8 +318,10 @@ class RowReader {
         }
         if (i != columnCount_)
             fail(fieldCount(i) + " where the header has " + std::to_string(columnCount_));
+        // Set once the row is whole: unquoted_ may have moved while it grew.
+        for (const std::size_t q : quotedFields_) rawFields_[q] = unquoted_[q];
         (*onRow_)(TableRow{rowLine_, std::string_view(rowStart, rowEnd),
-                           std::span<const std::string>(rawFields_.data(), i)});
+                           std::span<const std::string_view>(rawFields_.data(), i)});
         return true;
     }
 
@@ -502,7 +516,9 @@ class RowReader {
     const TableRowSink* onHeader_ = nullptr;
     const TableRowSink* onRow_ = nullptr;
     std::size_t columnCount_ = 0;
-    std::vector<std::string> rawFields_;
+    std::vector<std::string_view> rawFields_;
+    std::vector<std::string> unquoted_;  // quoted fields of the row, by column
+    std::vector<std::size_t> quotedFields_;
 };
 
 // A NUL byte ends reading. The rows before it are read first, so an error in

@@ -1,6 +1,7 @@
 // Writing delimited tables: fields quoted where needed, numbers in shortest
 // form, rows streamed into a file that replaces the target once complete.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -36,8 +37,9 @@ constexpr std::size_t kNotesSize = 256 << 10;  // handed over when this full
 constexpr std::size_t kNotesQueued = 3;
 
 template <class T>
-void note(std::string& notes, T value) {
-    notes.append(reinterpret_cast<const char*>(&value), sizeof value);
+char* note(char* p, T value) {
+    std::memcpy(p, &value, sizeof value);
+    return p + sizeof value;
 }
 
 template <class T>
@@ -66,15 +68,14 @@ class TableWriter::Background {
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
 
-    // Queues `notes` and leaves an empty buffer in its place.
-    void handOver(std::string& notes) {
+    // Queues the first `used` bytes of `notes` and leaves another buffer in its place.
+    void handOver(std::string& notes, std::size_t used) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return queue_.size() < kNotesQueued || error_; });
         if (error_) std::rethrow_exception(error_);
-        queue_.push_back(std::move(notes));
+        queue_.push_back({std::move(notes), used});
         if (spare_.empty()) {
-            notes = std::string();
-            notes.reserve(kNotesSize + 4096);
+            notes = std::string(kNotesSize + 4096, '\0');
         } else {
             notes = std::move(spare_.back());
             spare_.pop_back();
@@ -83,8 +84,8 @@ class TableWriter::Background {
     }
 
     // Writes the rest and commits the file.
-    void finish(std::string& notes) {
-        if (!notes.empty()) handOver(notes);
+    void finish(std::string& notes, std::size_t used) {
+        if (used > 0) handOver(notes, used);
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_; });
@@ -99,7 +100,7 @@ class TableWriter::Background {
   private:
     void work() {
         for (;;) {
-            std::string notes;
+            Notes notes;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
@@ -110,7 +111,7 @@ class TableWriter::Background {
             }
             std::exception_ptr error;
             try {
-                replay(notes);
+                replay(std::string_view(notes.bytes.data(), notes.used));
             } catch (...) {
                 error = std::current_exception();
             }
@@ -118,15 +119,14 @@ class TableWriter::Background {
                 const std::lock_guard lock(mutex_);
                 busy_ = false;
                 error_ = error;
-                notes.clear();
-                spare_.push_back(std::move(notes));
+                spare_.push_back(std::move(notes.bytes));
             }
             changed_.notify_all();
             if (error) return;
         }
     }
 
-    void replay(const std::string& notes) {
+    void replay(std::string_view notes) {
         TableWriter& out = *inner_;
         const char* p = notes.data();
         const char* const end = p + notes.size();
@@ -164,7 +164,11 @@ class TableWriter::Background {
     std::unique_ptr<TableWriter> inner_;  // used by the worker until it is joined
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::string> queue_;
+    struct Notes {
+        std::string bytes;
+        std::size_t used = 0;
+    };
+    std::deque<Notes> queue_;
     std::vector<std::string> spare_;
     std::exception_ptr error_;
     bool busy_ = false;
@@ -181,7 +185,7 @@ TableWriter::TableWriter(std::filesystem::path target, char delimiter, bool back
         try {
             background_ =
                 std::make_unique<Background>(std::make_unique<TableWriter>(target_, delimiter));
-            buffer_.reserve(kNotesSize + 4096);
+            buffer_.resize(kNotesSize + 4096);
             return;
         } catch (const std::system_error&) {
             // No second thread to be had: written in this one.
@@ -205,6 +209,14 @@ void TableWriter::fail(const std::string& reason) {
     out_.reset();
     replacement_->abandon();
     throw TableError("cannot write " + pathText(target_) + ": " + reason);
+}
+
+// Room for a note of `bytes` at the end of the notes.
+char* TableWriter::noteRoom(std::size_t bytes) {
+    if (noted_ + bytes > buffer_.size()) buffer_.resize(std::max(2 * buffer_.size(), noted_ + bytes));
+    char* p = buffer_.data() + noted_;
+    noted_ += bytes;
+    return p;
 }
 
 void TableWriter::separate() {
@@ -232,9 +244,10 @@ void TableWriter::header(const std::vector<std::string>& names) {
 void TableWriter::text(std::string_view field) {
     if (background_) {
         separate();
-        buffer_.push_back(kText);
-        note(buffer_, field.size());
-        buffer_.append(field);
+        char* p = noteRoom(1 + sizeof(std::size_t) + field.size());
+        *p++ = kText;
+        p = note(p, field.size());
+        if (!field.empty()) std::memcpy(p, field.data(), field.size());
         return;
     }
     // At the very start of the file a byte-order mark would be taken for the
@@ -264,8 +277,9 @@ void TableWriter::text(std::string_view field) {
 void TableWriter::number(double value) {
     separate();
     if (background_) {
-        buffer_.push_back(kNumber);
-        note(buffer_, value);
+        char* p = noteRoom(1 + sizeof value);
+        *p = kNumber;
+        note(p + 1, value);
         return;
     }
     appendShortest(buffer_, value);
@@ -274,8 +288,9 @@ void TableWriter::number(double value) {
 void TableWriter::integer(std::int64_t value) {
     separate();
     if (background_) {
-        buffer_.push_back(kInteger);
-        note(buffer_, value);
+        char* p = noteRoom(1 + sizeof value);
+        *p = kInteger;
+        note(p + 1, value);
         return;
     }
     appendInteger(buffer_, value);
@@ -283,7 +298,7 @@ void TableWriter::integer(std::int64_t value) {
 
 void TableWriter::missing() {
     separate();
-    if (background_) buffer_.push_back(kMissing);
+    if (background_) *noteRoom(1) = kMissing;
 }
 
 void TableWriter::raw(std::string_view fields, std::size_t count) {
@@ -291,9 +306,11 @@ void TableWriter::raw(std::string_view fields, std::size_t count) {
     separate();
     fieldsInRow_ += count - 1;
     if (background_) {
-        buffer_.push_back(kRaw);
-        note(buffer_, count);
-        note(buffer_, fields.size());
+        char* p = noteRoom(1 + 2 * sizeof(std::size_t) + fields.size());
+        *p++ = kRaw;
+        p = note(note(p, count), fields.size());
+        if (!fields.empty()) std::memcpy(p, fields.data(), fields.size());
+        return;
     }
     buffer_.append(fields);
 }
@@ -305,10 +322,13 @@ void TableWriter::endRow() {
                                " where the header has " + std::to_string(columns_));
     }
     if (background_) {
-        buffer_.push_back(kEndRow);
+        *noteRoom(1) = kEndRow;
         rowStarted_ = false;
         fieldsInRow_ = 0;
-        if (buffer_.size() >= kNotesSize) background_->handOver(buffer_);
+        if (noted_ >= kNotesSize) {
+            background_->handOver(buffer_, noted_);
+            noted_ = 0;
+        }
         return;
     }
     // A row of one empty or blank field would read back as a skipped blank line.
@@ -338,7 +358,7 @@ void TableWriter::commit() {
     if (!out_ && !background_) throw std::logic_error("TableWriter used after commit or failure");
     if (rowStarted_) endRow();
     if (background_) {
-        background_->finish(buffer_);
+        background_->finish(buffer_, noted_);
         background_.reset();
         return;
     }

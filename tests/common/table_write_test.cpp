@@ -121,7 +121,10 @@ TEST(TableWriter, InTheBackgroundWritesTheSameBytes) {
                 w.missing();
             else
                 w.number(i / 7.0 * (i % 2 ? 1e-5 : 1e12));
-            w.text(i % 5 == 0 ? "a;\"b\"" : i % 5 == 1 ? "" : i % 5 == 2 ? "line\nbreak" : "plain");
+            if (i == 30000)
+                w.text(std::string(300000, 'z'));  // larger than a hand-over
+            else
+                w.text(i % 5 == 0 ? "a;\"b\"" : i % 5 == 1 ? "" : i % 5 == 2 ? "line\nbreak" : "plain");
             w.raw(i % 3 ? "\"r;1\";2" : ";", 2);
             w.number(i % 13 == 0 ? std::numeric_limits<double>::quiet_NaN() : -0.0);
             w.endRow();
