@@ -2,11 +2,13 @@
 // text fields) and of digests.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/number.h"
 #include "common/numfmt.h"
 #include "common/sha256.h"
 #include "common/table.h"
@@ -58,10 +60,38 @@ struct TempFolder {
     }
 };
 
-// A participant file: vpn, run, X, Y, Original_AOI, Ellipse, Found_AOI_rad_2.0.
-void writeParticipantFile(const std::filesystem::path& file, int rows) {
+// Exported positions: shortest forms of 16 and 17 digits, read as a gaze
+// file's fields are.
+void BM_ReadLongDecimal(benchmark::State& state) {
+    const auto values = randomCoordinates(4096);
+    std::vector<std::string> texts;
+    for (const double v : values) texts.push_back(shortestDouble(v));
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(readNumber(texts[i++ & 4095]).value);
+}
+BENCHMARK(BM_ReadLongDecimal);
+
+// The same texts through std::from_chars, which readNumber leaves them to
+// where long double has no 64 bits.
+void BM_FromCharsLongDecimal(benchmark::State& state) {
+    const auto values = randomCoordinates(4096);
+    std::vector<std::string> texts;
+    for (const double v : values) texts.push_back(shortestDouble(v));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[i++ & 4095];
+        double value = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_FromCharsLongDecimal);
+
+// A participant file: vpn, run, X, Y, Original_AOI, Ellipse, Found_AOI_rad_2.0;
+// with `background` formatted and written on a second thread.
+void writeParticipantFile(const std::filesystem::path& file, int rows, bool background = false) {
     const auto xs = randomCoordinates(8192);
-    TableWriter w(file);
+    TableWriter w(file, ',', background);
     w.header({"vpn", "run", "X", "Y", "Original_AOI", "Ellipse", "Found_AOI_rad_2.0"});
     for (int r = 0; r < rows; ++r) {
         w.number(1.0);
@@ -88,12 +118,18 @@ void BM_ReadMillionRowsSevenColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMillionRowsSevenColumns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Argument 1: in the background; the time is the caller's thread's, so it
+// shows what the rows' maker is spared (real time: the whole).
 void BM_WriteMillionRowsSevenColumns(benchmark::State& state) {
     TempFolder dir;
     const auto file = dir.path / "vpn1.csv";
-    for (auto _ : state) writeParticipantFile(file, kRows);
+    for (auto _ : state) writeParticipantFile(file, kRows, state.range(0) != 0);
 }
-BENCHMARK(BM_WriteMillionRowsSevenColumns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteMillionRowsSevenColumns)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // A million rows of short text fields (names, codes as written), the writer's
 // check for quotes on every field: the path of tables whose cells are text.

@@ -1,7 +1,9 @@
 #include "common/number.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -13,6 +15,34 @@ namespace {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// Adds the digits from s[i] on to `mantissa`, eight at a time while eight
+// follow; returns how many there were.
+inline std::size_t addDigits(std::string_view s, std::size_t& i, std::uint64_t& mantissa) {
+    const std::size_t start = i;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (s.size() - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, sizeof w);
+            // Every byte '0' ... '9': high nibble 3, and adding 6 keeps it 3.
+            if ((w & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u ||
+                ((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u) {
+                break;
+            }
+            w -= 0x3030303030303030u;
+            w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFu;
+            w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFu;
+            w = (w * 10000 + (w >> 32)) & 0xFFFFFFFFu;
+            mantissa = mantissa * 100000000u + w;
+            i += 8;
+        }
+    }
+    while (i < s.size() && isDigit(s[i])) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(s[i] - '0');
+        ++i;
+    }
+    return i - start;
 }
 
 bool equalsNoCase(std::string_view a, std::string_view lowerB) {
@@ -91,19 +121,14 @@ Number readNumber(std::string_view text) {
     std::uint64_t mantissa = 0;
     std::size_t digits = 0;
     int fracDigits = 0;
-    while (i < s.size() && isDigit(s[i])) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(s[i] - '0');
-        ++i, ++digits;
-    }
+    digits += addDigits(s, i, mantissa);
     bool whole = true;
     if (i < s.size() && s[i] == '.') {
         whole = false;
         ++i;
-        while (i < s.size() && isDigit(s[i])) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(s[i] - '0');
-            ++i, ++digits;
-            if (fracDigits < 1000) ++fracDigits;
-        }
+        const std::size_t fraction = addDigits(s, i, mantissa);
+        digits += fraction;
+        fracDigits = static_cast<int>(std::min<std::size_t>(fraction, 1000));
     }
     if (digits == 0) return out;
     int exponent = 0;
