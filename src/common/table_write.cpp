@@ -34,7 +34,7 @@ constexpr std::size_t kFlushSize = 1 << 20;
 // A background writer's fields as noted: a tag, then the value's bytes.
 enum Note : char { kText, kNumber, kInteger, kMissing, kRaw, kEndRow };
 constexpr std::size_t kNotesSize = 256 << 10;  // handed over when this full
-constexpr std::size_t kNotesQueued = 3;
+constexpr std::size_t kNotesQueued = 4;
 
 template <class T>
 char* note(char* p, T value) {
@@ -62,16 +62,19 @@ class TableWriter::Background {
             const std::lock_guard lock(mutex_);
             closing_ = true;
         }
-        changed_.notify_all();
+        work_.notify_one();
         if (worker_.joinable()) worker_.join();
     }
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
 
-    // Queues the first `used` bytes of `notes` and leaves another buffer in its place.
+    // Queues the first `used` bytes of `notes` and leaves another buffer in
+    // its place. Either thread waits for a few buffers rather than one, as a
+    // switch between threads costs more than a buffer's wait.
     void handOver(std::string& notes, std::size_t used) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return queue_.size() < kNotesQueued || error_; });
+        if (queue_.size() >= kNotesQueued)
+            room_.wait(lock, [&] { return queue_.size() <= 1 || error_; });
         if (error_) std::rethrow_exception(error_);
         queue_.push_back({std::move(notes), used});
         if (spare_.empty()) {
@@ -80,19 +83,22 @@ class TableWriter::Background {
             notes = std::move(spare_.back());
             spare_.pop_back();
         }
-        changed_.notify_all();
+        const bool wake = queue_.size() >= 2;
+        lock.unlock();
+        if (wake) work_.notify_one();
     }
 
     // Writes the rest and commits the file.
     void finish(std::string& notes, std::size_t used) {
         if (used > 0) handOver(notes, used);
+        work_.notify_one();
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_; });
+            room_.wait(lock, [&] { return (queue_.empty() && !busy_) || error_; });
             if (error_) std::rethrow_exception(error_);
             closing_ = true;
         }
-        changed_.notify_all();
+        work_.notify_one();
         worker_.join();
         inner_->commit();
     }
@@ -103,7 +109,7 @@ class TableWriter::Background {
             Notes notes;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+                work_.wait(lock, [&] { return closing_ || !queue_.empty(); });
                 if (closing_) return;
                 notes = std::move(queue_.front());
                 queue_.pop_front();
@@ -115,13 +121,15 @@ class TableWriter::Background {
             } catch (...) {
                 error = std::current_exception();
             }
+            bool wake = false;
             {
                 const std::lock_guard lock(mutex_);
                 busy_ = false;
                 error_ = error;
                 spare_.push_back(std::move(notes.bytes));
+                wake = error || queue_.size() <= 1;
             }
-            changed_.notify_all();
+            if (wake) room_.notify_one();
             if (error) return;
         }
     }
@@ -163,7 +171,8 @@ class TableWriter::Background {
 
     std::unique_ptr<TableWriter> inner_;  // used by the worker until it is joined
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;  // the worker waits for notes
+    std::condition_variable room_;  // the caller waits for room or the end
     struct Notes {
         std::string bytes;
         std::size_t used = 0;
