@@ -184,7 +184,7 @@ HitsSummary walkHits(const HitsRequest& request, const TableRowSink& onHeader,
 }
 
 HitsSummary writeHits(const HitsRequest& request, const std::filesystem::path& file) {
-    TableWriter out(file, request.table.delimiter, /*background=*/true);
+    TableWriter out(file, request.table.delimiter);
     const TableRowSink header = [&](const TableRow& row) {
         out.raw(row.text, row.fields.size());
         std::vector<std::string> names;
