@@ -32,7 +32,7 @@ namespace {
 constexpr std::size_t kFlushSize = 1 << 20;
 
 // A background writer's fields as noted: a tag, then the value's bytes.
-enum Note : char { kText, kNumber, kInteger, kMissing, kRaw, kEndRow };
+enum Note : char { kText, kNumber, kInteger, kSmallInteger, kMissing, kRaw, kEndRow };
 constexpr std::size_t kNotesSize = 256 << 10;  // handed over when this full
 constexpr std::size_t kNotesQueued = 4;
 
@@ -151,6 +151,9 @@ class TableWriter::Background {
                     break;
                 case kInteger:
                     out.integer(noted<std::int64_t>(p));
+                    break;
+                case kSmallInteger:
+                    out.integer(noted<std::uint8_t>(p));
                     break;
                 case kMissing:
                     out.missing();
@@ -297,6 +300,12 @@ void TableWriter::number(double value) {
 void TableWriter::integer(std::int64_t value) {
     separate();
     if (background_) {
+        if (value >= 0 && value <= 255) {  // codes and flags: two bytes
+            char* p = noteRoom(2);
+            *p = kSmallInteger;
+            note(p + 1, static_cast<std::uint8_t>(value));
+            return;
+        }
         char* p = noteRoom(1 + sizeof value);
         *p = kInteger;
         note(p + 1, value);
