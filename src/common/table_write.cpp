@@ -88,8 +88,8 @@ class TableWriter::Background {
         if (wake) work_.notify_one();
     }
 
-    // Writes the rest and commits the file.
-    void finish(std::string& notes, std::size_t used) {
+    // Writes the rest; then the writer underneath is the caller's to commit.
+    TableWriter& finish(std::string& notes, std::size_t used) {
         if (used > 0) handOver(notes, used);
         work_.notify_one();
         {
@@ -100,7 +100,7 @@ class TableWriter::Background {
         }
         work_.notify_one();
         worker_.join();
-        inner_->commit();
+        return *inner_;
     }
 
   private:
@@ -376,7 +376,7 @@ void TableWriter::commit() {
     if (!out_ && !background_) throw std::logic_error("TableWriter used after commit or failure");
     if (rowStarted_) endRow();
     if (background_) {
-        background_->finish(buffer_, noted_);
+        background_->finish(buffer_, noted_).commit();
         background_.reset();
         return;
     }
@@ -389,8 +389,13 @@ void TableWriter::commit() {
 }
 
 void TableWriter::commitInto(ReplacementBatch& batch, long long key) {
-    if (!out_) throw std::logic_error("TableWriter used after commit or failure");
+    if (!out_ && !background_) throw std::logic_error("TableWriter used after commit or failure");
     if (rowStarted_) endRow();
+    if (background_) {
+        background_->finish(buffer_, noted_).commitInto(batch, key);
+        background_.reset();
+        return;
+    }
     flush();
     try {
         replacement_->close(std::move(out_));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/replace_file.h"
 #include "common/table.h"
 #include "special_files.h"
 #include "test_files.h"
@@ -148,6 +149,23 @@ TEST(TableWriter, InTheBackgroundWritesTheSameBytes) {
     EXPECT_EQ(test::folderNames(dir.path()),
               (std::vector<std::string>{"background.csv", "background.csv.one", "caller.csv",
                                         "caller.csv.one"}));
+}
+
+TEST(TableWriter, InTheBackgroundCommitsIntoABatch) {
+    TempDir dir;
+    ReplacementBatch batch;
+    for (const bool background : {false, true}) {
+        TableWriter w(dir / (background ? "background.csv" : "caller.csv"), ',', background);
+        w.header({"x"});
+        w.number(0.5);
+        w.endRow();
+        w.commitInto(batch, background ? 2 : 1);
+    }
+    std::vector<long long> committed;
+    batch.commitAll(committed);
+    EXPECT_EQ(committed, (std::vector<long long>{1, 2}));
+    EXPECT_EQ(readAll(dir / "background.csv"), lines({"x", "0.5"}));
+    EXPECT_EQ(readAll(dir / "caller.csv"), lines({"x", "0.5"}));
 }
 
 TEST(TableWriter, LargeOutputIsWrittenInBlocksAndReadsBack) {
