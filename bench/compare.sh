@@ -11,10 +11,9 @@
 # checks once that each reference agrees with Tivara where it must
 # (bench/reference/check.py; skip with --no-check), and times each pair of
 # commands in interleaved runs, Tivara then reference, PAIRS times (default 10)
-# after one untimed warm-up pair. Each run's wall time is taken by the shell
-# around /usr/bin/time, which gives its peak RSS; starting /usr/bin/time costs
-# both sides the same, and the last row (a C++ program that prints a line) shows
-# that floor.
+# after one untimed warm-up pair. Each run's wall time and peak RSS are taken by
+# a small timer around its start and wait, the same on both sides; the last row (a
+# C++ program that prints a line) shows that floor.
 #
 # Prints one row per work: the medians of the wall times, their ratio
 # (reference / Tivara: how many times faster Tivara is) and the largest peak RSS
@@ -45,7 +44,7 @@ targets=$(cd "$here/.." && pwd)/tests/fixtures/lrvt/face_targets.csv
 py=/usr/bin/python3
 
 [[ -x $cli ]] || { echo "compare.sh: no $cli; build tivara-cli first" >&2; exit 1; }
-for tool in /usr/bin/time g++ "$py"; do
+for tool in g++ "$py"; do
     command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing" >&2; exit 1; }
 done
 missing=()
@@ -86,6 +85,36 @@ quiet "$cli" sweep --targets "$targets" --accuracy 0.5,1,1.5,2 --radius 2 --seed
 sweep=$(echo "$tmp"/prep/sweep/*)
 printf '#include <cstdio>\nint main() { std::puts("hello"); }\n' >"$tmp/prep/hello.cpp"
 quiet g++ -O2 -o "$tmp/prep/hello" "$tmp/prep/hello.cpp"
+# Times one command from its start (posix_spawn, as hyperfine starts one) to its end and
+# writes "<wall µs> <peak RSS KiB>" into a file: only the start and the wait lie between
+# the two clock readings.
+cat >"$tmp/prep/timed.cpp" <<'EOF_TIMED'
+#include <cstdio>
+#include <ctime>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+extern char** environ;
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[2], nullptr, nullptr, argv + 2, environ) != 0) return 127;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return 1;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    const long long us =
+        (end.tv_sec - start.tv_sec) * 1000000LL + (end.tv_nsec - start.tv_nsec) / 1000;
+    std::FILE* out = std::fopen(argv[1], "w");
+    if (out == nullptr) return 1;
+    std::fprintf(out, "%lld %ld\n", us, usage.ru_maxrss);
+    std::fclose(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+EOF_TIMED
+quiet g++ -O2 -o "$tmp/prep/timed" "$tmp/prep/timed.cpp"
 
 figures="tables and figures vs tables only"
 noFigures=()
@@ -135,12 +164,10 @@ run() {
 timed() {
     local file=$1 out=$tmp/out/run
     shift
-    prefix=(/usr/bin/time -f %M -o "$tmp/rss")
-    local t0=$EPOCHREALTIME
+    prefix=("$tmp/prep/timed" "$tmp/rss")
     run "$@" "$out"
-    local t1=$EPOCHREALTIME
     prefix=()
-    echo "$((${t1//[.,]/} - ${t0//[.,]/})) $(tail -n 1 "$tmp/rss")" >>"$file"
+    cat "$tmp/rss" >>"$file"
     rm -rf "$out" "$out.json" "$out.stdout"
 }
 prefix=()
