@@ -366,7 +366,6 @@ bool sameAOI(ColumnKind kind, const FieldRead& origin, std::int32_t code) {
 // The kinds of the x, y and origin columns.
 struct StreamKinds {
     ColumnKind x = ColumnKind::Integer, y = ColumnKind::Integer, origin = ColumnKind::Integer;
-    friend bool operator==(const StreamKinds&, const StreamKinds&) = default;
 };
 
 // The Classification folder of a streamed analysis, made when its first row
