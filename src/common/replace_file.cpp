@@ -106,16 +106,7 @@ void FileReplacement::commit(FileHandle out, std::optional<std::uintmax_t> bytes
         out = openFile(path_, "r+b");
         if (!out) fail(std::strerror(errno));
     }
-    if (out) {
-        int err = 0;
-        const auto note = [&](bool done) {
-            if (!done && err == 0) err = errno != 0 ? errno : EIO;
-        };
-        note(std::fflush(out.get()) == 0);
-        if (err == 0 && !direct()) note(syncToDisk(out.get()));
-        note(closeFile(out));
-        if (err != 0) fail(std::strerror(err));
-    }
+    if (out) flushAndClose(std::move(out), true);
     if (direct()) {
         done_ = true;
         return;
@@ -134,11 +125,23 @@ void FileReplacement::commit(FileHandle out, std::optional<std::uintmax_t> bytes
 }
 
 void FileReplacement::close(FileHandle out) {
-    if (!out) return;
+    if (out) flushAndClose(std::move(out), false);
+}
+
+void FileReplacement::flushAndClose(FileHandle out, bool wait) {
     int err = 0;
-    if (std::fflush(out.get()) != 0) err = errno != 0 ? errno : EIO;
-    if (err == 0 && !direct()) startWriteBack(out.get());
-    if (!closeFile(out) && err == 0) err = errno != 0 ? errno : EIO;
+    const auto note = [&](bool done) {
+        if (!done && err == 0) err = errno != 0 ? errno : EIO;
+    };
+    note(std::fflush(out.get()) == 0);
+    if (err == 0 && !direct()) {
+        if (wait) {
+            note(syncToDisk(out.get()));
+        } else {
+            startWriteBack(out.get());
+        }
+    }
+    note(closeFile(out));
     if (err != 0) fail(std::strerror(err));
 }
 

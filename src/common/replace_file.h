@@ -84,6 +84,10 @@ class FileReplacement {
     void abandon() noexcept;
 
   private:
+    // Hands the bytes of `out` to the system and closes it; with `wait`, once
+    // they are on the disk, else with their way there started. Throws as fail().
+    void flushAndClose(FileHandle out, bool wait);
+
     std::filesystem::path shown_;  // as given, for messages
     WriteTarget target_;
     std::filesystem::path path_;

@@ -188,6 +188,9 @@ class TableWriter {
   private:
     class Background;
 
+    // Ends the last row; with a background writer, waits until it has written
+    // every row and gives the writer underneath, to be committed.
+    TableWriter* endWriting();
     char* noteRoom(std::size_t bytes);
     void separate();
     void flushIfFull();

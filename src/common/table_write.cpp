@@ -372,11 +372,15 @@ void TableWriter::flush() {
     buffer_.clear();
 }
 
-void TableWriter::commit() {
+TableWriter* TableWriter::endWriting() {
     if (!out_ && !background_) throw std::logic_error("TableWriter used after commit or failure");
     if (rowStarted_) endRow();
-    if (background_) {
-        background_->finish(buffer_, noted_).commit();
+    return background_ ? &background_->finish(buffer_, noted_) : nullptr;
+}
+
+void TableWriter::commit() {
+    if (TableWriter* inner = endWriting()) {
+        inner->commit();
         background_.reset();
         return;
     }
@@ -389,10 +393,8 @@ void TableWriter::commit() {
 }
 
 void TableWriter::commitInto(ReplacementBatch& batch, long long key) {
-    if (!out_ && !background_) throw std::logic_error("TableWriter used after commit or failure");
-    if (rowStarted_) endRow();
-    if (background_) {
-        background_->finish(buffer_, noted_).commitInto(batch, key);
+    if (TableWriter* inner = endWriting()) {
+        inner->commitInto(batch, key);
         background_.reset();
         return;
     }
